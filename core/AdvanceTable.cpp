@@ -1,0 +1,42 @@
+#include "AdvanceTable.h"
+
+namespace {
+
+bool inTable(int bin) { return bin >= 0 && bin < TableBins; }
+
+std::uint16_t low16(std::int32_t value) { return static_cast<std::uint16_t>(value & 0xffff); }
+
+}  // namespace
+
+void AdvanceTable::ClearTable()
+{
+    std::lock_guard guard(m_lock);
+    m_bins.fill(BinCells{});
+}
+
+void AdvanceTable::FileBin(int bin, std::int32_t delay, std::int32_t advance, std::int32_t voltLow,
+                           std::int32_t voltHigh)
+{
+    if (!inTable(bin))
+        return;
+    const BinCells cells{low16(delay), static_cast<std::int16_t>(low16(advance)), low16(voltLow),
+                         low16(voltHigh)};
+    std::lock_guard guard(m_lock);
+    m_bins[bin] = cells;
+}
+
+bool AdvanceTable::isFilled(int bin) const { return readBin(bin).filled(); }
+
+BinCells AdvanceTable::readBin(int bin) const
+{
+    if (!inTable(bin))
+        return {};
+    std::lock_guard guard(m_lock);
+    return m_bins[bin];
+}
+
+std::array<BinCells, TableBins> AdvanceTable::snapshot() const
+{
+    std::lock_guard guard(m_lock);
+    return m_bins;
+}

@@ -1,0 +1,50 @@
+// The per-RPM measurement store: four 16-bit series over bins 0 to 250, one lock for all.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+
+constexpr std::uint16_t EmptyCell = 65535;
+constexpr int TableBins = 251;      // bins 0 to 250
+constexpr int FirstShownBin = 10;   // 1000 rpm
+constexpr int LastShownBin = 200;   // 20000 rpm
+constexpr int FirstFiledBin = 10;
+constexpr int LastFiledBin = 250;
+
+// One bin's four cells, read together under the table's lock.
+struct BinCells {
+    std::uint16_t Delay = EmptyCell;     // series 0, microseconds
+    std::int16_t Advance = -1;           // series 1, degrees, two's complement
+    std::uint16_t VoltLow = EmptyCell;   // series 2, tenths of a volt
+    std::uint16_t VoltHigh = EmptyCell;  // series 3, volts
+
+    bool filled() const { return Delay != EmptyCell; }
+};
+
+class AdvanceTable {
+public:
+    AdvanceTable() { ClearTable(); }
+    AdvanceTable(const AdvanceTable&) = delete;
+    AdvanceTable& operator=(const AdvanceTable&) = delete;
+
+    // Every cell of every series becomes EmptyCell.
+    void ClearTable();
+
+    // Writes one bin's four cells from one frame, each as the low 16 bits of the value given.
+    // Bins outside 0 to 250 are ignored.
+    void FileBin(int bin, std::int32_t delay, std::int32_t advance, std::int32_t voltLow,
+                 std::int32_t voltHigh);
+
+    bool isFilled(int bin) const;
+    BinCells readBin(int bin) const;
+
+    // All bins at once, under one hold of the lock: what a view refresh reads.
+    std::array<BinCells, TableBins> snapshot() const;
+
+private:
+    mutable std::mutex m_lock;
+    // Written by the reader thread (FileBin) and the UI thread (ClearTable), read by the UI
+    // thread; every access holds m_lock.
+    std::array<BinCells, TableBins> m_bins;
+};

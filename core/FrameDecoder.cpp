@@ -1,0 +1,84 @@
+#include "FrameDecoder.h"
+
+#include "CellText.h"
+
+#include <cmath>
+
+std::int32_t RoundHalfEven(double value)
+{
+    const double floor = std::floor(value);
+    const double fraction = value - floor;
+    double rounded = floor;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(floor, 2.0) != 0.0))
+        rounded = floor + 1.0;
+    return static_cast<std::int32_t>(rounded);
+}
+
+std::int32_t DelayMicroseconds(std::uint16_t delayCount)
+{
+    const std::int32_t scaled = std::int32_t{delayCount} * DelayNumerator;
+    std::int32_t quotient = scaled / DelayDenominator;
+    const std::int32_t twiceRemainder = 2 * (scaled % DelayDenominator);
+    if (twiceRemainder > DelayDenominator || (twiceRemainder == DelayDenominator && quotient % 2))
+        ++quotient;
+    return quotient;
+}
+
+std::optional<Measurement> Measure(const SensorFrame& frame, std::uint8_t sensorPos)
+{
+    std::uint16_t left = frame.LeftCount;
+    std::uint16_t right = frame.RightCount;
+    std::uint16_t delay = frame.DelayCount;
+    std::uint16_t period = frame.PeriodCount;
+    if (left > CountLimit || right > CountLimit || delay > CountLimit || period > CountLimit)
+        left = right = delay = period = 0;
+    if (period == 0)
+        return std::nullopt;
+
+    Measurement m;
+    m.Rpm = ((1000000 / std::int32_t{period}) * SpeedConstant / 100) * 100;
+    m.RpmBin = m.Rpm / 100;
+    m.DelayUs = DelayMicroseconds(delay);
+
+    // Three steps, each held as a double: the order decides results that lie at a half.
+    const double countsPerDegree = period / 360.0;
+    const double delayDegrees = delay / countsPerDegree;
+    const double advance = sensorPos - delayDegrees;
+    m.Advance = RoundHalfEven(advance);
+
+    m.VoltLow = frame.VoltLow;
+    m.VoltHigh = frame.VoltHigh;
+    if (left < right)
+        m.polarity = Polarity::Positive;
+    else if (left > right)
+        m.polarity = Polarity::Negative;
+    return m;
+}
+
+std::string StatusLine(const Measurement& m)
+{
+    std::string line;
+    if (m.polarity == Polarity::Positive)
+        line = "POSITIVE, ";
+    else if (m.polarity == Polarity::Negative)
+        line = "NEGATIVE, ";
+    line += "RPM = " + DecimalText(m.Rpm);
+    line += ", " + DecimalText(m.DelayUs) + "uS";
+    line += ", " + DecimalText(m.Advance) + "deg";
+    line += ", L" + TenthsText(m.VoltLow) + "v";
+    line += ", H" + DecimalText(m.VoltHigh) + "v";
+    return line;
+}
+
+void DecodeFrame(const DecodeTarget& target, std::span<const std::uint8_t, FrameSize> chunk)
+{
+    const auto measured = Measure(ParseFrame(chunk), target.sensorPos.load());
+    if (!measured)
+        return;
+    const Measurement& m = *measured;
+    target.missedTicks.store(0);
+    if (m.RpmBin >= FirstFiledBin && m.RpmBin <= LastFiledBin)
+        target.table.FileBin(m.RpmBin, m.DelayUs, m.Advance, m.VoltLow, m.VoltHigh);
+    if (target.statusSink)
+        target.statusSink(StatusLine(m));
+}

@@ -1,0 +1,57 @@
+// Turns one 11-byte chunk into RPM, spark delay and advance, files it into the table, restarts
+// the watchdog and hands the status text to whoever shows it.
+#pragma once
+
+#include "AdvanceTable.h"
+#include "SensorFrame.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+constexpr std::uint16_t CountLimit = 60000;  // a count above this zeroes all four counts
+constexpr std::int32_t SpeedConstant = 43;
+constexpr std::int32_t DelayNumerator = 351;  // one timer count is 351/250 = 1.404 us
+constexpr std::int32_t DelayDenominator = 250;
+
+enum class Polarity { None, Positive, Negative };
+
+// What an accepted frame means.
+struct Measurement {
+    std::int32_t Rpm = 0;
+    std::int32_t RpmBin = 0;
+    std::int32_t DelayUs = 0;
+    std::int32_t Advance = 0;
+    std::uint8_t VoltLow = 0;
+    std::uint8_t VoltHigh = 0;
+    Polarity polarity = Polarity::None;
+};
+
+// Rounds to the nearest whole number, an exact half to the even neighbour.
+std::int32_t RoundHalfEven(double value);
+
+// DelayCount x 1.404, exactly, an exact half to the even neighbour.
+std::int32_t DelayMicroseconds(std::uint16_t delayCount);
+
+// Applies the range rule and the derivations; empty when the frame is not accepted.
+std::optional<Measurement> Measure(const SensorFrame& frame, std::uint8_t sensorPos);
+
+// "POSITIVE, RPM = 4300, 281uS, 5deg, L12.5v, H14v".
+std::string StatusLine(const Measurement& m);
+
+// Called on the reader thread for every accepted frame; it must return at once.
+using StatusSink = std::function<void(std::string)>;
+
+// What DecodeFrame reads and writes besides the frame itself.
+struct DecodeTarget {
+    AdvanceTable& table;
+    const std::atomic<std::uint8_t>& sensorPos;
+    std::atomic<std::int32_t>& missedTicks;
+    StatusSink statusSink;
+};
+
+// The decoder proper: runs on the reader thread for every chunk of exactly 11 bytes.
+void DecodeFrame(const DecodeTarget& target, std::span<const std::uint8_t, FrameSize> chunk);

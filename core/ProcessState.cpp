@@ -1,0 +1,5 @@
+#include "ProcessState.h"
+
+AdvanceTable Table;
+std::atomic<std::uint8_t> SensorPos{DefaultSensorPos};
+std::atomic<std::int32_t> MissedTicks{0};

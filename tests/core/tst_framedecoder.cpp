@@ -1,0 +1,213 @@
+// The decoder's rules: range rule, speed, exact delay rounding, the three-step advance, the
+// status line, and what an accepted or rejected frame does to the table and the watchdog.
+#include "FrameBytes.h"
+#include "FrameDecoder.h"
+
+#include <QtTest>
+
+#include <string>
+#include <vector>
+
+class TestFrameDecoder : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void decodes_data();
+    void decodes();
+    void rejects_data();
+    void rejects();
+    void delayRounding_data();
+    void delayRounding();
+    void filesOnlyBinsTenToTwoFifty_data();
+    void filesOnlyBinsTenToTwoFifty();
+    void readsSensorPosPerFrame();
+};
+
+void TestFrameDecoder::decodes_data()
+{
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("right");
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<int>("period");
+    QTest::addColumn<int>("voltLow");
+    QTest::addColumn<int>("voltHigh");
+    QTest::addColumn<int>("sensorPos");
+    QTest::addColumn<int>("rpm");
+    QTest::addColumn<int>("delayUs");
+    QTest::addColumn<int>("advance");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("worked example") << 100 << 200 << 200 << 10000 << 125 << 14 << 12 << 4300
+                                    << 281 << 5 << "POSITIVE, RPM = 4300, 281uS, 5deg, L12.5v, H14v";
+    QTest::newRow("negative advance") << 7 << 7 << 500 << 10000 << 125 << 14 << 12 << 4300 << 702
+                                      << -6 << "RPM = 4300, 702uS, -6deg, L12.5v, H14v";
+    QTest::newRow("negative polarity") << 300 << 200 << 200 << 10000 << 120 << 14 << 12 << 4300
+                                       << 281 << 5 << "NEGATIVE, RPM = 4300, 281uS, 5deg, L12v, H14v";
+    QTest::newRow("half-volt low voltage") << 0 << 0 << 5 << 10000 << 5 << 0 << 12 << 4300 << 7
+                                           << 12 << "RPM = 4300, 7uS, 12deg, L0.5v, H0v";
+    QTest::newRow("zero low voltage") << 0 << 0 << 5 << 10000 << 0 << 255 << 12 << 4300 << 7 << 12
+                                      << "RPM = 4300, 7uS, 12deg, L0v, H255v";
+    QTest::newRow("exact half advance to even")
+        << 0 << 0 << 1 << 720 << 125 << 14 << 12 << 59600 << 1 << 12
+        << "RPM = 59600, 1uS, 12deg, L12.5v, H14v";
+    QTest::newRow("three steps round up at 6000/125")
+        << 0 << 0 << 125 << 6000 << 125 << 14 << 12 << 7100 << 176 << 5
+        << "RPM = 7100, 176uS, 5deg, L12.5v, H14v";
+    QTest::newRow("three steps round down at 1744/545")
+        << 0 << 0 << 545 << 1744 << 125 << 14 << 12 << 24600 << 765 << -101
+        << "RPM = 24600, 765uS, -101deg, L12.5v, H14v";
+    QTest::newRow("count of exactly 60000 passes")
+        << 60000 << 60000 << 60000 << 10000 << 125 << 14 << 12 << 4300 << 84240 << -2148
+        << "RPM = 4300, 84240uS, -2148deg, L12.5v, H14v";
+    QTest::newRow("period 1712 above the table") << 0 << 0 << 100 << 1712 << 125 << 14 << 12
+                                                 << 25100 << 140 << -9
+                                                 << "RPM = 25100, 140uS, -9deg, L12.5v, H14v";
+    QTest::newRow("period 1, the largest speed") << 0 << 0 << 0 << 1 << 125 << 14 << 12
+                                                 << 43000000 << 0 << 12
+                                                 << "RPM = 43000000, 0uS, 12deg, L12.5v, H14v";
+    QTest::newRow("period above 41666 below the table")
+        << 0 << 0 << 0 << 41667 << 125 << 14 << 12 << 900 << 0 << 12
+        << "RPM = 900, 0uS, 12deg, L12.5v, H14v";
+    QTest::newRow("sensor position 0") << 1 << 2 << 100 << 3600 << 125 << 14 << 0 << 11900 << 140
+                                       << -10 << "POSITIVE, RPM = 11900, 140uS, -10deg, L12.5v, H14v";
+}
+
+void TestFrameDecoder::decodes()
+{
+    QFETCH(int, left);
+    QFETCH(int, right);
+    QFETCH(int, delay);
+    QFETCH(int, period);
+    QFETCH(int, voltLow);
+    QFETCH(int, voltHigh);
+    QFETCH(int, sensorPos);
+
+    const auto frame = frameBytes(left, right, delay, period, voltLow, voltHigh);
+    const auto m = Measure(ParseFrame(frame), static_cast<std::uint8_t>(sensorPos));
+    QVERIFY(m.has_value());
+    QTEST(m->Rpm, "rpm");
+    QCOMPARE(m->RpmBin, m->Rpm / 100);
+    QTEST(m->DelayUs, "delayUs");
+    QTEST(m->Advance, "advance");
+    QTEST(QString::fromStdString(StatusLine(*m)), "status");
+
+    // Through the decoder proper: watchdog zeroed, status handed over once.
+    AdvanceTable table;
+    std::atomic<std::uint8_t> pos{static_cast<std::uint8_t>(sensorPos)};
+    std::atomic<std::int32_t> missed{7};
+    std::vector<std::string> lines;
+    DecodeFrame({table, pos, missed, [&](std::string s) { lines.push_back(std::move(s)); }}, frame);
+    QCOMPARE(missed.load(), 0);
+    QCOMPARE(lines.size(), std::size_t{1});
+    QTEST(QString::fromStdString(lines.front()), "status");
+}
+
+void TestFrameDecoder::rejects_data()
+{
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("right");
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<int>("period");
+
+    QTest::newRow("zero period") << 100 << 200 << 200 << 0;
+    QTest::newRow("left above 60000") << 60001 << 0 << 200 << 10000;
+    QTest::newRow("right above 60000") << 0 << 65535 << 200 << 10000;
+    QTest::newRow("delay above 60000") << 0 << 0 << 60001 << 10000;
+    QTest::newRow("period above 60000") << 0 << 0 << 200 << 60001;
+}
+
+void TestFrameDecoder::rejects()
+{
+    QFETCH(int, left);
+    QFETCH(int, right);
+    QFETCH(int, delay);
+    QFETCH(int, period);
+
+    const auto frame = frameBytes(left, right, delay, period);
+    QVERIFY(!Measure(ParseFrame(frame), 12).has_value());
+
+    AdvanceTable table;
+    std::atomic<std::uint8_t> pos{12};
+    std::atomic<std::int32_t> missed{3};
+    int handed = 0;
+    DecodeFrame({table, pos, missed, [&](std::string) { ++handed; }}, frame);
+    QCOMPARE(missed.load(), 3);
+    QCOMPARE(handed, 0);
+    for (int bin = 0; bin < TableBins; ++bin)
+        QVERIFY(!table.isFilled(bin));
+}
+
+void TestFrameDecoder::delayRounding_data()
+{
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<int>("us");
+    QTest::newRow("5 -> 7.02") << 5 << 7;
+    QTest::newRow("125 -> 175.5") << 125 << 176;
+    QTest::newRow("375 -> 526.5") << 375 << 526;
+    QTest::newRow("625 -> 877.5") << 625 << 878;
+    QTest::newRow("875 -> 1228.5") << 875 << 1228;
+    QTest::newRow("200 -> 280.8") << 200 << 281;
+    QTest::newRow("46677 -> 65534.508") << 46677 << 65535;
+    QTest::newRow("46678 -> 65535.912") << 46678 << 65536;
+    QTest::newRow("60000") << 60000 << 84240;
+}
+
+void TestFrameDecoder::delayRounding()
+{
+    QFETCH(int, delay);
+    QTEST(DelayMicroseconds(static_cast<std::uint16_t>(delay)), "us");
+}
+
+void TestFrameDecoder::filesOnlyBinsTenToTwoFifty_data()
+{
+    QTest::addColumn<int>("period");
+    QTest::addColumn<int>("bin");
+    QTest::addColumn<bool>("filed");
+    QTest::newRow("1713 -> bin 250") << 1713 << 250 << true;
+    QTest::newRow("1712 -> bin 251") << 1712 << 251 << false;
+    QTest::newRow("41666 -> bin 10") << 41666 << 10 << true;
+    QTest::newRow("41667 -> bin 9") << 41667 << 9 << false;
+    QTest::newRow("10000 -> bin 43") << 10000 << 43 << true;
+}
+
+void TestFrameDecoder::filesOnlyBinsTenToTwoFifty()
+{
+    QFETCH(int, period);
+    QFETCH(int, bin);
+    QFETCH(bool, filed);
+
+    AdvanceTable table;
+    std::atomic<std::uint8_t> pos{12};
+    std::atomic<std::int32_t> missed{5};
+    int handed = 0;
+    DecodeFrame({table, pos, missed, [&](std::string) { ++handed; }},
+                frameBytes(1, 1, 200, period, 123, 13));
+    QCOMPARE(handed, 1);
+    QCOMPARE(missed.load(), 0);
+    int filledBins = 0;
+    for (int b = 0; b < TableBins; ++b)
+        filledBins += table.isFilled(b);
+    QCOMPARE(filledBins, filed ? 1 : 0);
+    if (filed) {
+        const BinCells cells = table.readBin(bin);
+        QCOMPARE(cells.Delay, std::uint16_t{281});
+        QCOMPARE(cells.VoltLow, std::uint16_t{123});
+        QCOMPARE(cells.VoltHigh, std::uint16_t{13});
+    }
+}
+
+void TestFrameDecoder::readsSensorPosPerFrame()
+{
+    AdvanceTable table;
+    std::atomic<std::uint8_t> pos{12};
+    std::atomic<std::int32_t> missed{0};
+    const DecodeTarget target{table, pos, missed, {}};
+    DecodeFrame(target, frameBytes(0, 0, 200, 10000));
+    QCOMPARE(table.readBin(43).Advance, std::int16_t{5});
+    pos = 30;
+    DecodeFrame(target, frameBytes(0, 0, 200, 10000));
+    QCOMPARE(table.readBin(43).Advance, std::int16_t{23});
+}
+
+QTEST_GUILESS_MAIN(TestFrameDecoder)
+#include "tst_framedecoder.moc"
