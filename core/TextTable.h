@@ -1,0 +1,17 @@
+// The text export's format: header, one ";"-joined line per bin, CR LF after every line.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+constexpr const char* TextTableHeader = "RPM,Delay,Deg,Volt L,Volt H";
+
+// One exported line: RPM, delay, advance, low voltage, high voltage, as texts.
+using TextRow = std::array<std::string, 5>;
+
+std::string FormatTextTable(const std::vector<TextRow>& rows);
+
+class AdvanceTable;
+// The filled bins 10 to 200 of a table, in ascending order, with the grid's cell texts.
+std::vector<TextRow> TableRows(const AdvanceTable& table);

@@ -1,0 +1,43 @@
+// The program's one open serial port and its reader thread.
+#pragma once
+
+#include "FrameDecoder.h"
+
+#include <QString>
+
+#include <memory>
+
+class PortReader;
+
+class PortUnit {
+public:
+    // The reader decodes into this target; its status sink is called on the reader thread.
+    explicit PortUnit(DecodeTarget target);
+    ~PortUnit();  // closes the port
+    PortUnit(const PortUnit&) = delete;
+    PortUnit& operator=(const PortUnit&) = delete;
+
+    // Opens the port with the sensor box's line settings and starts the reader; false when the
+    // port is absent, busy or refused. Called on the UI thread while not Connected.
+    bool OpenPort(const QString& name);
+
+    // Stops the reader and closes the port; returns once the reader thread has ended.
+    void ClosePort();
+
+    // True from a successful OpenPort until ClosePort begins.
+    bool Connected() const { return m_connected; }
+
+private:
+    DecodeTarget m_target;
+    std::unique_ptr<PortReader> m_reader;
+    // Written and read on the UI thread only.
+    bool m_connected = false;
+};
+
+// Opens the named port exactly as OpenPort would and closes it again at once: whether the
+// port can be used now. Nothing is configured, read or written.
+bool ProbeOpen(const QString& name);
+
+// The device path the system opens for a port name: "\\.\COM3" on Windows; elsewhere the
+// name itself when it is a path, else "/dev/" followed by it.
+QString DevicePath(const QString& name);
