@@ -1,0 +1,202 @@
+// torvidane-decode: runs a recorded sensor byte stream through the live reader's framing and
+// decoding and prints the status lines, or the text table once the stream has ended.
+#include "AdvanceTable.h"
+#include "FrameCutter.h"
+#include "FrameDecoder.h"
+#include "ProcessState.h"
+#include "SensorFrame.h"
+#include "TextTable.h"
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace {
+
+constexpr const char* ToolName = "torvidane-decode";
+constexpr std::size_t ReadBlock = 1 << 16;
+// Status lines are collected and written in blocks of about this size, not one call per line.
+constexpr std::size_t OutputBlock = 1 << 16;
+
+constexpr const char* UsageText =
+    "Usage: torvidane-decode [--sensor-pos N] [--table] [FILE]\n"
+    "Decodes a recorded sensor byte stream (FILE, or standard input when FILE is absent or \"-\")\n"
+    "with the framing and decoding of the live reader.\n"
+    "\n"
+    "  --sensor-pos N  sensor position in whole degrees, 0 to 255 (default 12)\n"
+    "  --table         print no status lines; after the stream, print the table in the\n"
+    "                  text export's format (CR LF line ends)\n"
+    "  --help          print this help and exit\n"
+    "\n"
+    "Without --table, one status line is printed for every accepted frame.\n"
+    "Exit status: 0 on success, 2 on a bad option, an unreadable input or a failed write.\n";
+
+struct Options {
+    std::uint8_t sensorPos = DefaultSensorPos;
+    bool table = false;
+    bool help = false;
+    std::optional<std::string> file;  // standard input when empty
+};
+
+// What went wrong, worded for the one error line.
+struct Failure {
+    std::string message;
+};
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", ToolName, message.c_str());
+    return 2;
+}
+
+// Plain decimal digits only: no sign, no spaces, no trailing text.
+std::optional<std::uint8_t> parseSensorPos(std::string_view text) {
+    if (text.empty() || text.front() < '0' || text.front() > '9')
+        return std::nullopt;
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value > 255)
+        return std::nullopt;
+    return static_cast<std::uint8_t>(value);
+}
+
+std::variant<Options, Failure> parseArguments(int argc, char** argv) {
+    Options options;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && arg == "--help") {
+            options.help = true;
+        } else if (!optionsEnded && arg == "--table") {
+            options.table = true;
+        } else if (!optionsEnded && (arg == "--sensor-pos" || arg.starts_with("--sensor-pos="))) {
+            std::string_view value;
+            if (arg == "--sensor-pos") {
+                if (i + 1 >= argc)
+                    return Failure{"missing value for --sensor-pos"};
+                value = argv[++i];
+            } else {
+                value = arg.substr(std::strlen("--sensor-pos="));
+            }
+            const auto pos = parseSensorPos(value);
+            if (!pos)
+                return Failure{"invalid --sensor-pos value '" + std::string(value) +
+                               "' (expected 0 to 255)"};
+            options.sensorPos = *pos;
+        } else if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
+            return Failure{"unknown option '" + std::string(arg) + "'"};
+        } else if (options.file) {
+            return Failure{"unexpected argument '" + std::string(arg) + "' (only one FILE)"};
+        } else {
+            options.file = std::string(arg);
+        }
+    }
+    return options;
+}
+
+// Standard output in large blocks; remembers the first failure, since a full disk or a closed
+// pipe must not end in a success status.
+class Output {
+public:
+    void write(std::string_view bytes) {
+        if (m_errno != 0 || bytes.empty())
+            return;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+            m_errno = errno ? errno : EIO;
+    }
+    // Returns the errno of the first failure, 0 when everything reached the file.
+    int finish() {
+        if (std::fflush(stdout) != 0 && m_errno == 0)
+            m_errno = errno ? errno : EIO;
+        return m_errno;
+    }
+    bool failed() const { return m_errno != 0; }
+
+private:
+    int m_errno = 0;
+};
+
+int run(const Options& options) {
+    const bool fromStdin = !options.file || *options.file == "-";
+    const std::string inputName = fromStdin ? std::string("standard input") : *options.file;
+    std::FILE* input = stdin;
+    if (!fromStdin) {
+        input = std::fopen(options.file->c_str(), "rb");
+        if (!input)
+            return fail("cannot open '" + inputName + "': " + std::strerror(errno));
+    }
+
+    AdvanceTable table;
+    const std::atomic<std::uint8_t> sensorPos{options.sensorPos};
+    std::atomic<std::int32_t> missedTicks{0};
+    Output output;
+    std::string lines;
+    lines.reserve(OutputBlock + 256);
+
+    StatusSink sink;
+    if (!options.table) {
+        sink = [&lines](std::string line) {
+            lines += line;
+            lines += '\n';
+        };
+    }
+    const DecodeTarget target{table, sensorPos, missedTicks, std::move(sink)};
+    const auto onChunk = [&target](std::span<const std::uint8_t> chunk) {
+        // Any other length is what the live reader drops too.
+        if (chunk.size() == FrameSize)
+            DecodeFrame(target, chunk.first<FrameSize>());
+    };
+
+    FrameCutter cutter;
+    std::vector<std::uint8_t> block(ReadBlock);
+    int readErrno = 0;
+    while (!output.failed()) {
+        const std::size_t n = std::fread(block.data(), 1, block.size(), input);
+        cutter.feed(std::span<const std::uint8_t>(block.data(), n), onChunk);
+        if (lines.size() >= OutputBlock) {
+            output.write(lines);
+            lines.clear();
+        }
+        if (n < block.size()) {
+            if (std::ferror(input))
+                readErrno = errno ? errno : EIO;
+            break;
+        }
+    }
+    if (!fromStdin)
+        std::fclose(input);
+
+    // Lines decoded before a read failure are still printed; a table would be incomplete.
+    output.write(lines);
+    if (options.table && readErrno == 0)
+        output.write(FormatTextTable(TableRows(table)));
+    if (const int writeErrno = output.finish(); writeErrno != 0)
+        return fail(std::string("cannot write output: ") + std::strerror(writeErrno));
+    if (readErrno != 0)
+        return fail("cannot read '" + inputName + "': " + std::strerror(readErrno));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto parsed = parseArguments(argc, argv);
+    if (const auto* failure = std::get_if<Failure>(&parsed))
+        return fail(failure->message);
+    const Options& options = std::get<Options>(parsed);
+    if (options.help) {
+        std::fputs(UsageText, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 2;
+    }
+    return run(options);
+}
