@@ -1,0 +1,329 @@
+// torvidane-decode as a user runs it: recorded streams in, status lines, the text table and
+// error reports out, with their exit statuses.
+#include "FrameBytes.h"
+
+#include <QtTest>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QByteArray frame(std::uint16_t left, std::uint16_t right, std::uint16_t delay, std::uint16_t period,
+                 std::uint8_t voltLow = 125, std::uint8_t voltHigh = 14) {
+    const auto bytes = frameBytes(left, right, delay, period, voltLow, voltHigh);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), FrameSize);
+}
+
+// A frame with equal left and right counts, so its status line has no polarity word.
+QByteArray plain(std::uint16_t delay, std::uint16_t period, std::uint8_t voltLow = 125,
+                 std::uint8_t voltHigh = 14) {
+    return frame(7, 7, delay, period, voltLow, voltHigh);
+}
+
+QByteArray filler(int n) {
+    return QByteArray(n, 'A');
+}
+
+const QByteArray Cr("\r");
+const QByteArray Header("RPM,Delay,Deg,Volt L,Volt H\r\n");
+
+struct Result {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+}  // namespace
+
+class TestDecodeTool : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+
+    void statusLines_data();
+    void statusLines();
+    void sensorPos_data();
+    void sensorPos();
+    void table_data();
+    void table();
+    void inputSources_data();
+    void inputSources();
+    void largeStreamDecodesEveryFrameOnce();
+    void help();
+    void errors_data();
+    void errors();
+    void failedWriteIsAnError_data();
+    void failedWriteIsAnError();
+
+private:
+    // Runs the tool in the scratch folder, with `input` as its standard input.
+    Result run(const QStringList& arguments, const QByteArray& input = {},
+               const QString& outputFile = {});
+    QString writeFile(const QString& name, const QByteArray& bytes);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestDecodeTool::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+Result TestDecodeTool::run(const QStringList& arguments, const QByteArray& input,
+                           const QString& outputFile) {
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    if (!outputFile.isEmpty())
+        process.setStandardOutputFile(outputFile);
+    process.start(QStringLiteral(DECODE_TOOL_PATH), arguments);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+QString TestDecodeTool::writeFile(const QString& name, const QByteArray& bytes) {
+    QFile file(m_dir->filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return file.fileName();
+}
+
+void TestDecodeTool::statusLines_data() {
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QByteArray>("lines");
+
+    QTest::newRow("worked example")
+        << frame(100, 200, 200, 10000)
+        << QByteArray("POSITIVE, RPM = 4300, 281uS, 5deg, L12.5v, H14v\n");
+    QTest::newRow("frames in stream order, zero period ignored")
+        << frame(100, 200, 200, 10000) + frame(9, 9, 500, 10000) + plain(200, 0) +
+               frame(300, 2, 300, 2857, 118, 12)
+        << QByteArray(
+               "POSITIVE, RPM = 4300, 281uS, 5deg, L12.5v, H14v\n"
+               "RPM = 4300, 702uS, -6deg, L12.5v, H14v\n"
+               "NEGATIVE, RPM = 15000, 421uS, -26deg, L11.8v, H12v\n");
+    QTest::newRow("empty stream") << QByteArray() << QByteArray();
+    QTest::newRow("garbage up to a CR is dropped")
+        << QByteArray("noise") + Cr + plain(200, 10000)
+        << QByteArray("RPM = 4300, 281uS, 5deg, L12.5v, H14v\n");
+    QTest::newRow("10- and 12-byte chunks are dropped")
+        << filler(9) + Cr + filler(11) + Cr + plain(450, 10000, 120, 15)
+        << QByteArray("RPM = 4300, 632uS, -4deg, L12v, H15v\n");
+    // Delay 269 has 13 as its low byte: that frame falls apart, the next one is whole.
+    QTest::newRow("data byte 13 loses that frame only")
+        << plain(269, 10000) + plain(450, 10000, 120, 15)
+        << QByteArray("RPM = 4300, 632uS, -4deg, L12v, H15v\n");
+    // 255 of the 301 bytes go at the first CR; the other 46 spoil the first frame's chunk.
+    QTest::newRow("300 bytes without a CR spoil the next frame too")
+        << filler(300) + Cr + plain(200, 10000) + plain(450, 10000, 120, 15)
+        << QByteArray("RPM = 4300, 632uS, -4deg, L12v, H15v\n");
+    QTest::newRow("a frame without its CR at the end is not decoded")
+        << plain(200, 10000) + plain(450, 10000).left(10)
+        << QByteArray("RPM = 4300, 281uS, 5deg, L12.5v, H14v\n");
+}
+
+void TestDecodeTool::statusLines() {
+    QFETCH(QByteArray, stream);
+    QFETCH(QByteArray, lines);
+
+    const Result result = run({}, stream);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, lines);
+    QCOMPARE(result.err, QByteArray());
+}
+
+void TestDecodeTool::sensorPos_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("advance");
+
+    // Delay 200 in period 10000 is 7.2 degrees after the sensor.
+    QTest::newRow("default 12") << QStringList() << QByteArray("5deg");
+    QTest::newRow("0") << QStringList{"--sensor-pos", "0"} << QByteArray("-7deg");
+    QTest::newRow("255") << QStringList{"--sensor-pos", "255"} << QByteArray("248deg");
+    QTest::newRow("joined with =") << QStringList{"--sensor-pos=30"} << QByteArray("23deg");
+    QTest::newRow("leading zero is still decimal")
+        << QStringList{"--sensor-pos", "010"} << QByteArray("3deg");
+    QTest::newRow("the last one given counts")
+        << QStringList{"--sensor-pos", "0", "--sensor-pos", "40"} << QByteArray("33deg");
+}
+
+void TestDecodeTool::sensorPos() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, advance);
+
+    const Result result = run(arguments, plain(200, 10000));
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, "RPM = 4300, 281uS, " + advance + ", L12.5v, H14v\n");
+}
+
+void TestDecodeTool::table_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QByteArray>("text");
+
+    const QByteArray threeBins =
+        plain(300, 2857, 118, 12) + plain(450, 10000, 120, 15) + plain(100, 41666, 5, 0);
+
+    QTest::newRow("empty stream") << QStringList{"--table"} << QByteArray() << Header;
+    QTest::newRow("rows ascend whatever the order of frames")
+        << QStringList{"--table"} << threeBins
+        << Header + "1000;140;11;0.5;0\r\n4300;632;-4;12;15\r\n15000;421;-26;11.8;12\r\n";
+    QTest::newRow("with a sensor position")
+        << QStringList{"--sensor-pos", "40", "--table"} << threeBins
+        << Header + "1000;140;39;0.5;0\r\n4300;632;24;12;15\r\n15000;421;2;11.8;12\r\n";
+    QTest::newRow("a later frame replaces the bin")
+        << QStringList{"--table"} << plain(200, 10000) + plain(450, 10000, 120, 15)
+        << Header + "4300;632;-4;12;15\r\n";
+    // Period 2000 is bin 215, filed but never exported; 50000 is bin 8, never filed.
+    QTest::newRow("only bins 10 to 200")
+        << QStringList{"--table"} << plain(200, 2000) + plain(200, 50000) << Header;
+    QTest::newRow("dropped chunks leave no row")
+        << QStringList{"--table"} << plain(269, 10000) + filler(11) + Cr << Header;
+}
+
+void TestDecodeTool::table() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, stream);
+    QFETCH(QByteArray, text);
+
+    const Result result = run(arguments, stream);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, text);
+    QCOMPARE(result.err, QByteArray());
+    if (stream.isEmpty())
+        QCOMPARE(result.out.size(), 29);
+}
+
+void TestDecodeTool::inputSources_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("viaStdin");
+
+    QTest::newRow("FILE") << QStringList{"stream.bin"} << false;
+    QTest::newRow("standard input") << QStringList() << true;
+    QTest::newRow("- is standard input") << QStringList{"-"} << true;
+    QTest::newRow("FILE after --") << QStringList{"--", "stream.bin"} << false;
+    QTest::newRow("FILE before the options") << QStringList{"stream.bin", "--table"} << false;
+}
+
+void TestDecodeTool::inputSources() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, viaStdin);
+
+    const QByteArray stream = plain(100, 41666, 5, 0) + frame(100, 200, 200, 10000);
+    QVERIFY(!writeFile("stream.bin", stream).isEmpty());
+    // Something else on standard input shows which source was read.
+    const Result result = run(arguments, viaStdin ? stream : plain(450, 10000));
+    QCOMPARE(result.exitCode, 0);
+    if (arguments.contains("--table")) {
+        QCOMPARE(result.out, Header + "1000;140;11;0.5;0\r\n4300;281;5;12.5;14\r\n");
+    } else {
+        QCOMPARE(result.out, QByteArray("RPM = 1000, 140uS, 11deg, L0.5v, H0v\n"
+                                        "POSITIVE, RPM = 4300, 281uS, 5deg, L12.5v, H14v\n"));
+    }
+}
+
+void TestDecodeTool::largeStreamDecodesEveryFrameOnce() {
+    // Far more than one read or write block, so frames straddle the block edges; alternating
+    // frames show a lost or repeated one by the line that follows it.
+    constexpr int Frames = 30000;
+    const QByteArray even = plain(200, 10000);
+    const QByteArray odd = plain(450, 10000, 120, 15);
+    QByteArray stream;
+    for (int i = 0; i < Frames; ++i)
+        stream += (i % 2) ? odd : even;
+    const QString path = writeFile("large.bin", stream);
+    QVERIFY(!path.isEmpty());
+
+    const Result result = run({path});
+    QCOMPARE(result.exitCode, 0);
+    const QList<QByteArray> lines = result.out.split('\n');
+    QCOMPARE(lines.size(), Frames + 1);
+    QCOMPARE(lines.last(), QByteArray());
+    for (int i = 0; i < Frames; ++i) {
+        const QByteArray expected = (i % 2) ? "RPM = 4300, 632uS, -4deg, L12v, H15v"
+                                            : "RPM = 4300, 281uS, 5deg, L12.5v, H14v";
+        if (lines[i] != expected)
+            QFAIL(qPrintable(QString("line %1: %2").arg(i + 1).arg(lines[i])));
+    }
+}
+
+void TestDecodeTool::help() {
+    const Result result = run({"--help"}, plain(200, 10000));
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.out.startsWith("Usage: torvidane-decode [--sensor-pos N] [--table] [FILE]\n"),
+             result.out.constData());
+    QVERIFY(!result.out.contains("RPM ="));
+    QCOMPARE(result.err, QByteArray());
+}
+
+void TestDecodeTool::errors_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("missing file") << QStringList{"absent.bin"}
+                                  << QByteArray(
+                                         "cannot open 'absent.bin': No such file or directory");
+    QTest::newRow("missing file with --table")
+        << QStringList{"--table", "absent.bin"}
+        << QByteArray("cannot open 'absent.bin': No such file or directory");
+    QTest::newRow("a folder") << QStringList{"."} << QByteArray("cannot read '.': Is a directory");
+    QTest::newRow("a folder with --table")
+        << QStringList{"--table", "."} << QByteArray("cannot read '.': Is a directory");
+    for (const char* value :
+         {"abc", "256", "-1", "+5", "", " 12", "12x", "1e2", "0x10", "99999999999999999999"}) {
+        QTest::addRow("--sensor-pos '%s'", value)
+            << QStringList{"--sensor-pos", value}
+            << "invalid --sensor-pos value '" + QByteArray(value) + "' (expected 0 to 255)";
+    }
+    QTest::newRow("--sensor-pos=300")
+        << QStringList{"--sensor-pos=300"}
+        << QByteArray("invalid --sensor-pos value '300' (expected 0 to 255)");
+    QTest::newRow("--sensor-pos without its value")
+        << QStringList{"--sensor-pos"} << QByteArray("missing value for --sensor-pos");
+    QTest::newRow("unknown long option")
+        << QStringList{"--tabel"} << QByteArray("unknown option '--tabel'");
+    QTest::newRow("unknown short option") << QStringList{"-t"} << QByteArray("unknown option '-t'");
+    QTest::newRow("two files") << QStringList{"a.bin", "b.bin"}
+                               << QByteArray("unexpected argument 'b.bin' (only one FILE)");
+}
+
+void TestDecodeTool::errors() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+
+    const Result result = run(arguments, plain(200, 10000));
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.err, "torvidane-decode: " + message + "\n");
+    QCOMPARE(result.out, QByteArray());
+}
+
+void TestDecodeTool::failedWriteIsAnError_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("status lines") << QStringList();
+    QTest::newRow("table") << QStringList{"--table"};
+}
+
+void TestDecodeTool::failedWriteIsAnError() {
+    QFETCH(QStringList, arguments);
+    if (!QFile::exists("/dev/full"))
+        QSKIP("no /dev/full here");
+
+    const Result result = run(arguments, plain(200, 10000), "/dev/full");
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.err,
+             QByteArray("torvidane-decode: cannot write output: No space left on device\n"));
+}
+
+QTEST_GUILESS_MAIN(TestDecodeTool)
+#include "tst_decodetool.moc"
