@@ -1,0 +1,133 @@
+// Speed of the byte path the reader runs per frame: cutting the stream at CRs and decoding,
+// filing and handing over each 11-byte chunk; and of the decoder alone.
+#include "AdvanceTable.h"
+#include "FrameCutter.h"
+#include "FrameDecoder.h"
+#include "SensorFrame.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int StreamFrames = 10000;
+
+using FrameArray = std::array<std::uint8_t, FrameSize>;
+
+FrameArray randomFrame(std::mt19937& random) {
+    // Mostly speeds the table files (bins 10 to 250), now and then one outside them.
+    std::uniform_int_distribution<int> period(1713, 41666);
+    std::uniform_int_distribution<int> outside(1, 60000);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_int_distribution<int> byte(0, 255);
+    SensorFrame frame;
+    frame.PeriodCount =
+        static_cast<std::uint16_t>(percent(random) < 3 ? outside(random) : period(random));
+    frame.DelayCount = static_cast<std::uint16_t>(
+        std::uniform_int_distribution<int>(0, frame.PeriodCount / 2)(random));
+    frame.LeftCount = static_cast<std::uint16_t>(outside(random));
+    frame.RightCount = static_cast<std::uint16_t>(outside(random));
+    frame.VoltLow = static_cast<std::uint8_t>(byte(random));
+    frame.VoltHigh = static_cast<std::uint8_t>(byte(random));
+    FrameArray bytes{};
+    EncodeFrame(frame, bytes);
+    return bytes;
+}
+
+// About StreamFrames frames as a recording holds them: some carry a 13 among their data bytes
+// and split, and now and then a burst of line noise lies between two frames.
+const std::vector<std::uint8_t>& recordedStream() {
+    static const std::vector<std::uint8_t> stream = [] {
+        std::mt19937 random(20240611);
+        std::uniform_int_distribution<int> percent(0, 99);
+        std::uniform_int_distribution<int> noiseLength(1, 40);
+        std::uniform_int_distribution<int> byte(0, 255);
+        std::vector<std::uint8_t> bytes;
+        bytes.reserve(StreamFrames * (FrameSize + 1));
+        for (int i = 0; i < StreamFrames; ++i) {
+            if (percent(random) == 0) {
+                for (int n = noiseLength(random); n > 0; --n)
+                    bytes.push_back(static_cast<std::uint8_t>(byte(random)));
+            }
+            const FrameArray frame = randomFrame(random);
+            bytes.insert(bytes.end(), frame.begin(), frame.end());
+        }
+        return bytes;
+    }();
+    return stream;
+}
+
+// The live hand-over keeps only the newest text; so does this sink.
+struct LatestText {
+    std::string text;
+    StatusSink sink() {
+        return [this](std::string line) { text = std::move(line); };
+    }
+};
+
+// Argument: how many bytes reach the cutter at a time (one frame per read live, large blocks
+// in the offline decoder).
+void BM_CutAndDecode(benchmark::State& state) {
+    const std::vector<std::uint8_t>& stream = recordedStream();
+    const auto piece = static_cast<std::size_t>(state.range(0));
+    AdvanceTable table;
+    const std::atomic<std::uint8_t> sensorPos{12};
+    std::atomic<std::int32_t> missedTicks{0};
+    LatestText latest;
+    const DecodeTarget target{table, sensorPos, missedTicks, latest.sink()};
+    FrameCutter cutter;
+    const auto onChunk = [&target](std::span<const std::uint8_t> chunk) {
+        if (chunk.size() == FrameSize)
+            DecodeFrame(target, chunk.first<FrameSize>());
+    };
+
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < stream.size(); at += piece) {
+            const std::size_t n = std::min(piece, stream.size() - at);
+            cutter.feed(std::span<const std::uint8_t>(stream.data() + at, n), onChunk);
+        }
+        benchmark::DoNotOptimize(latest.text.data());
+    }
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(cutter.counts().frames),
+                                                    benchmark::Counter::kIsRate);
+    state.counters["frames/pass"] =
+        static_cast<double>(cutter.counts().frames) / static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(stream.size()));
+}
+BENCHMARK(BM_CutAndDecode)->Arg(11)->Arg(65536);
+
+void BM_DecodeFrame(benchmark::State& state) {
+    std::mt19937 random(7);
+    std::vector<FrameArray> frames(StreamFrames);
+    for (FrameArray& frame : frames)
+        frame = randomFrame(random);
+    AdvanceTable table;
+    const std::atomic<std::uint8_t> sensorPos{12};
+    std::atomic<std::int32_t> missedTicks{0};
+    LatestText latest;
+    const DecodeTarget target{table, sensorPos, missedTicks, latest.sink()};
+
+    std::size_t next = 0;
+    for (auto _ : state) {
+        DecodeFrame(target, frames[next]);
+        benchmark::DoNotOptimize(latest.text.data());
+        if (++next == frames.size())
+            next = 0;
+    }
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DecodeFrame);
+
+}  // namespace
+
+BENCHMARK_MAIN();
