@@ -44,7 +44,7 @@ struct Options {
     std::uint8_t sensorPos = DefaultSensorPos;
     bool table = false;
     bool help = false;
-    std::optional<std::string> file;  // standard input when empty
+    std::optional<std::string> file;  // standard input when absent or "-"
 };
 
 // What went wrong, worded for the one error line.
