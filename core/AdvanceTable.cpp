@@ -2,9 +2,15 @@
 
 namespace {
 
-bool inTable(int bin) { return bin >= 0 && bin < TableBins; }
+bool inTable(int bin)
+{
+    return bin >= 0 && bin < TableBins;
+}
 
-std::uint16_t low16(std::int32_t value) { return static_cast<std::uint16_t>(value & 0xffff); }
+std::uint16_t low16(std::int32_t value)
+{
+    return static_cast<std::uint16_t>(value & 0xffff);
+}
 
 }  // namespace
 
@@ -25,7 +31,10 @@ void AdvanceTable::FileBin(int bin, std::int32_t delay, std::int32_t advance, st
     m_bins[bin] = cells;
 }
 
-bool AdvanceTable::isFilled(int bin) const { return readBin(bin).filled(); }
+bool AdvanceTable::isFilled(int bin) const
+{
+    return readBin(bin).filled();
+}
 
 BinCells AdvanceTable::readBin(int bin) const
 {

@@ -6,9 +6,9 @@
 #include <mutex>
 
 constexpr std::uint16_t EmptyCell = 65535;
-constexpr int TableBins = 251;      // bins 0 to 250
-constexpr int FirstShownBin = 10;   // 1000 rpm
-constexpr int LastShownBin = 200;   // 20000 rpm
+constexpr int TableBins = 251;     // bins 0 to 250
+constexpr int FirstShownBin = 10;  // 1000 rpm
+constexpr int LastShownBin = 200;  // 20000 rpm
 constexpr int FirstFiledBin = 10;
 constexpr int LastFiledBin = 250;
 

@@ -11,7 +11,10 @@ std::string DecimalText(std::int64_t value)
     return std::string(buffer, result.ptr);
 }
 
-std::string AdvanceText(std::uint16_t cell) { return DecimalText(static_cast<std::int16_t>(cell)); }
+std::string AdvanceText(std::uint16_t cell)
+{
+    return DecimalText(static_cast<std::int16_t>(cell));
+}
 
 std::string TenthsText(std::int64_t tenths)
 {
@@ -34,4 +37,7 @@ BinTexts CellTexts(const BinCells& cells)
             DecimalText(cells.VoltHigh)};
 }
 
-std::string RpmText(int bin) { return DecimalText(static_cast<std::int64_t>(bin) * 100); }
+std::string RpmText(int bin)
+{
+    return DecimalText(static_cast<std::int64_t>(bin) * 100);
+}

@@ -17,9 +17,9 @@ constexpr std::size_t QueueLimit = 4096;  // like a driver's input queue; the ol
 class FrameCutter {
 public:
     struct Counts {
-        std::uint64_t chunks = 0;     // CRs seen, i.e. chunks cut
-        std::uint64_t frames = 0;     // chunks of exactly 11 bytes
-        std::uint64_t overflowed = 0; // bytes dropped because the queue was full
+        std::uint64_t chunks = 0;      // CRs seen, i.e. chunks cut
+        std::uint64_t frames = 0;      // chunks of exactly 11 bytes
+        std::uint64_t overflowed = 0;  // bytes dropped because the queue was full
     };
 
     // Feeds bytes; onChunk(std::span<const std::uint8_t>) is called for every chunk cut,

@@ -40,11 +40,16 @@ void TestCellText::decimal_data()
     QTest::addColumn<int>("cell");
     QTest::addColumn<QString>("delay");
     QTest::addColumn<QString>("advance");
-    QTest::newRow("0") << 0 << "0" << "0";
-    QTest::newRow("-5 as 16 bits") << 65531 << "65531" << "-5";
-    QTest::newRow("32767") << 32767 << "32767" << "32767";
-    QTest::newRow("32768") << 32768 << "32768" << "-32768";
-    QTest::newRow("65534") << 65534 << "65534" << "-2";
+    QTest::newRow("0") << 0 << "0"
+                       << "0";
+    QTest::newRow("-5 as 16 bits") << 65531 << "65531"
+                                   << "-5";
+    QTest::newRow("32767") << 32767 << "32767"
+                           << "32767";
+    QTest::newRow("32768") << 32768 << "32768"
+                           << "-32768";
+    QTest::newRow("65534") << 65534 << "65534"
+                           << "-2";
 }
 
 void TestCellText::decimal()

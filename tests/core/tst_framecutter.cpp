@@ -24,7 +24,10 @@ std::vector<std::size_t> chunkLengths(FrameCutter& cutter, const Bytes& stream, 
     return lengths;
 }
 
-Bytes filler(std::size_t n, std::uint8_t value = 0x41) { return Bytes(n, value); }
+Bytes filler(std::size_t n, std::uint8_t value = 0x41)
+{
+    return Bytes(n, value);
+}
 
 Bytes operator+(Bytes a, const Bytes& b)
 {
@@ -69,8 +72,8 @@ void TestFrameCutter::cuts_data()
     // 301 queued at the CR: 255 taken, 46 wait and go with the next frame's 11.
     QTest::newRow("300 bytes without a CR")
         << filler(300) + cr + frame() + frame() << std::vector<std::size_t>{255, 57, 11};
-    QTest::newRow("bytes after the last CR wait") << frame() + filler(4)
-                                                  << std::vector<std::size_t>{11};
+    QTest::newRow("bytes after the last CR wait")
+        << frame() + filler(4) << std::vector<std::size_t>{11};
     QTest::newRow("lone CRs") << cr + cr + frame() << std::vector<std::size_t>{1, 1, 11};
 }
 
@@ -104,8 +107,7 @@ void TestFrameCutter::handsOverTheFrameBytes()
 void TestFrameCutter::keepsOnlyTheNewestBytesOfAnEndlessLine()
 {
     FrameCutter cutter;
-    std::vector<std::size_t> lengths =
-        chunkLengths(cutter, filler(QueueLimit + 1000), 97);
+    std::vector<std::size_t> lengths = chunkLengths(cutter, filler(QueueLimit + 1000), 97);
     QVERIFY(lengths.empty());
     QCOMPARE(cutter.pending(), QueueLimit);
     QCOMPARE(cutter.counts().overflowed, std::uint64_t{1000});

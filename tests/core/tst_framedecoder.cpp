@@ -37,12 +37,13 @@ void TestFrameDecoder::decodes_data()
     QTest::addColumn<int>("advance");
     QTest::addColumn<QString>("status");
 
-    QTest::newRow("worked example") << 100 << 200 << 200 << 10000 << 125 << 14 << 12 << 4300
-                                    << 281 << 5 << "POSITIVE, RPM = 4300, 281uS, 5deg, L12.5v, H14v";
+    QTest::newRow("worked example") << 100 << 200 << 200 << 10000 << 125 << 14 << 12 << 4300 << 281
+                                    << 5 << "POSITIVE, RPM = 4300, 281uS, 5deg, L12.5v, H14v";
     QTest::newRow("negative advance") << 7 << 7 << 500 << 10000 << 125 << 14 << 12 << 4300 << 702
                                       << -6 << "RPM = 4300, 702uS, -6deg, L12.5v, H14v";
-    QTest::newRow("negative polarity") << 300 << 200 << 200 << 10000 << 120 << 14 << 12 << 4300
-                                       << 281 << 5 << "NEGATIVE, RPM = 4300, 281uS, 5deg, L12v, H14v";
+    QTest::newRow("negative polarity")
+        << 300 << 200 << 200 << 10000 << 120 << 14 << 12 << 4300 << 281 << 5
+        << "NEGATIVE, RPM = 4300, 281uS, 5deg, L12v, H14v";
     QTest::newRow("half-volt low voltage") << 0 << 0 << 5 << 10000 << 5 << 0 << 12 << 4300 << 7
                                            << 12 << "RPM = 4300, 7uS, 12deg, L0.5v, H0v";
     QTest::newRow("zero low voltage") << 0 << 0 << 5 << 10000 << 0 << 255 << 12 << 4300 << 7 << 12
@@ -59,17 +60,18 @@ void TestFrameDecoder::decodes_data()
     QTest::newRow("count of exactly 60000 passes")
         << 60000 << 60000 << 60000 << 10000 << 125 << 14 << 12 << 4300 << 84240 << -2148
         << "RPM = 4300, 84240uS, -2148deg, L12.5v, H14v";
-    QTest::newRow("period 1712 above the table") << 0 << 0 << 100 << 1712 << 125 << 14 << 12
-                                                 << 25100 << 140 << -9
-                                                 << "RPM = 25100, 140uS, -9deg, L12.5v, H14v";
-    QTest::newRow("period 1, the largest speed") << 0 << 0 << 0 << 1 << 125 << 14 << 12
-                                                 << 43000000 << 0 << 12
-                                                 << "RPM = 43000000, 0uS, 12deg, L12.5v, H14v";
+    QTest::newRow("period 1712 above the table")
+        << 0 << 0 << 100 << 1712 << 125 << 14 << 12 << 25100 << 140 << -9
+        << "RPM = 25100, 140uS, -9deg, L12.5v, H14v";
+    QTest::newRow("period 1, the largest speed")
+        << 0 << 0 << 0 << 1 << 125 << 14 << 12 << 43000000 << 0 << 12
+        << "RPM = 43000000, 0uS, 12deg, L12.5v, H14v";
     QTest::newRow("period above 41666 below the table")
         << 0 << 0 << 0 << 41667 << 125 << 14 << 12 << 900 << 0 << 12
         << "RPM = 900, 0uS, 12deg, L12.5v, H14v";
-    QTest::newRow("sensor position 0") << 1 << 2 << 100 << 3600 << 125 << 14 << 0 << 11900 << 140
-                                       << -10 << "POSITIVE, RPM = 11900, 140uS, -10deg, L12.5v, H14v";
+    QTest::newRow("sensor position 0")
+        << 1 << 2 << 100 << 3600 << 125 << 14 << 0 << 11900 << 140 << -10
+        << "POSITIVE, RPM = 11900, 140uS, -10deg, L12.5v, H14v";
 }
 
 void TestFrameDecoder::decodes()

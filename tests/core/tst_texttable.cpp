@@ -28,10 +28,9 @@ void TestTextTable::rowsAreAscendingFilledShownBins()
     table.FileBin(43, 281, 5, 123, 14);
     table.FileBin(12, 7, -6, 5, 0);
     table.FileBin(30, 65535, 3, 3, 3);  // delay 65535 reads as empty
-    QCOMPARE(FormatTextTable(TableRows(table)),
-             std::string("RPM,Delay,Deg,Volt L,Volt H\r\n"
-                         "1200;7;-6;0.5;0\r\n"
-                         "4300;281;5;12.3;14\r\n"));
+    QCOMPARE(FormatTextTable(TableRows(table)), std::string("RPM,Delay,Deg,Volt L,Volt H\r\n"
+                                                            "1200;7;-6;0.5;0\r\n"
+                                                            "4300;281;5;12.3;14\r\n"));
 }
 
 void TestTextTable::everyShownBin()
