@@ -1,0 +1,148 @@
+// The per-user store of the chosen port and the sensor position.
+#include "SettingsStore.h"
+
+#include "IntegerText.h"
+#include "PortChoice.h"
+#include "StorageNames.h"
+#include "UserError.h"
+
+#include <QVariant>
+
+namespace {
+
+QString DefaultFileName()
+{
+#ifdef Q_OS_WIN
+    // An organisation-only QSettings on Windows would use the subkey OrganizationDefaults of
+    // Software\Vantorell; the key itself is reached as a group of Software instead.
+    return QString::fromLatin1(WindowsSettingsParent);
+#else
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                     QString::fromLatin1(SettingsOrganisation))
+        .fileName();
+#endif
+}
+
+QString DefaultGroup()
+{
+#ifdef Q_OS_WIN
+    return QString::fromLatin1(SettingsOrganisation);
+#else
+    return {};
+#endif
+}
+
+// Registry key names ignore letter case; INI section names do not.
+#ifdef Q_OS_WIN
+constexpr Qt::CaseSensitivity GroupCase = Qt::CaseInsensitive;
+#else
+constexpr Qt::CaseSensitivity GroupCase = Qt::CaseSensitive;
+#endif
+
+QString ReadText(const QSettings& settings, const char* name)
+{
+    const QVariant value = settings.value(QString::fromLatin1(name));
+    if (!value.isValid())
+        return {};
+    if (value.typeId() != QMetaType::QString)
+        throw UserError(QString::fromLatin1(InvalidDataTypeText).arg(name).toStdString());
+    QString text = value.toString();
+    // A registry string may carry data past a NUL; the text ends at the first one.
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul >= 0)
+        text.truncate(nul);
+    return text;
+}
+
+// Each value is synced on its own, so a failure names the value that was not written and
+// the ones before it are already on disk.
+void WriteText(QSettings& settings, const char* name, const QString& text)
+{
+    settings.setValue(QString::fromLatin1(name), text);
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        throw UserError(QString::fromLatin1(FailedToSetDataText).arg(name).toStdString());
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore()
+    : SettingsStore(DefaultFileName(), QSettings::NativeFormat, DefaultGroup())
+{
+}
+
+SettingsStore::SettingsStore(const QString& fileName, QSettings::Format format,
+                             const QString& group)
+    : m_fileName(fileName), m_format(format), m_group(group)
+{
+}
+
+// A fresh QSettings per operation: its status, once an error, never returns to NoError, so a
+// long-lived one would go on reporting an old failure after the cause has gone.
+std::unique_ptr<QSettings> SettingsStore::open() const
+{
+    auto settings = std::make_unique<QSettings>(m_fileName, m_format);
+    // Only the user's own store counts, never a system-wide default behind it.
+    settings->setFallbacksEnabled(false);
+    return settings;
+}
+
+StoredSettings SettingsStore::read() const
+{
+    const auto settings = open();
+    if (settings->status() != QSettings::NoError)
+        return {};
+    // Testing for the group before entering it keeps a read from creating the registry key.
+    const bool exists = m_group.isEmpty() ? !settings->childKeys().isEmpty()
+                                          : settings->childGroups().contains(m_group, GroupCase);
+    if (!exists)
+        return {};
+    if (!m_group.isEmpty())
+        settings->beginGroup(m_group);
+
+    StoredSettings stored;
+    stored.keyExists = true;
+    stored.port = ReadText(*settings, PortValueName);
+    const QString position = ReadText(*settings, SensorPosValueName);
+    stored.sensorPos = SensorPosFromText(position);
+    return stored;
+}
+
+void SettingsStore::write(const QString& port, std::uint8_t sensorPos) const
+{
+    const auto settings = open();
+    if (settings->status() != QSettings::NoError)
+        return;
+    if (!m_group.isEmpty())
+        settings->beginGroup(m_group);
+    WriteText(*settings, PortValueName, port);
+    WriteText(*settings, SensorPosValueName, QString::number(sensorPos));
+}
+
+bool LoadSettings(const SettingsStore& store, PortChoice& ports,
+                  std::atomic<std::uint8_t>& sensorPos)
+{
+    const StoredSettings stored = store.read();
+    if (!stored.keyExists)
+        return false;
+    // The position applies even when the port is not found.
+    sensorPos.store(stored.sensorPos);
+    if (stored.port.isEmpty())
+        return false;
+    const int index = ports.findPort(stored.port);
+    if (index < 0)
+        return false;
+    ports.selectPort(index);
+    ports.setPosition(sensorPos.load());
+    return true;
+}
+
+void SaveSettings(const SettingsStore& store, const PortChoice& ports,
+                  const std::atomic<std::uint8_t>& sensorPos)
+{
+    if (ports.portCount() == 0)
+        return;
+    const int selected = ports.selectedPort();
+    const QString port = selected >= 0 ? ports.portAt(selected) : QString();
+    store.write(port, sensorPos.load());
+}

@@ -1,0 +1,66 @@
+// The per-user store of the chosen port and the sensor position, and the two operations that
+// move them between the store, the configuration dialog and SensorPos.
+#pragma once
+
+#include "ProcessState.h"
+
+#include <QSettings>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class PortChoice;
+
+// What a read of the store found.
+struct StoredSettings {
+    // False when the store holds no settings at all; the other fields then mean nothing.
+    bool keyExists = false;
+    QString port;
+    std::uint8_t sensorPos = DefaultSensorPos;
+};
+
+class SettingsStore {
+public:
+    // The user's own store: HKEY_CURRENT_USER\Software\Vantorell on Windows, the platform's
+    // per-user settings file of the organisation "Vantorell" elsewhere (QSettings::setPath
+    // moves it, which is how tests keep it apart from the user's).
+    SettingsStore();
+    // A store in the given file (or registry path) and format; with a group, the settings live
+    // in that group of it, the way the Windows key is a subkey of Software.
+    SettingsStore(const QString& fileName, QSettings::Format format, const QString& group = {});
+
+    QString fileName() const { return m_fileName; }
+    QSettings::Format format() const { return m_format; }
+    QString group() const { return m_group; }
+
+    // Reads "Port" and "SensorPos" as texts and converts the position. A value that is absent
+    // reads as the empty text. Throws UserError "Invalid data type for '<name>'" for a value
+    // that is not a text, and the conversion error of SensorPosFromText.
+    StoredSettings read() const;
+
+    // Writes "Port" and then "SensorPos" (decimal digits) as texts. Throws UserError
+    // "Failed to set data for '<name>'" when a value cannot be written; a value written
+    // before it stays. Does nothing when the store cannot be opened at all.
+    void write(const QString& port, std::uint8_t sensorPos) const;
+
+private:
+    std::unique_ptr<QSettings> open() const;
+
+    QString m_fileName;
+    QSettings::Format m_format = QSettings::NativeFormat;
+    QString m_group;
+};
+
+// Reads the store into the dialog and sensorPos. False when there are no stored settings,
+// the stored port is empty or the list holds no such port; sensorPos takes the stored value
+// as soon as it converts, even then. True when the stored port has been selected and the
+// spinner set to sensorPos. A read or conversion error propagates and changes nothing.
+bool LoadSettings(const SettingsStore& store, PortChoice& ports,
+                  std::atomic<std::uint8_t>& sensorPos = SensorPos);
+
+// Writes the dialog's selected port (the empty text when none is selected) and sensorPos.
+// With an empty port list nothing is written and the store is not created.
+void SaveSettings(const SettingsStore& store, const PortChoice& ports,
+                  const std::atomic<std::uint8_t>& sensorPos = SensorPos);

@@ -1,0 +1,28 @@
+// The settings store's names and the fixed texts of the storage layer: the one place where
+// they are spelled.
+#pragma once
+
+// The per-user store: on Windows the key HKEY_CURRENT_USER\Software\Vantorell, elsewhere the
+// platform's per-user settings of the organisation "Vantorell".
+constexpr const char* SettingsOrganisation = "Vantorell";
+constexpr const char* WindowsSettingsParent = "HKEY_CURRENT_USER\\Software";
+constexpr const char* PortValueName = "Port";
+constexpr const char* SensorPosValueName = "SensorPos";
+
+// Error texts; %1 and %2 are filled in with QString::arg.
+constexpr const char* InvalidIntegerText = "'%1' is not a valid integer value";
+constexpr const char* InvalidDataTypeText = "Invalid data type for '%1'";
+constexpr const char* FailedToSetDataText = "Failed to set data for '%1'";
+constexpr const char* CannotCreateFileText = "Cannot create file \"%1\". %2";
+constexpr const char* CannotWriteFileText = "Cannot write file \"%1\". %2";
+
+// The exports' extensions.
+constexpr const char* TextExportExtension = ".txt";
+constexpr const char* XmlExportExtension = ".vantorell";
+
+// The XML export's element names.
+constexpr const char* XmlRootElement = "NewDataSet";
+constexpr const char* XmlRecordElement = "Table1";
+constexpr const char* XmlRpmElement = "rpm";
+constexpr const char* XmlAngleElement = "angle";
+constexpr const char* XmlDelayElement = "rpm1";

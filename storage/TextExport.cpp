@@ -1,0 +1,13 @@
+// The text export: the table's rows as a CR LF text file.
+#include "TextExport.h"
+
+#include "ReplaceFile.h"
+
+void WriteTextExport(const QString& path, const std::vector<TextRow>& rows)
+{
+    const std::string text = FormatTextTable(rows);
+    QSaveFile file(path);
+    OpenReplacement(file);
+    file.write(text.data(), qint64(text.size()));
+    CommitReplacement(file);
+}

@@ -1,0 +1,42 @@
+// The XML export: one NewDataSet with a Table1 record per filled bin.
+#include "XmlExport.h"
+
+#include "ReplaceFile.h"
+#include "StorageNames.h"
+
+#include <QXmlStreamWriter>
+
+std::vector<XmlRecord> XmlRecords(const std::vector<TextRow>& rows)
+{
+    std::vector<XmlRecord> records;
+    records.reserve(rows.size());
+    for (const TextRow& row : rows)
+        records.push_back({row[0], row[2], row[1]});
+    return records;
+}
+
+void WriteXmlExport(const QString& path, const std::vector<XmlRecord>& records)
+{
+    QSaveFile file(path);
+    OpenReplacement(file);
+
+    QXmlStreamWriter writer(&file);
+    writer.setAutoFormatting(false);
+    // No writeStartDocument: the file carries no declaration, and UTF-8 is XML's default.
+    writer.writeStartElement(QString::fromLatin1(XmlRootElement));
+    for (const XmlRecord& record : records) {
+        writer.writeStartElement(QString::fromLatin1(XmlRecordElement));
+        writer.writeTextElement(QString::fromLatin1(XmlRpmElement),
+                                QString::fromStdString(record.rpm));
+        writer.writeTextElement(QString::fromLatin1(XmlAngleElement),
+                                QString::fromStdString(record.angle));
+        writer.writeTextElement(QString::fromLatin1(XmlDelayElement),
+                                QString::fromStdString(record.rpm1));
+        writer.writeEndElement();
+    }
+    writer.writeEndElement();
+
+    if (writer.hasError())
+        ThrowWriteError(file, file.errorString());
+    CommitReplacement(file);
+}
