@@ -1,0 +1,41 @@
+// The status hand-over from the reader thread to the window.
+#include "StatusRelay.h"
+
+#include <QMetaObject>
+
+#include <utility>
+
+StatusRelay::StatusRelay(QObject* context, Show show) : m_context(context), m_show(std::move(show))
+{
+}
+
+void StatusRelay::post(std::string text)
+{
+    {
+        const std::lock_guard hold(m_lock);
+        m_latest = std::move(text);
+    }
+    // Only the post that finds the flag clear queues a call; until that call starts, newer
+    // texts just replace the one waiting in the slot.
+    if (!m_posted.exchange(true))
+        QMetaObject::invokeMethod(
+            m_context, [this] { drain(); }, Qt::QueuedConnection);
+}
+
+void StatusRelay::drain()
+{
+    // Cleared before taking the text: a text stored after this point queues a drain of its own.
+    m_posted.store(false);
+    std::optional<std::string> text;
+    {
+        const std::lock_guard hold(m_lock);
+        text.swap(m_latest);
+    }
+    if (text && !m_closed)
+        m_show(QString::fromStdString(*text));
+}
+
+void StatusRelay::close()
+{
+    m_closed = true;
+}

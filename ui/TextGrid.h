@@ -1,0 +1,63 @@
+// A read-only grid of texts addressed by (column, row) as the rest of the program sees it:
+// row 0 is the fixed header row, column 0 the fixed first column.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <QTableView>
+
+#include <string_view>
+#include <vector>
+
+// Holds every cell's text. The view shows rows 1 and on as its rows; row 0 is its header.
+class TextGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    TextGridModel(int columns, int rows, QObject* parent = nullptr);
+
+    int columns() const { return m_columns; }
+    int rows() const { return m_rows; }
+    QString text(int column, int row) const;
+    // A text that equals the cell's leaves the cell and the view alone.
+    void setText(int column, int row, const QString& text);
+    void setText(int column, int row, std::string_view latin1);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    QString& cell(int column, int row) { return m_texts[row * m_columns + column]; }
+    const QString& cell(int column, int row) const { return m_texts[row * m_columns + column]; }
+    void changed(int column, int row);
+
+    int m_columns;
+    int m_rows;
+    std::vector<QString> m_texts;
+};
+
+class TextGrid : public QTableView {
+    Q_OBJECT
+public:
+    TextGrid(int columns, int rows, QWidget* parent = nullptr);
+
+    int ColCount() const { return m_model->columns(); }
+    int RowCount() const { return m_model->rows(); }
+    QString cellText(int column, int row) const { return m_model->text(column, row); }
+    void setCellText(int column, int row, const QString& text)
+    {
+        m_model->setText(column, row, text);
+    }
+    void setCellText(int column, int row, std::string_view latin1)
+    {
+        m_model->setText(column, row, latin1);
+    }
+
+    void setDefaultColWidth(int width);
+    void setDefaultRowHeight(int height);
+
+private:
+    TextGridModel* m_model;
+};

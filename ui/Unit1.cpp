@@ -1,0 +1,325 @@
+// The main window of the program.
+#include "Unit1.h"
+
+#include "CellText.h"
+#include "ChartPictures.h"
+#include "PictureBox.h"
+#include "ProcessState.h"
+#include "Startup.h"
+#include "TextGrid.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <clocale>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr int ClientWidth = 737;
+constexpr int ClientHeight = 638;
+constexpr int PanelHeight = 52;
+constexpr int TickMs = 500;
+constexpr int DefaultColWidth = 135;
+constexpr int DefaultRowHeight = 24;
+constexpr const char* GridHeaders[GridColumns] = {"RPM", "Delay uS", "Advance", "Volt L", "Volt H"};
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent),
+      m_statusRelay(this, [this](const QString& text) { ShowStatusLine(text); })
+{
+    Form1 = this;
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QString::fromLatin1(WindowCaption));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setFixedSize(ClientWidth, ClientHeight);
+    setCentralWidget(client);
+    createMenu();
+    createPanel();
+    createPages();
+    // The window is exactly the menu bar over the client area, and the user cannot change it.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(TickMs);
+    connect(Timer1, &QTimer::timeout, this, handler(&TForm1::Timer1Timer));
+    Timer1->start();
+
+    guarded([this] { FormCreate(); });
+}
+
+TForm1::~TForm1()
+{
+    m_port.reset();
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::createMenu()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    File1 = bar->addMenu(QStringLiteral("&File"));
+    File1->setObjectName(QStringLiteral("File1"));
+    New1 = File1->addAction(QStringLiteral("&New"));
+    SaveAs1 = File1->addAction(QStringLiteral("&Save As..."));
+    Export1 = File1->addAction(QStringLiteral("&Export ..."));
+    ConfigPort1 = bar->addAction(QStringLiteral("&Config"));
+    Autor1 = bar->addAction(QStringLiteral("&Autor"));
+    const std::pair<QAction*, void (TForm1::*)()> items[] = {
+        {New1, &TForm1::New1Click},       {SaveAs1, &TForm1::SaveAs1Click},
+        {Export1, &TForm1::Export1Click}, {ConfigPort1, &TForm1::ConfigPort1Click},
+        {Autor1, &TForm1::Autor1Click},
+    };
+    for (const auto& [action, method] : items)
+        connect(action, &QAction::triggered, this, handler(method));
+    New1->setObjectName(QStringLiteral("New1"));
+    SaveAs1->setObjectName(QStringLiteral("SaveAs1"));
+    Export1->setObjectName(QStringLiteral("Export1"));
+    ConfigPort1->setObjectName(QStringLiteral("ConfigPort1"));
+    Autor1->setObjectName(QStringLiteral("Autor1"));
+}
+
+void TForm1::createPanel()
+{
+    Panel1 = new QLabel(QString::fromLatin1(NoConnectionText), centralWidget());
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(0, ClientHeight - PanelHeight, ClientWidth, PanelHeight);
+    Panel1->setAlignment(Qt::AlignCenter);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setFont(CaptionFont());
+    Panel1->setTextFormat(Qt::PlainText);
+}
+
+void TForm1::createPages()
+{
+    PageControl1 = new QTabWidget(centralWidget());
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setGeometry(0, 0, ClientWidth, ClientHeight - PanelHeight);
+    PageControl1->setFont(CaptionFont());
+    PageControl1->setUsesScrollButtons(false);
+
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    auto* dataLayout = new QVBoxLayout(TabSheet1);
+    dataLayout->setContentsMargins(0, 0, 0, 0);
+    StringGrid1 = new TextGrid(GridColumns, GridRows, TabSheet1);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setDefaultColWidth(DefaultColWidth);
+    StringGrid1->setDefaultRowHeight(DefaultRowHeight);
+    dataLayout->addWidget(StringGrid1);
+    Memo1 = new QPlainTextEdit(QStringLiteral("Memo1"), TabSheet1);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(488, 320, 185, 89);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->hide();
+    PageControl1->addTab(TabSheet1, QStringLiteral("DATA"));
+
+    CHART = new QWidget;
+    CHART->setObjectName(QStringLiteral("CHART"));
+    Image1 = new PictureBox(CHART);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPicture(AxesPicture());
+    Image1->move(AxesPicturePos);
+    Image1->fitToPicture();
+    Image2 = new PictureBox(CHART);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setPicture(BlankPicture());
+    Image2->move(HiddenBlankPos);
+    Image2->fitToPicture();
+    Image2->hide();
+    ImageGrafika = new PictureBox(CHART);
+    ImageGrafika->setObjectName(QStringLiteral("ImageGrafika"));
+    ImageGrafika->setTransparent(true);
+    ImageGrafika->setPicture(Image2->picture());
+    ImageGrafika->setGeometry(QRect(LayerPos, LayerSize));
+    PageControl1->addTab(CHART, QStringLiteral("CHART"));
+
+    TabSheet2 = new QWidget;
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    Image3 = new PictureBox(TabSheet2);
+    Image3->setObjectName(QStringLiteral("Image3"));
+    Image3->setGeometry(16, 13, 689, 516);
+    Image3->setCentered(true);
+    Image3->setPicture(QImage(QStringLiteral(":/artwork/logo.png")));
+    PageControl1->addTab(TabSheet2, QStringLiteral("LOGO"));
+
+    PageControl1->setCurrentWidget(TabSheet1);
+}
+
+void TForm1::FormCreate()
+{
+    m_port = std::make_unique<PortUnit>(
+        DecodeTarget{Table, SensorPos, MissedTicks,
+                     [relay = &m_statusRelay](std::string text) { relay->post(std::move(text)); }});
+    SensorPos.store(DefaultSensorPos);
+    NewMeasurement();
+    // "." as the decimal separator from now on, whatever the user's regional settings: Qt's
+    // number formatting follows the default QLocale, the C library's follows LC_NUMERIC.
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::OmitGroupSeparator);
+    QLocale::setDefault(c);
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shownOnce || event->spontaneous())
+        return;
+    m_shownOnce = true;
+    centreOnScreen();
+    guarded([this] { FormShow(); });
+}
+
+void TForm1::centreOnScreen()
+{
+    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shownOn)
+        return;
+    QRect placed(QPoint(), frameGeometry().size());
+    placed.moveCenter(shownOn->availableGeometry().center());
+    move(placed.topLeft());
+}
+
+void TForm1::FormShow()
+{
+    if (Port().Connected() || m_startPort.isEmpty())
+        return;
+    Port().OpenPort(m_startPort);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    guarded([this] { FormClose(); });
+    event->accept();
+}
+
+void TForm1::FormClose()
+{
+    // A failure to save is reported, and the port is closed all the same.
+    guarded([this] { saveSettings(); });
+    Port().ClosePort();
+    m_statusRelay.close();
+}
+
+void TForm1::saveSettings() {}
+
+void TForm1::New1Click()
+{
+    NewMeasurement();
+}
+
+void TForm1::SaveAs1Click() {}
+
+void TForm1::Export1Click() {}
+
+void TForm1::ConfigPort1Click() {}
+
+void TForm1::Autor1Click()
+{
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(MakerPageUrl)));
+}
+
+void TForm1::NewMeasurement()
+{
+    InitGrid();
+    Table.ClearTable();
+    ResetChart();
+}
+
+void TForm1::InitGrid()
+{
+    for (int col = 0; col < GridColumns; ++col)
+        StringGrid1->setCellText(col, 0, QString::fromLatin1(GridHeaders[col]));
+    for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
+        const int row = GridRowOfBin(bin);
+        StringGrid1->setCellText(0, row, RpmText(bin));
+        for (int col = 1; col < GridColumns; ++col)
+            StringGrid1->setCellText(col, row, QString());
+    }
+}
+
+void TForm1::RefreshGrid()
+{
+    const auto bins = Table.snapshot();
+    for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
+        if (!bins[bin].filled())
+            continue;
+        const BinTexts texts = CellTexts(bins[bin]);
+        const int row = GridRowOfBin(bin);
+        StringGrid1->setCellText(1, row, texts.Delay);
+        StringGrid1->setCellText(2, row, texts.Advance);
+        StringGrid1->setCellText(3, row, texts.VoltLow);
+        StringGrid1->setCellText(4, row, texts.VoltHigh);
+    }
+}
+
+QString TForm1::cellText(int col, int row) const
+{
+    return StringGrid1->cellText(col, row);
+}
+
+void TForm1::ResetChart()
+{
+    ImageGrafika->setPicture(Image2->picture());
+}
+
+void TForm1::DrawChart()
+{
+    // Painting on the copy detaches it from the blank picture, which stays white.
+    QImage layer = Image2->picture();
+    ImageGrafika->setTransparent(true);
+    DrawCurve(layer, Table.snapshot());
+    ImageGrafika->setPicture(std::move(layer));
+}
+
+void TForm1::ShowStatusLine(const QString& text)
+{
+    Panel1->setText(text);
+}
+
+void TForm1::Timer1Timer()
+{
+    const std::int32_t n = MissedTicks.fetch_add(1) + 1;
+    if (n > 3)
+        ShowStatusLine(QString::fromLatin1(NoConnectionText));
+    if (n < 4) {
+        RefreshGrid();
+        DrawChart();
+    }
+}
+
+void TForm1::reportError(const QString& text)
+{
+    // Every tick goes on inside the box's modal loop; a fault that recurs on every tick must
+    // not stack a new box on the last one every half second.
+    if (m_reportingError)
+        return;
+    m_reportingError = true;
+    QMessageBox::critical(this, QString::fromLatin1(AppTitle), text);
+    m_reportingError = false;
+}

@@ -1,0 +1,142 @@
+// The main window: the menu, the DATA, CHART and LOGO pages, the status panel along the
+// bottom, the 500 ms tick that refreshes the views, and the program's one serial port.
+#pragma once
+
+#include "PortUnit.h"
+#include "StatusRelay.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+class PictureBox;
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QTabWidget;
+class QTimer;
+class QWidget;
+class TextGrid;
+
+constexpr int GridColumns = 5;
+constexpr int GridRows = 192;  // the header row and bins 10 to 200
+constexpr const char* NoConnectionText = "NO CONNECTION";
+constexpr const char* WindowCaption = "Torvidane v1.0";
+constexpr const char* MakerPageUrl = "https://torvidane.example/";
+
+// The grid row of a bin, and the bin of a grid row.
+constexpr int GridRowOfBin(int bin)
+{
+    return bin - 9;
+}
+constexpr int BinOfGridRow(int row)
+{
+    return row + 9;
+}
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // Points Form1 at itself before creating anything, builds the controls, arms Timer1 and
+    // runs FormCreate.
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Controls, as designed.
+    QMenu* File1 = nullptr;
+    QAction* New1 = nullptr;
+    QAction* SaveAs1 = nullptr;
+    QAction* Export1 = nullptr;
+    QAction* ConfigPort1 = nullptr;
+    QAction* Autor1 = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet1 = nullptr;  // "DATA"
+    QWidget* CHART = nullptr;      // "CHART"
+    QWidget* TabSheet2 = nullptr;  // "LOGO"
+    TextGrid* StringGrid1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    PictureBox* Image1 = nullptr;        // the axes picture
+    PictureBox* Image2 = nullptr;        // the hidden blank picture
+    PictureBox* ImageGrafika = nullptr;  // the transparent plot layer
+    PictureBox* Image3 = nullptr;        // the LOGO picture
+    QLabel* Panel1 = nullptr;            // the status line
+    QTimer* Timer1 = nullptr;
+
+    // Event handlers. Each runs inside guarded() when its event arrives; calling one directly
+    // lets an exception through.
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void New1Click();
+    void SaveAs1Click();
+    void Export1Click();
+    void ConfigPort1Click();
+    void Autor1Click();
+    void Timer1Timer();
+
+    // The measurement views.
+    void NewMeasurement();
+    void InitGrid();
+    void RefreshGrid();
+    void ResetChart();
+    void DrawChart();
+    void ShowStatusLine(const QString& text);
+
+    // The text of grid cell (col, row): row 0 is the header row, row r shows bin r + 9.
+    QString cellText(int col, int row) const;
+
+    // The serial port; it exists from FormCreate on.
+    PortUnit& Port() { return *m_port; }
+
+    // The device FormShow opens when no port is connected yet (the --port option).
+    void setStartPort(const QString& device) { m_startPort = device; }
+    const QString& startPort() const { return m_startPort; }
+
+    // Runs one event's work. An exception ends that work and is shown in the error box
+    // captioned "Torvidane"; the program goes on.
+    template <typename Work>
+    void guarded(Work&& work);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createMenu();
+    void createPages();
+    void createPanel();
+    void centreOnScreen();
+    void saveSettings();
+    void reportError(const QString& text);
+    // A slot that runs handler through guarded().
+    auto handler(void (TForm1::*method)())
+    {
+        return [this, method] { guarded([this, method] { (this->*method)(); }); };
+    }
+
+    StatusRelay m_statusRelay;
+    // Declared after the relay: the reader, which posts to the relay, ends first.
+    std::unique_ptr<PortUnit> m_port;
+    QString m_startPort;
+    bool m_shownOnce = false;
+    bool m_reportingError = false;
+};
+
+// The main window, reached from every unit.
+extern TForm1* Form1;
+
+template <typename Work>
+void TForm1::guarded(Work&& work)
+{
+    try {
+        std::forward<Work>(work)();
+    } catch (const std::exception& error) {
+        reportError(QString::fromStdString(error.what()));
+    } catch (...) {
+        reportError(QStringLiteral("Unknown error"));
+    }
+}
