@@ -5,34 +5,36 @@
 #include "UserError.h"
 
 #include <QDir>
+#include <QSaveFile>
 
 namespace {
 
-QString ShownPath(const QSaveFile& file)
+[[noreturn]] void Throw(const char* text, const QString& path, const QString& reason)
 {
-    return QDir::toNativeSeparators(file.fileName());
+    throw UserError(
+        QString::fromLatin1(text).arg(QDir::toNativeSeparators(path), reason).toStdString());
 }
 
 }  // namespace
 
-void OpenReplacement(QSaveFile& file)
+void ReplaceFileWith(const QString& path, const QByteArray& bytes)
 {
-    if (!file.open(QIODevice::WriteOnly))
-        throw UserError(QString::fromLatin1(CannotCreateFileText)
-                            .arg(ShownPath(file), file.errorString())
-                            .toStdString());
-}
-
-void ThrowWriteError(const QSaveFile& file, const QString& reason)
-{
-    throw UserError(
-        QString::fromLatin1(CannotWriteFileText).arg(ShownPath(file), reason).toStdString());
-}
-
-void CommitReplacement(QSaveFile& file)
-{
-    // A failed write has already cancelled the save; commit then reports it and the temporary
-    // file goes away with the QSaveFile.
+    QSaveFile file(path);
+    // Unbuffered, and every short write retried: a buffered QSaveFile that runs out of space
+    // part-way keeps the bytes that fitted, reports no error and commits a cut file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        Throw(CannotCreateFileText, path, file.errorString());
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 chunk = file.write(bytes.constData() + written, bytes.size() - written);
+        if (chunk <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            Throw(CannotWriteFileText, path, reason);
+        }
+        written += chunk;
+    }
+    // Without a commit the temporary file is removed and the old target stays as it was.
     if (!file.commit())
-        ThrowWriteError(file, file.errorString());
+        Throw(CannotWriteFileText, path, file.errorString());
 }

@@ -1,16 +1,11 @@
 // Writing an export so that it replaces its target whole or not at all.
 #pragma once
 
-#include <QSaveFile>
+#include <QByteArray>
 #include <QString>
 
-// Opens file (a QSaveFile on the target path) for writing; throws UserError naming the path
-// and the system's reason when it cannot be created.
-void OpenReplacement(QSaveFile& file);
-
-// Makes the written text the target's content; throws UserError naming the path and the
-// reason when writing or replacing failed. On failure the old target stays as it was.
-void CommitReplacement(QSaveFile& file);
-
-// Throws the write error for file with the given reason.
-[[noreturn]] void ThrowWriteError(const QSaveFile& file, const QString& reason);
+// Makes bytes the content of the file at path, creating or replacing it. The old file stays
+// untouched until every byte is written. Throws UserError naming the path and the system's
+// reason when the file cannot be created ("Cannot create file ...") or written ("Cannot write
+// file ...").
+void ReplaceFileWith(const QString& path, const QByteArray& bytes);

@@ -6,8 +6,5 @@
 void WriteTextExport(const QString& path, const std::vector<TextRow>& rows)
 {
     const std::string text = FormatTextTable(rows);
-    QSaveFile file(path);
-    OpenReplacement(file);
-    file.write(text.data(), qint64(text.size()));
-    CommitReplacement(file);
+    ReplaceFileWith(path, QByteArray(text.data(), qsizetype(text.size())));
 }

@@ -3,7 +3,9 @@
 
 #include "ReplaceFile.h"
 #include "StorageNames.h"
+#include "UserError.h"
 
+#include <QDir>
 #include <QXmlStreamWriter>
 
 std::vector<XmlRecord> XmlRecords(const std::vector<TextRow>& rows)
@@ -17,10 +19,10 @@ std::vector<XmlRecord> XmlRecords(const std::vector<TextRow>& rows)
 
 void WriteXmlExport(const QString& path, const std::vector<XmlRecord>& records)
 {
-    QSaveFile file(path);
-    OpenReplacement(file);
-
-    QXmlStreamWriter writer(&file);
+    // The document is built in memory and written in one piece, so a failure while writing
+    // is caught by the one place that checks every write.
+    QByteArray document;
+    QXmlStreamWriter writer(&document);
     writer.setAutoFormatting(false);
     // No writeStartDocument: the file carries no declaration, and UTF-8 is XML's default.
     writer.writeStartElement(QString::fromLatin1(XmlRootElement));
@@ -35,8 +37,10 @@ void WriteXmlExport(const QString& path, const std::vector<XmlRecord>& records)
         writer.writeEndElement();
     }
     writer.writeEndElement();
-
     if (writer.hasError())
-        ThrowWriteError(file, file.errorString());
-    CommitReplacement(file);
+        throw UserError(
+            QString::fromLatin1(CannotWriteFileText)
+                .arg(QDir::toNativeSeparators(path), QStringLiteral("The XML writer failed."))
+                .toStdString());
+    ReplaceFileWith(path, document);
 }

@@ -1,0 +1,409 @@
+// The settings store and LoadSettings/SaveSettings, on isolated stores in temporary folders.
+#include "PortChoice.h"
+#include "SettingsStore.h"
+#include "UserError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSize>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The configuration dialog's port list and spinner, as plain data.
+class FakePorts : public PortChoice {
+public:
+    QStringList names;
+    int selected = -1;
+    int spinner = DefaultSensorPos;
+
+    void clearPorts() override
+    {
+        names.clear();
+        selected = -1;
+    }
+    void addPort(const QString& name) override { names.append(name); }
+    int portCount() const override { return int(names.size()); }
+    int findPort(const QString& name) const override
+    {
+        for (int i = 0; i < names.size(); ++i)
+            if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+    int selectedPort() const override { return selected; }
+    void selectPort(int index) override { selected = index; }
+    QString portAt(int index) const override { return names.value(index); }
+    int position() const override { return spinner; }
+    void setPosition(int position) override { spinner = position; }
+};
+
+FakePorts Ports(const QStringList& names, int selected)
+{
+    FakePorts ports;
+    ports.names = names;
+    ports.selected = selected;
+    return ports;
+}
+
+QString ErrorText(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const UserError& error) {
+        return QString::fromStdString(error.what());
+    }
+    return {};
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+}  // namespace
+
+class TestSettingsStore : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void noKeyChangesNothing_data();
+    void noKeyChangesNothing();
+    void savedPortIsSelected_data();
+    void savedPortIsSelected();
+    void absentPortStillTakesPosition_data();
+    void absentPortStillTakesPosition();
+    void conversionErrorEndsLoad_data();
+    void conversionErrorEndsLoad();
+    void nonTextValueIsAnError_data();
+    void nonTextValueIsAnError();
+
+    void saveWritesTexts();
+    void saveWithoutSelectionWritesEmptyPort();
+    void firstRunSaveWritesTwelve();
+    void saveWithEmptyListWritesNothing();
+    void saveThenLoadInEitherLayout_data();
+    void saveThenLoadInEitherLayout();
+    void writeFailureIsReported();
+    void failedWriteKeepsEarlierValues();
+
+    void userStoreFollowsSettingsPath();
+
+private:
+    QString storePath() const { return m_dir->filePath(QStringLiteral("Vantorell.conf")); }
+    SettingsStore store(const QString& group = {}) const
+    {
+        return SettingsStore(storePath(), QSettings::IniFormat, group);
+    }
+    // Writes raw values the way a user editing the store, or an older run, would leave them.
+    void seed(const QVariantMap& values, const QString& group = {}) const
+    {
+        QSettings settings(storePath(), QSettings::IniFormat);
+        if (!group.isEmpty())
+            settings.beginGroup(group);
+        for (auto it = values.begin(); it != values.end(); ++it)
+            settings.setValue(it.key(), it.value());
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+    }
+
+    QTemporaryDir m_userDir;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::atomic<std::uint8_t> m_sensorPos{DefaultSensorPos};
+};
+
+void TestSettingsStore::initTestCase()
+{
+    QVERIFY(m_userDir.isValid());
+    // Whatever reaches for the user's own store lands in a temporary folder instead.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_userDir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_userDir.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, m_userDir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, m_userDir.path());
+}
+
+void TestSettingsStore::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_sensorPos = DefaultSensorPos;
+}
+
+void TestSettingsStore::noKeyChangesNothing_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::newRow("file root") << QString();
+    QTest::newRow("group") << QStringLiteral("Vantorell");
+}
+
+void TestSettingsStore::noKeyChangesNothing()
+{
+    QFETCH(QString, group);
+    // Other settings beside the group do not make it exist.
+    if (!group.isEmpty())
+        seed({{QStringLiteral("Other/Port"), QStringLiteral("COM3")}});
+    const QByteArray before = FileBytes(storePath());
+
+    FakePorts ports = Ports({"COM1", "COM3"}, 0);
+    m_sensorPos = 40;
+    QVERIFY(!LoadSettings(store(group), ports, m_sensorPos));
+    QCOMPARE(int(m_sensorPos), 40);
+    QCOMPARE(ports.selected, 0);
+    QCOMPARE(ports.spinner, int(DefaultSensorPos));
+    // Loading creates nothing.
+    QCOMPARE(FileBytes(storePath()), before);
+    QCOMPARE(QFile::exists(storePath()), !group.isEmpty());
+}
+
+void TestSettingsStore::savedPortIsSelected_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("same case") << "COM3";
+    QTest::newRow("lower case") << "com3";
+    QTest::newRow("mixed case") << "cOm3";
+}
+
+void TestSettingsStore::savedPortIsSelected()
+{
+    QFETCH(QString, stored);
+    seed({{"Port", stored}, {"SensorPos", "15"}});
+    FakePorts ports = Ports({"COM1", "COM3"}, 0);
+
+    QVERIFY(LoadSettings(store(), ports, m_sensorPos));
+    QCOMPARE(ports.selected, 1);
+    QCOMPARE(ports.spinner, 15);
+    QCOMPARE(int(m_sensorPos), 15);
+}
+
+void TestSettingsStore::absentPortStillTakesPosition_data()
+{
+    QTest::addColumn<QVariantMap>("values");
+    QTest::addColumn<int>("sensorPos");
+    QTest::newRow("port not listed") << QVariantMap{{"Port", "COM9"}, {"SensorPos", "15"}} << 15;
+    QTest::newRow("port empty") << QVariantMap{{"Port", ""}, {"SensorPos", "15"}} << 15;
+    QTest::newRow("port absent") << QVariantMap{{"SensorPos", "300"}} << 44;
+    QTest::newRow("prefix of a name") << QVariantMap{{"Port", "COM"}, {"SensorPos", "-1"}} << 255;
+}
+
+void TestSettingsStore::absentPortStillTakesPosition()
+{
+    QFETCH(QVariantMap, values);
+    QFETCH(int, sensorPos);
+    seed(values);
+    FakePorts ports = Ports({"COM1", "COM3"}, 0);
+
+    QVERIFY(!LoadSettings(store(), ports, m_sensorPos));
+    QCOMPARE(int(m_sensorPos), sensorPos);
+    QCOMPARE(ports.selected, 0);
+    QCOMPARE(ports.spinner, int(DefaultSensorPos));
+}
+
+void TestSettingsStore::conversionErrorEndsLoad_data()
+{
+    QTest::addColumn<QVariantMap>("values");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("letters, empty port")
+        << QVariantMap{{"Port", ""}, {"SensorPos", "abc"}} << "'abc' is not a valid integer value";
+    QTest::newRow("listed port, trailing space")
+        << QVariantMap{{"Port", "COM3"}, {"SensorPos", "12 "}}
+        << "'12 ' is not a valid integer value";
+    QTest::newRow("position absent")
+        << QVariantMap{{"Port", "COM3"}} << "'' is not a valid integer value";
+    QTest::newRow("position empty")
+        << QVariantMap{{"Port", "COM3"}, {"SensorPos", ""}} << "'' is not a valid integer value";
+    QTest::newRow("only another value")
+        << QVariantMap{{"Colour", "red"}} << "'' is not a valid integer value";
+}
+
+void TestSettingsStore::conversionErrorEndsLoad()
+{
+    QFETCH(QVariantMap, values);
+    QFETCH(QString, message);
+    seed(values);
+    FakePorts ports = Ports({"COM1", "COM3"}, -1);
+    m_sensorPos = 40;
+
+    QCOMPARE(ErrorText([&] { LoadSettings(store(), ports, m_sensorPos); }), message);
+    QCOMPARE(int(m_sensorPos), 40);
+    QCOMPARE(ports.selected, -1);
+    QCOMPARE(ports.spinner, int(DefaultSensorPos));
+}
+
+void TestSettingsStore::nonTextValueIsAnError_data()
+{
+    QTest::addColumn<QVariantMap>("values");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("onDisk");
+
+    QTest::newRow("position as bytes")
+        << QVariantMap{{"Port", "COM3"}, {"SensorPos", QByteArray("15")}}
+        << "Invalid data type for 'SensorPos'" << QByteArray("SensorPos=@ByteArray(15)");
+    QTest::newRow("position as list")
+        << QVariantMap{{"Port", "COM3"}, {"SensorPos", QStringList{"1", "5"}}}
+        << "Invalid data type for 'SensorPos'" << QByteArray("SensorPos=1, 5");
+    QTest::newRow("port as size") << QVariantMap{{"Port", QSize(3, 4)}, {"SensorPos", "15"}}
+                                  << "Invalid data type for 'Port'"
+                                  << QByteArray("Port=@Size(3 4)");
+    QTest::newRow("both wrong, port read first")
+        << QVariantMap{{"Port", QByteArray("COM3")}, {"SensorPos", QByteArray("15")}}
+        << "Invalid data type for 'Port'" << QByteArray("Port=@ByteArray(COM3)");
+}
+
+void TestSettingsStore::nonTextValueIsAnError()
+{
+    QFETCH(QVariantMap, values);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, onDisk);
+    seed(values);
+    QVERIFY2(FileBytes(storePath()).contains(onDisk), FileBytes(storePath()).constData());
+    FakePorts ports = Ports({"COM1", "COM3"}, 0);
+    m_sensorPos = 40;
+
+    QCOMPARE(ErrorText([&] { LoadSettings(store(), ports, m_sensorPos); }), message);
+    QCOMPARE(int(m_sensorPos), 40);
+    QCOMPARE(ports.selected, 0);
+}
+
+void TestSettingsStore::saveWritesTexts()
+{
+    FakePorts ports = Ports({"COM1", "COM3"}, 1);
+    m_sensorPos = 15;
+    SaveSettings(store(), ports, m_sensorPos);
+
+    QCOMPARE(FileBytes(storePath()), QByteArray("[General]\nPort=COM3\nSensorPos=15\n"));
+    QSettings settings(storePath(), QSettings::IniFormat);
+    QCOMPARE(settings.value("SensorPos").typeId(), QMetaType::QString);
+    QCOMPARE(settings.value("Port").typeId(), QMetaType::QString);
+}
+
+void TestSettingsStore::saveWithoutSelectionWritesEmptyPort()
+{
+    FakePorts ports = Ports({"COM1", "COM3"}, -1);
+    m_sensorPos = 255;
+    SaveSettings(store(), ports, m_sensorPos);
+    QCOMPARE(FileBytes(storePath()), QByteArray("[General]\nPort=\nSensorPos=255\n"));
+
+    // The next start loads that without error and leaves the choice to the workflow.
+    FakePorts next = Ports({"COM1", "COM3"}, -1);
+    QVERIFY(!LoadSettings(store(), next, m_sensorPos));
+    QCOMPARE(int(m_sensorPos), 255);
+}
+
+void TestSettingsStore::firstRunSaveWritesTwelve()
+{
+    FakePorts ports = Ports({"COM1"}, -1);
+    QVERIFY(!LoadSettings(store(), ports, m_sensorPos));
+    ports.selectPort(0);  // what the workflow does when the load finds nothing
+    SaveSettings(store(), ports, m_sensorPos);
+    QCOMPARE(FileBytes(storePath()), QByteArray("[General]\nPort=COM1\nSensorPos=12\n"));
+}
+
+void TestSettingsStore::saveWithEmptyListWritesNothing()
+{
+    FakePorts none;
+    SaveSettings(store(), none, m_sensorPos);
+    QVERIFY(!QFile::exists(storePath()));
+
+    seed({{"Port", "COM3"}, {"SensorPos", "15"}});
+    const QByteArray before = FileBytes(storePath());
+    m_sensorPos = 99;
+    SaveSettings(store(), none, m_sensorPos);
+    QCOMPARE(FileBytes(storePath()), before);
+}
+
+void TestSettingsStore::saveThenLoadInEitherLayout_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::newRow("file root") << QString();
+    QTest::newRow("group") << QStringLiteral("Vantorell");
+}
+
+void TestSettingsStore::saveThenLoadInEitherLayout()
+{
+    QFETCH(QString, group);
+    FakePorts ports = Ports({"COM1", "COM3", "COM7"}, 2);
+    m_sensorPos = 0;
+    SaveSettings(store(group), ports, m_sensorPos);
+
+    FakePorts next = Ports({"COM3", "COM7"}, -1);
+    m_sensorPos = DefaultSensorPos;
+    QVERIFY(LoadSettings(store(group), next, m_sensorPos));
+    QCOMPARE(next.selected, 1);
+    QCOMPARE(next.spinner, 0);
+    QCOMPARE(int(m_sensorPos), 0);
+}
+
+void TestSettingsStore::writeFailureIsReported()
+{
+    // A plain file where the store's folder should be: no user, root included, can write there.
+    const QString blocker = m_dir->filePath("afile");
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const SettingsStore blocked(blocker + "/Vantorell.conf", QSettings::IniFormat);
+
+    FakePorts ports = Ports({"COM1"}, 0);
+    QCOMPARE(ErrorText([&] { SaveSettings(blocked, ports, m_sensorPos); }),
+             QStringLiteral("Failed to set data for 'Port'"));
+    QCOMPARE(FileBytes(blocker), QByteArray());
+}
+
+void TestSettingsStore::failedWriteKeepsEarlierValues()
+{
+    const QString folder = m_dir->filePath("store");
+    QVERIFY(QDir().mkpath(folder));
+    const SettingsStore inFolder(folder + "/Vantorell.conf", QSettings::IniFormat);
+    FakePorts ports = Ports({"COM1", "COM3"}, 0);
+    m_sensorPos = 15;
+    SaveSettings(inFolder, ports, m_sensorPos);
+
+    // Take the folder away and put a plain file in its place, then try to save another choice.
+    const QString aside = m_dir->filePath("aside");
+    QVERIFY(QDir().rename(folder, aside));
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ports.selectPort(1);
+    m_sensorPos = 20;
+    QCOMPARE(ErrorText([&] { SaveSettings(inFolder, ports, m_sensorPos); }),
+             QStringLiteral("Failed to set data for 'Port'"));
+
+    QVERIFY(QFile::remove(folder));
+    QVERIFY(QDir().rename(aside, folder));
+    const StoredSettings stored = inFolder.read();
+    QVERIFY(stored.keyExists);
+    QCOMPARE(stored.port, QStringLiteral("COM1"));
+    QCOMPARE(int(stored.sensorPos), 15);
+}
+
+void TestSettingsStore::userStoreFollowsSettingsPath()
+{
+    const SettingsStore user;
+#ifdef Q_OS_WIN
+    QCOMPARE(user.fileName(), QStringLiteral("HKEY_CURRENT_USER\\Software"));
+    QCOMPARE(user.group(), QStringLiteral("Vantorell"));
+#else
+    const QString expected = QDir(m_userDir.path()).filePath("Vantorell.conf");
+    QCOMPARE(user.fileName(), expected);
+    QVERIFY(user.group().isEmpty());
+
+    FakePorts ports = Ports({"COM1", "COM3"}, 1);
+    m_sensorPos = 15;
+    SaveSettings(user, ports, m_sensorPos);
+    QCOMPARE(FileBytes(expected), QByteArray("[General]\nPort=COM3\nSensorPos=15\n"));
+    QVERIFY(QFile::remove(expected));
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestSettingsStore)
+#include "tst_settingsstore.moc"
