@@ -1,0 +1,247 @@
+// The configuration dialog: the COM port list and the sensor-position spinner.
+#include "Unit2.h"
+
+#include "ProcessState.h"
+#include "Startup.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <algorithm>
+
+TForm2* Form2 = nullptr;
+
+namespace {
+
+constexpr const char* Caption = "Config Port";
+constexpr const char* PortLabelText = "COM PORT";
+constexpr const char* PositionLabelText = "Sensor position";
+constexpr const char* UnitLabelText = "[deg]";
+constexpr const char* OkText = "OK";
+constexpr const char* InitialPorts[] = {"COM1", "COM2", "COM3", "COM4"};
+
+// A label is never cut: where the font is wider than the one it was laid out for, it grows to
+// the right from its place.
+void FitToText(QLabel* label)
+{
+    const QFontMetrics metrics(label->font());
+    const int needed = std::max(metrics.horizontalAdvance(label->text()),
+                                metrics.boundingRect(label->text()).right() + 1);
+    if (label->width() < needed)
+        label->resize(needed, label->height());
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* text, const QRect& geometry)
+{
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setFont(CaptionFont());
+    label->setGeometry(geometry);
+    FitToText(label);
+    return label;
+}
+
+bool IsEnter(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+}  // namespace
+
+UpDownSpinner::UpDownSpinner(QWidget* parent)
+    : QWidget(parent),
+      m_decrease(new QToolButton(this)),
+      m_increase(new QToolButton(this)),
+      m_position(DefaultSensorPos)
+{
+    // One tab stop for the whole spinner; the arrows themselves never take the focus.
+    setFocusPolicy(Qt::TabFocus);
+    for (QToolButton* button : {m_decrease, m_increase}) {
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setAutoRepeat(true);
+    }
+    m_decrease->setArrowType(Qt::LeftArrow);
+    m_increase->setArrowType(Qt::RightArrow);
+    connect(m_decrease, &QToolButton::clicked, this, [this] { stepBy(-1); });
+    connect(m_increase, &QToolButton::clicked, this, [this] { stepBy(1); });
+}
+
+void UpDownSpinner::setPosition(int position)
+{
+    position = std::clamp(position, SpinnerMinimum, SpinnerMaximum);
+    if (position == m_position)
+        return;
+    m_position = position;
+    Q_EMIT positionChanged(m_position);
+}
+
+void UpDownSpinner::stepBy(int steps)
+{
+    setPosition(m_position + steps);
+}
+
+void UpDownSpinner::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Down:
+            stepBy(-1);
+            break;
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+            stepBy(1);
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+void UpDownSpinner::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int half = width() / 2;
+    m_decrease->setGeometry(0, 0, half, height());
+    m_increase->setGeometry(half, 0, width() - half, height());
+}
+
+TForm2::TForm2(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint)
+{
+    setWindowTitle(QString::fromUtf8(Caption));
+    setFont(DefaultFont());
+    setFixedSize(471, 242);
+
+    Label1 = MakeLabel(this, PortLabelText, {24, 35, 123, 28});
+
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setFont(CaptionFont());
+    ComboBox1->setEditable(false);
+    ComboBox1->setInsertPolicy(QComboBox::InsertAtBottom);
+    ComboBox1->setGeometry(184, 32, 145, 36);
+    for (const char* port : InitialPorts)
+        ComboBox1->addItem(QString::fromUtf8(port));
+    ComboBox1->setCurrentIndex(0);
+
+    Label2 = MakeLabel(this, PositionLabelText, {24, 99, 152, 28});
+
+    Edit1 = new QLineEdit(this);
+    Edit1->setFont(CaptionFont());
+    Edit1->setReadOnly(true);
+    Edit1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Edit1->setGeometry(184, 96, 81, 36);
+    Edit1->installEventFilter(this);
+
+    UpDown1 = new UpDownSpinner(this);
+    UpDown1->setGeometry(265, 96, 64, 36);
+    Edit1->setText(QString::number(UpDown1->position()));
+    connect(UpDown1, &UpDownSpinner::positionChanged, Edit1,
+            [this](int position) { Edit1->setText(QString::number(position)); });
+
+    Label3 = MakeLabel(this, UnitLabelText, {360, 99, 51, 28});
+
+    Button1 = new QPushButton(QString::fromUtf8(OkText), this);
+    Button1->setFont(CaptionFont());
+    Button1->setGeometry(184, 160, 113, 49);
+    Button1->setAutoDefault(false);
+    Button1->setDefault(false);
+    Button1->installEventFilter(this);
+    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+
+    setTabOrder(Button1, ComboBox1);
+    setTabOrder(ComboBox1, Edit1);
+    setTabOrder(Edit1, UpDown1);
+    Button1->setFocus();
+}
+
+void TForm2::clearPorts()
+{
+    ComboBox1->clear();
+}
+
+void TForm2::addPort(const QString& name)
+{
+    // QComboBox selects the first entry added to an empty list; the list's owner decides what
+    // is selected, so an unselected list stays unselected.
+    const int selected = ComboBox1->currentIndex();
+    ComboBox1->addItem(name);
+    if (selected < 0)
+        ComboBox1->setCurrentIndex(-1);
+}
+
+int TForm2::portCount() const
+{
+    return ComboBox1->count();
+}
+
+int TForm2::findPort(const QString& name) const
+{
+    for (int i = 0; i < ComboBox1->count(); ++i)
+        if (ComboBox1->itemText(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int TForm2::selectedPort() const
+{
+    return ComboBox1->currentIndex();
+}
+
+void TForm2::selectPort(int index)
+{
+    ComboBox1->setCurrentIndex(index);
+}
+
+QString TForm2::portAt(int index) const
+{
+    return ComboBox1->itemText(index);
+}
+
+int TForm2::position() const
+{
+    return UpDown1->position();
+}
+
+void TForm2::setPosition(int position)
+{
+    UpDown1->setPosition(position);
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Enter on the focused OK closes the dialog, though no button is the default.
+        if (watched == Button1 && IsEnter(key)) {
+            Button1->click();
+            return true;
+        }
+        // The field cannot be typed into, but its arrows step the spinner.
+        if (watched == Edit1 && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+            UpDown1->stepBy(key->key() == Qt::Key_Up ? 1 : -1);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event)
+{
+    // With no cancel button, Escape does not close the dialog; the close box does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TForm2::showEvent(QShowEvent* event)
+{
+    // The first showing centres the dialog over its parent; marking the place as chosen keeps
+    // every later showing where the dialog was last, also after the user moved it.
+    QDialog::showEvent(event);
+    setAttribute(Qt::WA_Moved, true);
+}
