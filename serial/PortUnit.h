@@ -2,6 +2,7 @@
 #pragma once
 
 #include "FrameDecoder.h"
+#include "LineSettings.h"
 
 #include <QString>
 
@@ -26,6 +27,10 @@ public:
 
     // True from a successful OpenPort until ClosePort begins.
     bool Connected() const { return m_connected; }
+
+    // The line settings the open port reports after they were applied (modem lines as the
+    // port reads them back); default values when no port is open.
+    LineSettings AppliedSettings() const;
 
 private:
     DecodeTarget m_target;

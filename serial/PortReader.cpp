@@ -1,0 +1,158 @@
+// The reader thread's body: open, configure, and decode every 11-byte chunk until told to stop.
+#include "PortReader.h"
+
+#include "FrameCutter.h"
+
+#include <QSerialPort>
+#include <QSocketNotifier>
+
+#include <memory>
+#include <span>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+void applyLineSettings(QSerialPort& port)
+{
+    // Set before open, so the port is configured in the same step that opens it.
+    port.setBaudRate(SensorLineSettings.baudRate);
+    port.setDataBits(SensorLineSettings.dataBits);
+    port.setParity(SensorLineSettings.parity);
+    port.setStopBits(SensorLineSettings.stopBits);
+    port.setFlowControl(SensorLineSettings.flowControl);
+}
+
+void setModemLines(QSerialPort& port)
+{
+    // Only possible once open. Devices without modem lines (pseudo-terminals, some adapters)
+    // refuse the request; there is nothing to hold off on them, so that error is dropped.
+    port.setDataTerminalReady(SensorLineSettings.dataTerminalReady);
+    port.setRequestToSend(SensorLineSettings.requestToSend);
+    port.clearError();
+}
+
+LineSettings readBack(QSerialPort& port)
+{
+    LineSettings applied;
+    applied.baudRate = port.baudRate();
+    applied.dataBits = port.dataBits();
+    applied.parity = port.parity();
+    applied.stopBits = port.stopBits();
+    applied.flowControl = port.flowControl();
+    applied.dataTerminalReady = port.isDataTerminalReady();
+    applied.requestToSend = port.isRequestToSend();
+    port.clearError();
+    return applied;
+}
+
+#ifdef Q_OS_UNIX
+// A terminal whose far side is gone (pseudo-terminal master closed, adapter unplugged) polls
+// as hung up for ever; QSerialPort then reads nothing and says nothing, but its notifier keeps
+// firing, so the reader must notice by itself.
+bool farSideGone(int fd)
+{
+    pollfd watch{fd, POLLIN, 0};
+    return ::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+#endif
+
+}  // namespace
+
+PortReader::PortReader(QString devicePath, const DecodeTarget& target)
+    : m_devicePath(std::move(devicePath)), m_target(target)
+{
+}
+
+PortReader::~PortReader()
+{
+    stop();
+}
+
+bool PortReader::startAndOpen()
+{
+    std::future<bool> opened = m_opened.get_future();
+    start();
+    const bool ok = opened.get();
+    if (!ok)
+        wait();
+    return ok;
+}
+
+void PortReader::stop()
+{
+    quit();
+    wait();
+}
+
+void PortReader::run()
+{
+    // Created here, so the port and its notifiers belong to this thread.
+    QSerialPort port;
+    port.setPortName(m_devicePath);
+    applyLineSettings(port);
+    if (!port.open(QIODevice::ReadWrite)) {
+        m_opened.set_value(false);
+        return;
+    }
+    setModemLines(port);
+    m_applied = readBack(port);
+
+    FrameCutter cutter;
+    bool watching = true;
+#ifdef Q_OS_UNIX
+    // A second descriptor of the same device, watched for the hang-up: one notifier per
+    // descriptor, so QSerialPort's own stays as it is.
+    int hangUpFd = ::fcntl(static_cast<int>(port.handle()), F_DUPFD_CLOEXEC, 0);
+    std::unique_ptr<QSocketNotifier> hangUp;
+    if (hangUpFd >= 0)
+        hangUp = std::make_unique<QSocketNotifier>(hangUpFd, QSocketNotifier::Read);
+#endif
+
+    // A dead device is closed and left alone: no more reads, no busy loop, no frames. The
+    // reader then idles in its event loop until it is told to stop.
+    const auto stopWatching = [&] {
+        if (!watching)
+            return;
+        watching = false;
+#ifdef Q_OS_UNIX
+        hangUp.reset();
+        if (hangUpFd >= 0)
+            ::close(hangUpFd);
+        hangUpFd = -1;
+#endif
+        port.close();
+    };
+
+    QObject::connect(&port, &QSerialPort::readyRead, &port, [&] {
+        const QByteArray bytes = port.readAll();
+        const std::span<const std::uint8_t> received(
+            reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+            static_cast<std::size_t>(bytes.size()));
+        cutter.feed(received, [this](std::span<const std::uint8_t> chunk) {
+            if (chunk.size() == FrameSize)
+                DecodeFrame(m_target, chunk.first<FrameSize>());
+        });
+    });
+    QObject::connect(&port, &QSerialPort::errorOccurred, &port,
+                     [&](QSerialPort::SerialPortError error) {
+                         if (error == QSerialPort::ResourceError)
+                             stopWatching();
+                     });
+#ifdef Q_OS_UNIX
+    if (hangUp) {
+        QObject::connect(hangUp.get(), &QSocketNotifier::activated, &port, [&] {
+            if (farSideGone(hangUpFd))
+                stopWatching();
+        });
+    }
+#endif
+
+    m_opened.set_value(true);
+    exec();
+    stopWatching();
+}

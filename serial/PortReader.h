@@ -1,0 +1,42 @@
+// The reader thread: owns the open serial port and cuts sensor frames out of what it receives.
+#pragma once
+
+#include "FrameDecoder.h"
+#include "LineSettings.h"
+
+#include <QString>
+#include <QThread>
+
+#include <future>
+
+class PortReader final : public QThread {
+public:
+    PortReader(QString devicePath, const DecodeTarget& target);
+    ~PortReader() override;  // stops the thread if it still runs
+
+    // Starts the thread and waits until it has opened and configured the port, or failed to.
+    // True when the port is open and the reader runs; on false the thread has ended.
+    // The wait is one way only: the reader never waits for the caller.
+    bool startAndOpen();
+
+    // Ends the reader's event loop, which closes the port in the reader thread, and returns
+    // once the thread has ended.
+    void stop();
+
+    // What the port reported after the settings were applied; valid after startAndOpen().
+    const LineSettings& appliedSettings() const { return m_applied; }
+
+protected:
+    void run() override;
+
+private:
+    // Set on the UI thread before the thread starts; read by the reader thread only.
+    const QString m_devicePath;
+    // Set before the thread starts; the reader thread decodes into it (the process-wide state
+    // it names carries its own locks and atomics).
+    const DecodeTarget& m_target;
+    // Fulfilled once by the reader thread with the open result; awaited by the UI thread.
+    std::promise<bool> m_opened;
+    // Written by the reader thread before it fulfils m_opened; read by the UI thread after.
+    LineSettings m_applied;
+};

@@ -1,0 +1,60 @@
+// The serial port's public face: open, close, probe, and the device path for a port name.
+#include "PortUnit.h"
+
+#include "PortReader.h"
+
+#include <QSerialPort>
+
+PortUnit::PortUnit(DecodeTarget target) : m_target(std::move(target)) {}
+
+PortUnit::~PortUnit()
+{
+    ClosePort();
+}
+
+bool PortUnit::OpenPort(const QString& name)
+{
+    // Callers close first; should one not, the running reader is stopped rather than leaked.
+    ClosePort();
+    m_connected = false;
+    auto reader = std::make_unique<PortReader>(DevicePath(name), m_target);
+    if (!reader->startAndOpen())
+        return false;
+    m_reader = std::move(reader);
+    m_connected = true;
+    return true;
+}
+
+void PortUnit::ClosePort()
+{
+    if (!m_connected)
+        return;
+    m_connected = false;
+    m_reader->stop();
+    m_reader.reset();
+}
+
+LineSettings PortUnit::AppliedSettings() const
+{
+    return m_reader ? m_reader->appliedSettings() : LineSettings{};
+}
+
+bool ProbeOpen(const QString& name)
+{
+    // QSerialPort also holds the device's lock file while open, so a port held by another
+    // Torvidane or any other QSerialPort user shows as busy here too, even to root.
+    QSerialPort port;
+    port.setPortName(DevicePath(name));
+    return port.open(QIODevice::ReadWrite);
+}
+
+QString DevicePath(const QString& name)
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("\\\\.\\") + name;
+#else
+    if (name.startsWith(u'/'))
+        return name;
+    return QStringLiteral("/dev/") + name;
+#endif
+}

@@ -1,0 +1,402 @@
+// The serial port and its reader on real pseudo-terminals: line settings, framing, closing,
+// busy ports and a device that disappears.
+#include "PortUnit.h"
+#include "SerialFixture.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTest>
+
+#include <termios.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string_view>
+#include <thread>
+
+namespace {
+
+QString pathOf(const PseudoTerminal& pty)
+{
+    return QString::fromStdString(pty.slavePath());
+}
+
+QStringList toList(const std::vector<std::string>& lines)
+{
+    QStringList list;
+    for (const auto& line : lines)
+        list << QString::fromStdString(line);
+    return list;
+}
+
+// The second program of the busy-port test: this same executable, started with
+// "--hold PATH", opens the port through its own PortUnit, says "held" and keeps the port until
+// its standard input closes.
+int holdPort(const char* path)
+{
+    int argc = 1;
+    char name[] = "holder";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    DecodeRig rig;
+    PortUnit port(rig.target());
+    const bool held = port.OpenPort(QString::fromLocal8Bit(path));
+    std::cout << (held ? "held" : "refused") << std::endl;
+    std::string ignored;
+    while (std::getline(std::cin, ignored)) {
+    }
+    port.ClosePort();
+    return held ? 0 : 1;
+}
+
+enum class Holder { Nobody, PortInProcess, OtherProcess };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(LinePace)
+Q_DECLARE_METATYPE(Holder)
+
+class TestPortUnit : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void devicePath_data();
+    void devicePath();
+    void opensWithSensorLineSettings();
+    void streamIsDecodedFrameByFrame_data();
+    void streamIsDecodedFrameByFrame();
+    void brokenChunksAreLost_data();
+    void brokenChunksAreLost();
+    void closeWhileFramesArrive();
+    void closeWithoutOpenPortDoesNothing();
+    void destructorClosesThePort();
+    void openFails_data();
+    void openFails();
+    void probeOpenLeavesThePortClosed();
+    void vanishedDeviceIdlesUntilClosed();
+};
+
+void TestPortUnit::devicePath_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("path");
+#ifdef Q_OS_WIN
+    QTest::newRow("COM3") << "COM3"
+                          << "\\\\.\\COM3";
+    QTest::newRow("COM255") << "COM255"
+                            << "\\\\.\\COM255";
+#else
+    QTest::newRow("bare name") << "ttyUSB0"
+                               << "/dev/ttyUSB0";
+    QTest::newRow("COM name") << "COM3"
+                              << "/dev/COM3";
+    QTest::newRow("absolute path") << "/dev/pts/7"
+                                   << "/dev/pts/7";
+    QTest::newRow("other absolute path") << "/tmp/x/ttyV0"
+                                         << "/tmp/x/ttyV0";
+#endif
+}
+
+void TestPortUnit::devicePath()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, path);
+    QCOMPARE(DevicePath(name), path);
+}
+
+void TestPortUnit::opensWithSensorLineSettings()
+{
+    PseudoTerminal pty;
+    DecodeRig rig;
+    PortUnit port(rig.target());
+    QVERIFY(port.OpenPort(pathOf(pty)));
+    QVERIFY(port.Connected());
+    QVERIFY(pty.hasListener());
+
+    // As the port object reports them. A pseudo-terminal has no modem lines, so DTR and RTS
+    // read back as off whatever was asked; the request is what SensorLineSettings holds.
+    QCOMPARE(port.AppliedSettings(), SensorLineSettings);
+    QCOMPARE(SensorLineSettings.dataTerminalReady, false);
+    QCOMPARE(SensorLineSettings.requestToSend, false);
+
+    // As the kernel applied them to the line.
+    const termios line = pty.slaveSettings();
+    QCOMPARE(cfgetispeed(&line), speed_t(B9600));
+    QCOMPARE(cfgetospeed(&line), speed_t(B9600));
+    QCOMPARE(line.c_cflag & CSIZE, tcflag_t(CS8));
+    QCOMPARE(line.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
+    QCOMPARE(line.c_iflag & (IXON | IXOFF | IXANY | INPCK), tcflag_t(0));
+    // Binary: a CR arrives as 13 and nothing is translated, stripped or echoed.
+    QCOMPARE(line.c_iflag & (ICRNL | IGNCR | INLCR | ISTRIP), tcflag_t(0));
+    QCOMPARE(line.c_lflag & (ICANON | ECHO | ISIG), tcflag_t(0));
+
+    // The link is one-way: frames come in, nothing goes out.
+    QVERIFY(sendFrames(pty, distinctFrames(5), LinePace::Burst));
+    QTRY_COMPARE(rig.log.size(), std::size_t(5));
+    QCOMPARE(pty.bytesFromSlave(), std::size_t(0));
+}
+
+void TestPortUnit::streamIsDecodedFrameByFrame_data()
+{
+    QTest::addColumn<LinePace>("pace");
+    QTest::newRow("frame after frame at line rate") << LinePace::Frames;
+    QTest::newRow("byte after byte at line rate") << LinePace::Bytes;
+    QTest::newRow("all at once") << LinePace::Burst;
+}
+
+void TestPortUnit::streamIsDecodedFrameByFrame()
+{
+    QFETCH(LinePace, pace);
+    PseudoTerminal pty;
+    DecodeRig rig;
+    rig.missedTicks = 7;
+    PortUnit port(rig.target());
+    QVERIFY(port.OpenPort(pathOf(pty)));
+
+    const std::vector<Frame> frames = distinctFrames(200);
+    QVERIFY(sendFrames(pty, frames, pace));
+    // Every frame exactly once, in order: no frame lost, none doubled.
+    QTRY_COMPARE(rig.log.size(), frames.size());
+    QCOMPARE(toList(rig.log.lines()), toList(linesOf(frames)));
+    QCOMPARE(rig.missedTicks.load(), 0);
+    // All frames are 4300 rpm; the last one is what bin 43 holds.
+    const auto last = Measure(ParseFrame(frames.back()), 12);
+    QCOMPARE(rig.table.readBin(43).Delay, std::uint16_t(last->DelayUs));
+    QVERIFY(!rig.table.isFilled(42));
+}
+
+void TestPortUnit::brokenChunksAreLost_data()
+{
+    QTest::addColumn<std::vector<std::uint8_t>>("bytes");
+    QTest::addColumn<QStringList>("expected");
+
+    const auto frames = distinctFrames(3);
+    const Frame& a = frames[0];
+    const Frame& c = frames[1];
+    const Frame& d = frames[2];
+    const auto stream = [](std::initializer_list<std::vector<std::uint8_t>> parts) {
+        std::vector<std::uint8_t> bytes;
+        for (const auto& part : parts)
+            bytes.insert(bytes.end(), part.begin(), part.end());
+        return bytes;
+    };
+    const auto bytesOf = [](const Frame& f) {
+        return std::vector<std::uint8_t>(f.begin(), f.end());
+    };
+    const QString lineA = QString::fromStdString(lineOf(a));
+    const QString lineC = QString::fromStdString(lineOf(c));
+    const QString lineD = QString::fromStdString(lineOf(d));
+
+    const Frame crInData = frameBytes(100, 200, 269, 10000);  // delay 269: low byte 13
+    QTest::newRow("data byte 13") << stream({bytesOf(a), bytesOf(crInData), bytesOf(c)})
+                                  << QStringList{lineA, lineC};
+    QTest::newRow("9 bytes and a CR")
+        << stream({bytesOf(a), std::vector<std::uint8_t>(9, 0x41), {13}, bytesOf(c)})
+        << QStringList{lineA, lineC};
+    QTest::newRow("11 bytes and a CR")
+        << stream({bytesOf(a), std::vector<std::uint8_t>(11, 0x41), {13}, bytesOf(c)})
+        << QStringList{lineA, lineC};
+    QTest::newRow("garbage before a frame")
+        << stream({bytesOf(a), {1, 2, 3}, bytesOf(c), bytesOf(d)}) << QStringList{lineA, lineD};
+    // 255 of the 301 go at their CR; the other 46 spoil the next chunk too.
+    QTest::newRow("300 bytes without a CR")
+        << stream({bytesOf(a), std::vector<std::uint8_t>(300, 0x41), {13}, bytesOf(c), bytesOf(d)})
+        << QStringList{lineA, lineD};
+}
+
+void TestPortUnit::brokenChunksAreLost()
+{
+    QFETCH(std::vector<std::uint8_t>, bytes);
+    QFETCH(QStringList, expected);
+    PseudoTerminal pty;
+    DecodeRig rig;
+    PortUnit port(rig.target());
+    QVERIFY(port.OpenPort(pathOf(pty)));
+
+    // A last, good frame marks the end of the stream.
+    const Frame marker = distinctFrames(1, 900).front();
+    appendFrame(bytes, marker);
+    expected << QString::fromStdString(lineOf(marker));
+    QVERIFY(pty.write(bytes));
+    QTRY_VERIFY(rig.log.contains(lineOf(marker)));
+    QCOMPARE(toList(rig.log.lines()), expected);
+}
+
+void TestPortUnit::closeWhileFramesArrive()
+{
+    PseudoTerminal pty;
+    DecodeRig rig;
+    PortUnit port(rig.target());
+    QVERIFY(port.OpenPort(pathOf(pty)));
+
+    // The box keeps sending through the close and for 30 frames after it. A jthread, so a
+    // failing check below still stops and joins it.
+    std::atomic<bool> closed{false};
+    std::atomic<int> sentAfterClose{0};
+    std::jthread box([&](std::stop_token stop) {
+        const LinePacer pacer;
+        std::size_t at = 0;
+        for (const Frame& frame : distinctFrames(400)) {
+            if (stop.stop_requested())
+                return;
+            pacer.waitForByte(at);
+            at += FrameSize;
+            pty.write(frame);
+            if (closed.load() && sentAfterClose.fetch_add(1) + 1 == 30)
+                return;
+        }
+    });
+
+    QTRY_VERIFY(rig.log.size() >= 20);
+    port.ClosePort();
+    closed = true;
+    QVERIFY(!port.Connected());
+    // Returned only after the reader ended and the port was closed.
+    QVERIFY(!pty.hasListener());
+    const std::size_t decodedAtClose = rig.log.size();
+    box.join();
+    QCOMPARE(sentAfterClose.load(), 30);
+    QCOMPARE(rig.log.size(), decodedAtClose);
+
+    // The same port opens again at once and decodes again.
+    QVERIFY(port.OpenPort(pathOf(pty)));
+    QVERIFY(port.Connected());
+    const Frame marker = distinctFrames(1, 900).front();
+    QVERIFY(pty.write(marker));
+    QTRY_VERIFY(rig.log.contains(lineOf(marker)));
+    QCOMPARE(rig.log.lines().back(), lineOf(marker));
+}
+
+void TestPortUnit::closeWithoutOpenPortDoesNothing()
+{
+    PseudoTerminal pty;
+    DecodeRig rig;
+    PortUnit port(rig.target());
+    port.ClosePort();
+    QVERIFY(!port.Connected());
+    QCOMPARE(port.AppliedSettings(), LineSettings{});
+
+    // Neither the first close nor a second one after a real close leaves anything behind.
+    QVERIFY(port.OpenPort(pathOf(pty)));
+    port.ClosePort();
+    port.ClosePort();
+    QVERIFY(!port.Connected());
+    QVERIFY(!pty.hasListener());
+    QVERIFY(port.OpenPort(pathOf(pty)));
+    QVERIFY(pty.hasListener());
+}
+
+void TestPortUnit::destructorClosesThePort()
+{
+    PseudoTerminal pty;
+    DecodeRig rig;
+    {
+        PortUnit port(rig.target());
+        QVERIFY(port.OpenPort(pathOf(pty)));
+        QVERIFY(pty.hasListener());
+    }
+    QVERIFY(!pty.hasListener());
+    QVERIFY(ProbeOpen(pathOf(pty)));
+}
+
+void TestPortUnit::openFails_data()
+{
+    QTest::addColumn<Holder>("holder");
+    QTest::addColumn<bool>("present");
+    QTest::newRow("absent device") << Holder::Nobody << false;
+    QTest::newRow("held by another port in this process") << Holder::PortInProcess << true;
+    QTest::newRow("held by another process") << Holder::OtherProcess << true;
+}
+
+void TestPortUnit::openFails()
+{
+    QFETCH(Holder, holder);
+    QFETCH(bool, present);
+    PseudoTerminal pty;
+    const QString path = present ? pathOf(pty) : QStringLiteral("/dev/torvidane-no-such-port");
+
+    DecodeRig holderRig;
+    PortUnit inProcess(holderRig.target());
+    QProcess otherProcess;
+    if (holder == Holder::PortInProcess)
+        QVERIFY(inProcess.OpenPort(path));
+    if (holder == Holder::OtherProcess) {
+        otherProcess.start(QCoreApplication::applicationFilePath(), {"--hold", path});
+        QVERIFY(otherProcess.waitForStarted());
+        QVERIFY(otherProcess.waitForReadyRead(10000));
+        QCOMPARE(otherProcess.readLine().trimmed(), QByteArray("held"));
+    }
+
+    DecodeRig rig;
+    PortUnit port(rig.target());
+    QVERIFY(!ProbeOpen(path));
+    QVERIFY(!port.OpenPort(path));
+    QVERIFY(!port.Connected());
+    port.ClosePort();  // nothing was opened, so nothing to stop
+    QVERIFY(!port.Connected());
+
+    if (!present)
+        return;
+    // The holder's frames are the holder's: this port got nothing.
+    QVERIFY(pty.write(distinctFrames(1).front()));
+    if (holder == Holder::PortInProcess) {
+        QTRY_COMPARE(holderRig.log.size(), std::size_t(1));
+        inProcess.ClosePort();
+    } else {
+        otherProcess.closeWriteChannel();
+        QVERIFY(otherProcess.waitForFinished(10000));
+        QCOMPARE(otherProcess.exitCode(), 0);
+    }
+    QCOMPARE(rig.log.size(), std::size_t(0));
+    // Released, the port opens.
+    QVERIFY(port.OpenPort(path));
+    QVERIFY(port.Connected());
+}
+
+void TestPortUnit::probeOpenLeavesThePortClosed()
+{
+    PseudoTerminal pty;
+    QVERIFY(ProbeOpen(pathOf(pty)));
+    QVERIFY(!pty.hasListener());
+    QCOMPARE(pty.bytesFromSlave(), std::size_t(0));
+    QVERIFY(ProbeOpen(pathOf(pty)));
+}
+
+void TestPortUnit::vanishedDeviceIdlesUntilClosed()
+{
+    auto pty = std::make_unique<PseudoTerminal>();
+    DecodeRig rig;
+    PortUnit port(rig.target());
+    QVERIFY(port.OpenPort(pathOf(*pty)));
+    QVERIFY(pty->write(distinctFrames(1).front()));
+    QTRY_COMPARE(rig.log.size(), std::size_t(1));
+
+    pty->closeMaster();
+    // A second of idling: a reader spinning on the dead device would burn all of it.
+    const double before = processCpuSeconds();
+    QTest::qWait(1000);
+    const double used = processCpuSeconds() - before;
+    QVERIFY2(used < 0.1, qPrintable(QStringLiteral("%1 s of CPU in 1 s").arg(used)));
+    QVERIFY(port.Connected());
+    QCOMPARE(rig.log.size(), std::size_t(1));
+
+    port.ClosePort();
+    QVERIFY(!port.Connected());
+    // And the unit is as good as new.
+    pty = std::make_unique<PseudoTerminal>();
+    QVERIFY(port.OpenPort(pathOf(*pty)));
+    QVERIFY(pty->write(distinctFrames(1, 900).front()));
+    QTRY_COMPARE(rig.log.size(), std::size_t(2));
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::string_view(argv[1]) == "--hold")
+        return holdPort(argv[2]);
+    QCoreApplication app(argc, argv);
+    TestPortUnit test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_portunit.moc"

@@ -1,0 +1,264 @@
+// torvidane-sim driven through the real port: what it streams decodes to what was asked for.
+#include "PortUnit.h"
+#include "SerialFixture.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// One simulator run with the port open on its device.
+class SimRun {
+public:
+    explicit SimRun(const QStringList& arguments) { m_sim.start(TORVIDANE_SIM, arguments); }
+    ~SimRun()
+    {
+        m_port.reset();
+        if (m_sim.state() != QProcess::NotRunning) {
+            m_sim.kill();
+            m_sim.waitForFinished();
+        }
+    }
+
+    // Reads the device path from the first line and opens it.
+    bool open()
+    {
+        if (!m_sim.waitForStarted() || !m_sim.waitForReadyRead(10000) || !m_sim.canReadLine())
+            return false;
+        m_path = QString::fromLocal8Bit(m_sim.readLine().trimmed());
+        m_port = std::make_unique<PortUnit>(rig.target());
+        return m_port->OpenPort(m_path);
+    }
+
+    // True once the simulator said it has sent everything.
+    bool done()
+    {
+        while (m_sim.canReadLine() || m_sim.waitForReadyRead(0))
+            if (m_sim.readLine().trimmed() == "done")
+                m_done = true;
+        return m_done;
+    }
+
+    // Closes the port; a bounded run then ends by itself.
+    bool closeAndFinish()
+    {
+        m_port->ClosePort();
+        return m_sim.waitForFinished(10000) && m_sim.exitStatus() == QProcess::NormalExit &&
+               m_sim.exitCode() == 0;
+    }
+
+    QProcess& process() { return m_sim; }
+    PortUnit& port() { return *m_port; }
+    const QString& path() const { return m_path; }
+
+    DecodeRig rig;
+
+private:
+    QProcess m_sim;
+    QString m_path;
+    std::unique_ptr<PortUnit> m_port;
+    bool m_done = false;
+};
+
+struct Decoded {
+    int rpm = 0;
+    int advance = 0;
+};
+
+Decoded parse(const std::string& line)
+{
+    static const QRegularExpression pattern(QStringLiteral("RPM = (\\d+), \\d+uS, (-?\\d+)deg"));
+    const auto match = pattern.match(QString::fromStdString(line));
+    return match.hasMatch() ? Decoded{match.captured(1).toInt(), match.captured(2).toInt()}
+                            : Decoded{-1, -1};
+}
+
+}  // namespace
+
+class TestSim : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fixedPointDecodes_data();
+    void fixedPointDecodes();
+    void sweepStaysPlausible();
+    void replaysCapture();
+    void stopsOnSigterm();
+    void commandLine_data();
+    void commandLine();
+};
+
+void TestSim::fixedPointDecodes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("sensorPos");
+    QTest::addColumn<int>("decoded");
+    QTest::addColumn<QString>("line");
+
+    const QString at4300 = "POSITIVE, RPM = 4300, 272uS, 5deg, L12.5v, H14v";
+    QTest::newRow("4300 rpm, 5 degrees")
+        << QStringList{"--rpm", "4300", "--advance", "5", "--count", "40"} << 12 << 40 << at4300;
+    QTest::newRow("negative, own sensor angle and voltages")
+        << QStringList{"--rpm",       "6000",       "--advance", "8",          "--sensor-pos",
+                       "20",          "--polarity", "negative",  "--volt-low", "131",
+                       "--volt-high", "15",         "--count",   "30"}
+        << 20 << 30 << "NEGATIVE, RPM = 6000, 334uS, 8deg, L13.1v, H15v";
+    QTest::newRow("no polarity, byte by byte")
+        << QStringList{"--rpm", "4300",   "--advance", "5",       "--polarity",
+                       "none",  "--pace", "byte",      "--count", "20"}
+        << 12 << 20 << "RPM = 4300, 272uS, 5deg, L12.5v, H14v";
+    QTest::newRow("spark after the sensor angle")
+        << QStringList{"--rpm", "4300", "--advance", "-6", "--count", "10"} << 12 << 10
+        << "POSITIVE, RPM = 4300, 702uS, -6deg, L12.5v, H14v";
+    const QStringList base{"--rpm", "4300", "--advance", "5"};
+    QTest::newRow("every 4th frame with a CR inside")
+        << base + QStringList{"--fault-cr", "4", "--count", "40"} << 12 << 30 << at4300;
+    QTest::newRow("every 2nd period zero")
+        << base + QStringList{"--fault-zero-period", "2", "--count", "30"} << 12 << 15 << at4300;
+    QTest::newRow("every 5th count out of range")
+        << base + QStringList{"--fault-overrange", "5", "--count", "30"} << 12 << 24 << at4300;
+    QTest::newRow("garbage before every 3rd frame")
+        << base + QStringList{"--fault-garbage", "3", "--count", "30"} << 12 << 20 << at4300;
+    QTest::newRow("slower rate") << base + QStringList{"--rate", "40", "--count", "12"} << 12 << 12
+                                 << at4300;
+}
+
+void TestSim::fixedPointDecodes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, sensorPos);
+    QFETCH(int, decoded);
+    QFETCH(QString, line);
+
+    SimRun run(arguments);
+    run.rig.sensorPos = static_cast<std::uint8_t>(sensorPos);
+    QVERIFY(run.open());
+    QTRY_VERIFY(run.done());
+    QTRY_COMPARE(run.rig.log.size(), std::size_t(decoded));
+    const std::vector<std::string> expected(std::size_t(decoded), line.toStdString());
+    QCOMPARE(run.rig.log.lines(), expected);
+    QVERIFY(run.closeAndFinish());
+    QCOMPARE(run.rig.log.size(), std::size_t(decoded));
+}
+
+void TestSim::sweepStaysPlausible()
+{
+    // 150 frames at line rate are about 1.7 s: most of a 2-second cycle, up and back down.
+    SimRun run({"--profile", "sweep", "--sweep-seconds", "2", "--count", "150"});
+    QVERIFY(run.open());
+    QTRY_VERIFY(run.done());
+    // Frames between 12000 and 12800 rpm carry a CR in their period count and are lost, as
+    // from the real box; the simulator says how many it sent.
+    static const QRegularExpression summary(
+        QStringLiteral("sent 150 frames, (\\d+) with a byte 13"));
+    const auto said = summary.match(QString::fromLocal8Bit(run.process().readAllStandardError()));
+    QVERIFY(said.hasMatch());
+    const std::size_t lost = said.captured(1).toUInt();
+    QVERIFY(lost < 20);
+    QTRY_COMPARE(run.rig.log.size(), std::size_t(150) - lost);
+    QVERIFY(run.closeAndFinish());
+
+    std::vector<Decoded> points;
+    for (const auto& line : run.rig.log.lines())
+        points.push_back(parse(line));
+    for (const Decoded& p : points) {
+        QVERIFY2(p.rpm >= 1000 && p.rpm <= 20000, qPrintable(QString::number(p.rpm)));
+        QVERIFY2(p.rpm < 12000 || p.rpm > 12800, qPrintable(QString::number(p.rpm)));
+        QVERIFY2(p.advance >= 0 && p.advance <= 12, qPrintable(QString::number(p.advance)));
+    }
+    const auto top =
+        std::max_element(points.begin(), points.end(),
+                         [](const Decoded& a, const Decoded& b) { return a.rpm < b.rpm; });
+    QVERIFY(points.front().rpm <= 1100);
+    QVERIFY(top->rpm >= 19500);
+    QVERIFY(points.back().rpm < top->rpm / 2);  // on its way down again
+    // Up the sweep, the speed only rises and the advance never falls back.
+    for (auto p = points.begin(); p + 1 <= top; ++p) {
+        QVERIFY((p + 1)->rpm >= p->rpm);
+        if ((p + 1)->rpm < 10000)
+            QVERIFY((p + 1)->advance >= p->advance);
+    }
+    QVERIFY(top->advance > points.front().advance);
+    QVERIFY(run.rig.table.isFilled(10));
+    QVERIFY(run.rig.table.isFilled(200));
+}
+
+void TestSim::replaysCapture()
+{
+    const auto frames = distinctFrames(4);
+    std::vector<std::uint8_t> capture;
+    appendFrame(capture, frames[0]);
+    capture.insert(capture.end(), {7, 7, 7});  // a torn frame: the next chunk is 14 bytes
+    appendFrame(capture, frames[1]);
+    appendFrame(capture, frames[2]);
+    appendFrame(capture, frames[3]);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("capture.bin");
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(reinterpret_cast<const char*>(capture.data()), qint64(capture.size()));
+    }
+
+    SimRun run({"--replay", file});
+    QVERIFY(run.open());
+    QTRY_VERIFY(run.done());
+    QTRY_COMPARE(run.rig.log.size(), std::size_t(3));
+    QCOMPARE(run.rig.log.lines(), linesOf({frames[0], frames[2], frames[3]}));
+    QVERIFY(run.closeAndFinish());
+}
+
+void TestSim::stopsOnSigterm()
+{
+    SimRun run({});
+    QVERIFY(run.open());
+    QTRY_VERIFY(run.rig.log.size() >= 10);
+    run.process().terminate();
+    QVERIFY(run.process().waitForFinished(10000));
+    QCOMPARE(run.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.process().exitCode(), 0);
+    // The device went with it; the port stays open until closed, and closes.
+    QVERIFY(run.port().Connected());
+    run.port().ClosePort();
+    QVERIFY(!run.port().Connected());
+}
+
+void TestSim::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "--fault-garbage N";
+    QTest::newRow("unknown option") << QStringList{"--bogus", "1"} << 2 << "unknown option --bogus";
+    QTest::newRow("speed too low") << QStringList{"--rpm", "10"} << 2 << "bad value for --rpm";
+    QTest::newRow("volts would be a CR")
+        << QStringList{"--rpm", "4300", "--volt-high", "13"} << 2 << "not 13";
+    QTest::newRow("advance past the sensor")
+        << QStringList{"--rpm", "4300", "--advance", "13"} << 1 << "no frame gives";
+    QTest::newRow("missing capture")
+        << QStringList{"--replay", "/nonexistent/capture.bin"} << 1 << "cannot read";
+}
+
+void TestSim::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    QProcess sim;
+    sim.start(TORVIDANE_SIM, arguments);
+    QVERIFY(sim.waitForFinished(10000));
+    QCOMPARE(sim.exitCode(), exitCode);
+    const QString said =
+        QString::fromLocal8Bit(sim.readAllStandardOutput() + sim.readAllStandardError());
+    QVERIFY2(said.contains(output), qPrintable(said));
+}
+
+QTEST_GUILESS_MAIN(TestSim)
+
+#include "tst_sim.moc"

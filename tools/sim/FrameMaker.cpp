@@ -1,0 +1,137 @@
+// The decoder's speed and advance rules, inverted by a short search checked with Measure.
+#include "FrameMaker.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+bool hasCr(std::uint16_t count)
+{
+    return (count & 0xFF) == 13 || (count >> 8) == 13;
+}
+
+std::int32_t decodedRpm(std::int32_t period)
+{
+    return ((1000000 / period) * SpeedConstant / 100) * 100;
+}
+
+}  // namespace
+
+void SetPolarity(SensorFrame& frame, Polarity polarity)
+{
+    switch (polarity) {
+        case Polarity::Positive:
+            frame.LeftCount = 100;
+            frame.RightCount = 200;
+            break;
+        case Polarity::Negative:
+            frame.LeftCount = 200;
+            frame.RightCount = 100;
+            break;
+        case Polarity::None:
+            frame.LeftCount = 150;
+            frame.RightCount = 150;
+            break;
+    }
+}
+
+namespace {
+
+std::optional<MadeFrame> makeFrame(const OperatingPoint& point, bool avoidCr)
+{
+    if (!(point.rpm >= 100) || point.voltLow == 13 || point.voltHigh == 13)
+        return std::nullopt;
+
+    // RPM = ((1000000 div P) x 43 div 100) x 100: the quotient q = 1000000 div P decides the
+    // speed, and every P in (1000000 / (q + 1), 1000000 / q] gives the same q. Take the q whose
+    // speed is nearest, then the P of it nearest 43,000,000 / RPM.
+    const double estimate = 1000000.0 * SpeedConstant / point.rpm;
+    const auto firstQuotient = static_cast<std::int32_t>(point.rpm / SpeedConstant) - 3;
+    std::int32_t period = 0;
+    double bestMiss = std::numeric_limits<double>::max();
+    double bestDistance = std::numeric_limits<double>::max();
+    for (std::int32_t q = std::max(firstQuotient, 1); q <= firstQuotient + 6; ++q) {
+        const std::int32_t low = 1000000 / (q + 1) + 1;
+        const std::int32_t high = std::min<std::int32_t>(1000000 / q, CountLimit);
+        if (low > high)
+            continue;
+        const auto nearest = static_cast<std::int32_t>(
+            std::clamp<double>(std::llround(estimate), double(low), double(high)));
+        // Step away from periods with a CR byte, staying inside the range.
+        std::int32_t candidate = 0;
+        for (std::int32_t offset = 0; candidate == 0 && offset <= high - low; ++offset) {
+            for (const std::int32_t p : {nearest - offset, nearest + offset}) {
+                if (p >= low && p <= high && !(avoidCr && hasCr(std::uint16_t(p)))) {
+                    candidate = p;
+                    break;
+                }
+            }
+        }
+        if (candidate == 0)
+            continue;
+        const double miss = std::abs(decodedRpm(candidate) - point.rpm);
+        const double distance = std::abs(candidate - estimate);
+        if (miss < bestMiss || (miss == bestMiss && distance < bestDistance)) {
+            bestMiss = miss;
+            bestDistance = distance;
+            period = candidate;
+        }
+    }
+    if (period == 0 || bestMiss >= 100)
+        return std::nullopt;
+
+    // Advance = SensorPos - DelayCount / (PeriodCount / 360), so the delay is the angle between
+    // sensor and spark in counts.
+    const double delayEstimate = (point.sensorPos - point.advance) * period / 360.0;
+    const auto delayCentre = static_cast<std::int32_t>(std::llround(delayEstimate));
+    const std::int32_t wantedAdvance = RoundHalfEven(point.advance);
+
+    std::optional<MadeFrame> best;
+    double bestAdvanceMiss = std::numeric_limits<double>::max();
+    for (std::int32_t delay = delayCentre - 2; delay <= delayCentre + 2; ++delay) {
+        if (delay < 0 || delay > CountLimit || delay >= period ||
+            (avoidCr && hasCr(std::uint16_t(delay))))
+            continue;
+        SensorFrame frame;
+        SetPolarity(frame, point.polarity);
+        frame.DelayCount = static_cast<std::uint16_t>(delay);
+        frame.PeriodCount = static_cast<std::uint16_t>(period);
+        frame.VoltLow = point.voltLow;
+        frame.VoltHigh = point.voltHigh;
+        const auto measured = Measure(frame, point.sensorPos);
+        if (!measured || measured->Rpm != decodedRpm(period))
+            continue;
+        // Prefer the delay whose rounded advance is the wanted one, then the nearest exact one.
+        const double exact = point.sensorPos - delay / (period / 360.0);
+        const double miss =
+            std::abs(exact - point.advance) + (measured->Advance == wantedAdvance ? 0.0 : 1000.0);
+        if (miss < bestAdvanceMiss) {
+            bestAdvanceMiss = miss;
+            best = MadeFrame{frame, *measured, false};
+        }
+    }
+    if (!best || std::abs(best->measured.Advance - point.advance) > 1.0)
+        return std::nullopt;
+    return best;
+}
+
+}  // namespace
+
+std::optional<MadeFrame> MakeFrame(const OperatingPoint& point)
+{
+    if (auto made = makeFrame(point, true))
+        return made;
+    // Periods 3328 to 3583 (0x0D00 to 0x0DFF), about 12000 to 12800 rpm, always carry a CR:
+    // the real box sends such frames and they are lost, so the simulator sends them too.
+    auto made = makeFrame(point, false);
+    if (made) {
+        std::array<std::uint8_t, FrameSize> bytes{};
+        EncodeFrame(made->frame, bytes);
+        made->carriesCr = std::find(bytes.begin(), bytes.end() - 1, 13) != bytes.end() - 1;
+    }
+    return made;
+}

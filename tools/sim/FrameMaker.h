@@ -1,0 +1,34 @@
+// Builds sensor frames for a wanted operating point by running the decoder's rules backwards,
+// and checks each one against the decoder itself.
+#pragma once
+
+#include "FrameDecoder.h"
+#include "SensorFrame.h"
+
+#include <cstdint>
+#include <optional>
+
+struct OperatingPoint {
+    double rpm = 4300;
+    double advance = 5;           // degrees; the sensor box sees sensorPos - advance of delay
+    std::uint8_t sensorPos = 12;  // the angle of the sensor the counts are computed against
+    std::uint8_t voltLow = 125;   // tenths of a volt
+    std::uint8_t voltHigh = 14;   // volts
+    Polarity polarity = Polarity::Positive;
+};
+
+struct MadeFrame {
+    SensorFrame frame;
+    Measurement measured;    // what the decoder makes of it with the same sensor position
+    bool carriesCr = false;  // a data byte is 13: the reader loses this frame
+};
+
+// The frame whose decoded RPM is nearest the wanted one (the period nearest 43,000,000 / rpm
+// among equals) and whose decoded advance is nearest the wanted advance. Counts with a byte 13
+// are avoided; where the speed leaves no other choice (about 12000 to 12800 rpm) the frame
+// carries a CR, as the real box's would, and is lost. Empty when no frame within the counts'
+// range gives that point (an advance beyond the sensor angle, a speed below about 600 rpm).
+std::optional<MadeFrame> MakeFrame(const OperatingPoint& point);
+
+// The left and right counts that name a polarity, as the sensor box sends them.
+void SetPolarity(SensorFrame& frame, Polarity polarity);

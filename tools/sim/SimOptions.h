@@ -1,0 +1,33 @@
+// The simulator's command line.
+#pragma once
+
+#include "FrameMaker.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+enum class Profile { Sweep, Fixed, Replay };
+enum class Pace { Frame, Byte };
+
+struct SimOptions {
+    Profile profile = Profile::Sweep;
+    OperatingPoint point;      // the fixed point; sensorPos and polarity serve every profile
+    double sweepSeconds = 20;  // one idle -> 20000 rpm -> idle cycle
+    std::string replayFile;
+    bool loop = false;        // replay: start over at the end
+    std::uint64_t count = 0;  // frames to send, 0 for no end
+    double rate = 0;          // frames a second, 0 for back to back at line rate
+    Pace pace = Pace::Frame;
+    std::uint64_t faultCr = 0;  // every Nth frame: delay low byte 13
+    std::uint64_t faultZeroPeriod = 0;
+    std::uint64_t faultOverrange = 0;
+    std::uint64_t faultGarbage = 0;
+    std::uint32_t seed = 1;
+    bool help = false;
+};
+
+// Parses argv; on a mistake, error says what was wrong and the result is empty.
+std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& error);
+
+extern const char* const SimUsage;
