@@ -35,9 +35,10 @@ void FitToText(QLabel* label)
         label->resize(needed, label->height());
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* text, const QRect& geometry)
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, const QRect& geometry)
 {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setObjectName(QString::fromLatin1(name));
     label->setFont(CaptionFont());
     label->setGeometry(geometry);
     FitToText(label);
@@ -115,9 +116,10 @@ TForm2::TForm2(QWidget* parent)
     setFont(DefaultFont());
     setFixedSize(471, 242);
 
-    Label1 = MakeLabel(this, PortLabelText, {24, 35, 123, 28});
+    Label1 = MakeLabel(this, "Label1", PortLabelText, {24, 35, 123, 28});
 
     ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setFont(CaptionFont());
     ComboBox1->setEditable(false);
     ComboBox1->setInsertPolicy(QComboBox::InsertAtBottom);
@@ -126,9 +128,10 @@ TForm2::TForm2(QWidget* parent)
         ComboBox1->addItem(QString::fromUtf8(port));
     ComboBox1->setCurrentIndex(0);
 
-    Label2 = MakeLabel(this, PositionLabelText, {24, 99, 152, 28});
+    Label2 = MakeLabel(this, "Label2", PositionLabelText, {24, 99, 152, 28});
 
     Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setFont(CaptionFont());
     Edit1->setReadOnly(true);
     Edit1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -136,14 +139,16 @@ TForm2::TForm2(QWidget* parent)
     Edit1->installEventFilter(this);
 
     UpDown1 = new UpDownSpinner(this);
+    UpDown1->setObjectName(QStringLiteral("UpDown1"));
     UpDown1->setGeometry(265, 96, 64, 36);
     Edit1->setText(QString::number(UpDown1->position()));
     connect(UpDown1, &UpDownSpinner::positionChanged, Edit1,
             [this](int position) { Edit1->setText(QString::number(position)); });
 
-    Label3 = MakeLabel(this, UnitLabelText, {360, 99, 51, 28});
+    Label3 = MakeLabel(this, "Label3", UnitLabelText, {360, 99, 51, 28});
 
     Button1 = new QPushButton(QString::fromUtf8(OkText), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setFont(CaptionFont());
     Button1->setGeometry(184, 160, 113, 49);
     Button1->setAutoDefault(false);

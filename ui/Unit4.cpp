@@ -30,6 +30,7 @@ TForm4::TForm4(QWidget* parent)
     setFixedSize(503, 184);
 
     Label1 = new QLabel(QString::fromUtf8(MessageText), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(CaptionFont());
     Label1->setGeometry(40, 40, 426, 28);
     // The message shows in full on one line: where the font is wider than the one the dialog
@@ -41,6 +42,7 @@ TForm4::TForm4(QWidget* parent)
         Label1->resize(needed, Label1->height());
 
     Button1 = new QPushButton(QString::fromUtf8(OkText), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setFont(CaptionFont());
     Button1->setGeometry(200, 96, 113, 49);
     Button1->setAutoDefault(false);
