@@ -135,3 +135,12 @@ inline double processCpuSeconds()
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
     return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
 }
+
+#if defined(__SANITIZE_THREAD__)
+// QProcess forks a multi-threaded test and execs at once; ThreadSanitizer would otherwise kill
+// the child between fork and exec. TSAN_OPTIONS still adds to this.
+extern "C" const char* __tsan_default_options()
+{
+    return "die_after_fork=0";
+}
+#endif
