@@ -2,6 +2,9 @@
 #include "Startup.h"
 
 #include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
 
 #include <QApplication>
 #include <QColor>

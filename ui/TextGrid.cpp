@@ -2,6 +2,7 @@
 #include "TextGrid.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHeaderView>
 #include <QPalette>
 #include <QScrollBar>
@@ -96,7 +97,15 @@ QVariant TextGridModel::headerData(int section, Qt::Orientation orientation, int
         return text(section, 0);
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    if (role == Qt::FontRole)
+        return m_headerFont;
     return {};
+}
+
+void TextGridModel::setHeaderFont(const QFont& font)
+{
+    m_headerFont = font;
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, m_columns - 1);
 }
 
 Qt::ItemFlags TextGridModel::flags(const QModelIndex& index) const
@@ -134,6 +143,17 @@ TextGrid::TextGrid(int columns, int rows, QWidget* parent)
     }
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setStretchLastSection(false);
+}
+
+void TextGrid::changeEvent(QEvent* event)
+{
+    // The header row is part of the grid and wears the grid's font. Under a style sheet the
+    // header view would keep the application's font, so the model names the font as well.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        horizontalHeader()->setFont(font());
+        m_model->setHeaderFont(font());
+    }
+    QTableView::changeEvent(event);
 }
 
 void TextGrid::setDefaultColWidth(int width)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QString>
 #include <QTableView>
 
@@ -21,6 +22,8 @@ public:
     // A text that equals the cell's leaves the cell and the view alone.
     void setText(int column, int row, const QString& text);
     void setText(int column, int row, std::string_view latin1);
+    // The font the header row is painted in.
+    void setHeaderFont(const QFont& font);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -36,6 +39,7 @@ private:
     int m_columns;
     int m_rows;
     std::vector<QString> m_texts;
+    QFont m_headerFont;
 };
 
 class TextGrid : public QTableView {
@@ -57,6 +61,9 @@ public:
 
     void setDefaultColWidth(int width);
     void setDefaultRowHeight(int height);
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     TextGridModel* m_model;

@@ -7,6 +7,7 @@
 #include "ProcessState.h"
 #include "Startup.h"
 #include "TextGrid.h"
+#include "Unit4.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
@@ -120,6 +122,9 @@ void TForm1::createPages()
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setGeometry(0, 0, ClientWidth, ClientHeight - PanelHeight);
     PageControl1->setFont(CaptionFont());
+    // The style sheet polishes the tab bar while it still has the application's font and then
+    // keeps that font as the bar's own; the tabs are given the caption font outright.
+    PageControl1->tabBar()->setFont(CaptionFont());
     PageControl1->setUsesScrollButtons(false);
 
     TabSheet1 = new QWidget;
@@ -128,6 +133,9 @@ void TForm1::createPages()
     dataLayout->setContentsMargins(0, 0, 0, 0);
     StringGrid1 = new TextGrid(GridColumns, GridRows, TabSheet1);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    // The style sheet cuts the font's inheritance from the tab control, so the page's font is
+    // handed down explicitly.
+    StringGrid1->setFont(PageControl1->font());
     StringGrid1->setDefaultColWidth(DefaultColWidth);
     StringGrid1->setDefaultRowHeight(DefaultRowHeight);
     dataLayout->addWidget(StringGrid1);
@@ -209,7 +217,8 @@ void TForm1::FormShow()
 {
     if (Port().Connected() || m_startPort.isEmpty())
         return;
-    Port().OpenPort(m_startPort);
+    if (!Port().OpenPort(m_startPort) && Form4)
+        Form4->exec();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

@@ -1,0 +1,52 @@
+// The program module: reads the command line, prepares the application, applies the visual
+// style, creates the windows and runs the message loop until the main window closes.
+#include "Startup.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QString>
+
+namespace {
+
+// Reads the options on a bare core application, so that --help and --version answer also
+// where no display can be opened. Exits for --help, --version and a malformed command line.
+QString parseCommandLine(int& argc, char** argv)
+{
+    QCoreApplication options(argc, argv);
+    QCoreApplication::setApplicationName(QString::fromLatin1(AppTitle));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(AppVersion));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Traces ignition advance against engine speed from a sensor box on a "
+                       "serial port."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption port(
+        QStringLiteral("port"),
+        QStringLiteral("Opens the serial device <device> (such as /dev/ttyUSB0) when the window "
+                       "is first shown."),
+        QStringLiteral("device"));
+    parser.addOption(port);
+    parser.process(options);
+    return parser.value(port);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const QString startPort = parseCommandLine(argc, argv);
+
+    QApplication application(argc, argv);
+    PrepareApplication();
+    TrySetStyle(QString::fromLatin1(StyleName));
+    CreateForms();
+    Form1->setStartPort(startPort);
+    Form1->show();
+    const int result = application.exec();
+    DestroyForms();
+    return result;
+}

@@ -1,0 +1,91 @@
+// The program's command line, run as the user runs it: --help and --version answer without a
+// display, a wrong option is refused, and --port opens the named device.
+#include "PseudoTerminal.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+
+namespace {
+
+QProcessEnvironment withoutDisplay()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    return environment;
+}
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run run(const QStringList& arguments)
+{
+    QProcess program;
+    program.setProcessEnvironment(withoutDisplay());
+    program.start(QStringLiteral(PROGRAM_PATH), arguments);
+    Run result;
+    if (!program.waitForFinished(20000))
+        return result;
+    result.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    result.out = QString::fromLocal8Bit(program.readAllStandardOutput());
+    result.err = QString::fromLocal8Bit(program.readAllStandardError());
+    return result;
+}
+
+}  // namespace
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void version();
+    void help();
+    void unknownOptionIsRefused();
+    void portOpensTheNamedDevice();
+};
+
+void TestCommandLine::version()
+{
+    const Run result = run({QStringLiteral("--version")});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out.trimmed(), QStringLiteral("Torvidane 1.0"));
+}
+
+void TestCommandLine::help()
+{
+    const Run result = run({QStringLiteral("--help")});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(result.out.contains(QLatin1String("--port <device>")));
+    QVERIFY(result.out.contains(QLatin1String("--version")));
+}
+
+void TestCommandLine::unknownOptionIsRefused()
+{
+    const Run result = run({QStringLiteral("--baud"), QStringLiteral("9600")});
+    QVERIFY(result.exitCode > 0);
+    QVERIFY(result.err.contains(QLatin1String("baud")));
+}
+
+void TestCommandLine::portOpensTheNamedDevice()
+{
+    PseudoTerminal pty;
+    QProcess program;
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(PROGRAM_PATH),
+                  {QStringLiteral("--port"), QString::fromStdString(pty.slavePath())});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(pty.hasListener(), 10000);
+    QCOMPARE(program.state(), QProcess::Running);
+    program.terminate();
+    QVERIFY(program.waitForFinished(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!pty.hasListener(), 5000);
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

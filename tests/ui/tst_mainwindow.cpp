@@ -1,0 +1,437 @@
+// The main window as it starts and as its menu commands, ticks and error reports change it.
+#include "ChartPictures.h"
+#include "PictureBox.h"
+#include "ProcessState.h"
+#include "Startup.h"
+#include "TextGrid.h"
+#include "Unit1.h"
+#include "UserError.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+bool allWhite(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if ((image.pixel(x, y) & 0xffffffu) != 0xffffffu)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool anyPureRed(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if ((image.pixel(x, y) & 0xffffffu) == 0xff0000u)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Runs check on the modal box once it is up, then closes it; fails when none comes.
+void onModalBox(std::function<void(QMessageBox*)> check)
+{
+    QTimer::singleShot(0, [check = std::move(check)] {
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr, 5000);
+        check(box);
+        box->done(0);
+    });
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void captionTitleAndFrame();
+    void pagesInOrder();
+    void menuBar();
+    void startState();
+    void fontsExistOnThisMachine();
+    void gridOptions();
+    void styleApplied();
+    void missingStyleIsReported();
+    void creationResetsSensorPositionOnly();
+    void tickRefreshesThenShowsNoConnection();
+    void tickRefreshesAgainAfterAFrame();
+    void newBlanksGridAndPlotAtOnce();
+    void decimalPointUnderACommaLocale();
+    void handlerErrorShowsTorvidaneBox();
+    void recurringErrorDoesNotStackBoxes();
+    void closingWithoutAPort();
+
+private:
+    std::unique_ptr<TForm1> m_window;
+};
+
+void TestMainWindow::initTestCase()
+{
+    PrepareApplication();
+    QVERIFY(TrySetStyle(QString::fromLatin1(StyleName)));
+}
+
+void TestMainWindow::init()
+{
+    MissedTicks.store(0);
+    m_window = std::make_unique<TForm1>();
+    // Ticks are driven by hand, one Timer1Timer call each.
+    m_window->Timer1->stop();
+}
+
+void TestMainWindow::cleanup()
+{
+    m_window.reset();
+}
+
+void TestMainWindow::captionTitleAndFrame()
+{
+    QCOMPARE(Form1, m_window.get());
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Torvidane v1.0"));
+    QCOMPARE(QApplication::applicationName(), QStringLiteral("Torvidane"));
+    QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("Torvidane"));
+
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QCOMPARE(m_window->centralWidget()->size(), QSize(737, 638));
+    QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
+    QCOMPARE(m_window->size().width(), 737);
+    QCOMPARE(m_window->size().height(), 638 + m_window->menuBar()->height());
+    QVERIFY(!(m_window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(m_window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(m_window->windowFlags() & Qt::WindowCloseButtonHint);
+    const QList<QSize> iconSizes = QApplication::windowIcon().availableSizes();
+    for (const int size : {16, 32, 48, 256})
+        QVERIFY2(iconSizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+
+    QCOMPARE(m_window->Panel1->geometry(), QRect(0, 586, 737, 52));
+    QCOMPARE(m_window->PageControl1->geometry(), QRect(0, 0, 737, 586));
+    QCOMPARE(m_window->Timer1->interval(), 500);
+}
+
+void TestMainWindow::pagesInOrder()
+{
+    QTabWidget* pages = m_window->PageControl1;
+    QCOMPARE(pages->count(), 3);
+    const QStringList titles{"DATA", "CHART", "LOGO"};
+    const QList<QWidget*> sheets{m_window->TabSheet1, m_window->CHART, m_window->TabSheet2};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(pages->tabText(i), titles[i]);
+        QCOMPARE(pages->widget(i), sheets[i]);
+    }
+    QCOMPARE(pages->currentWidget(), m_window->TabSheet1);
+    QCOMPARE(m_window->StringGrid1->parentWidget()->parentWidget()->parentWidget(), pages);
+    QCOMPARE(m_window->Image1->parentWidget(), m_window->CHART);
+    QCOMPARE(m_window->ImageGrafika->parentWidget(), m_window->CHART);
+    QCOMPARE(m_window->Image3->parentWidget(), m_window->TabSheet2);
+    QCOMPARE(m_window->Image1->geometry(), QRect(16, 14, 654, 518));
+    QCOMPARE(m_window->ImageGrafika->geometry(), QRect(100, 63, 500, 400));
+    QCOMPARE(m_window->Image3->geometry(), QRect(16, 13, 689, 516));
+    QCOMPARE(m_window->Image3->picture().size(), QSize(576, 324));
+    QVERIFY(m_window->Image2->isHidden());
+    QVERIFY(m_window->Memo1->isHidden());
+    QCOMPARE(m_window->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+}
+
+void TestMainWindow::menuBar()
+{
+    QMenuBar* bar = m_window->menuBar();
+    const QList<QAction*> top = bar->actions();
+    QCOMPARE(top.size(), 3);
+    QCOMPARE(top[0]->text(), QStringLiteral("&File"));
+    QCOMPARE(top[0]->menu(), m_window->File1);
+    QCOMPARE(top[1], m_window->ConfigPort1);
+    QCOMPARE(top[1]->text(), QStringLiteral("&Config"));
+    QVERIFY(top[1]->menu() == nullptr);
+    QCOMPARE(top[2], m_window->Autor1);
+    QCOMPARE(top[2]->text(), QStringLiteral("&Autor"));
+    QVERIFY(top[2]->menu() == nullptr);
+
+    const QList<QAction*> file = m_window->File1->actions();
+    QCOMPARE(file.size(), 3);
+    QCOMPARE(file[0], m_window->New1);
+    QCOMPARE(file[0]->text(), QStringLiteral("&New"));
+    QCOMPARE(file[1], m_window->SaveAs1);
+    QCOMPARE(file[1]->text(), QStringLiteral("&Save As..."));
+    QCOMPARE(file[2], m_window->Export1);
+    QCOMPARE(file[2]->text(), QStringLiteral("&Export ..."));
+    for (QAction* action : file + top)
+        QVERIFY2(action->shortcuts().isEmpty(), qPrintable(action->text()));
+}
+
+void TestMainWindow::startState()
+{
+    const QStringList headers{"RPM", "Delay uS", "Advance", "Volt L", "Volt H"};
+    QCOMPARE(m_window->StringGrid1->ColCount(), 5);
+    QCOMPARE(m_window->StringGrid1->RowCount(), 192);
+    for (int col = 0; col < 5; ++col)
+        QCOMPARE(m_window->cellText(col, 0), headers[col]);
+    for (int row = 1; row < 192; ++row) {
+        QCOMPARE(m_window->cellText(0, row), QString::number((row + 9) * 100));
+        for (int col = 1; col < 5; ++col)
+            QVERIFY(m_window->cellText(col, row).isEmpty());
+    }
+    // Row 0 is the grid's fixed header, which does not scroll.
+    QCOMPARE(m_window->StringGrid1->model()->headerData(1, Qt::Horizontal),
+             QVariant(QStringLiteral("Delay uS")));
+    QCOMPARE(m_window->StringGrid1->model()->rowCount(), 191);
+
+    QCOMPARE(m_window->ImageGrafika->picture().size(), QSize(500, 400));
+    QVERIFY(allWhite(m_window->ImageGrafika->picture()));
+    QVERIFY(m_window->ImageGrafika->transparent());
+    QCOMPARE(m_window->Panel1->text(), QStringLiteral("NO CONNECTION"));
+    QVERIFY(!m_window->Port().Connected());
+    QVERIFY(m_window->Timer1->interval() == 500);
+}
+
+void TestMainWindow::fontsExistOnThisMachine()
+{
+    const QFontInfo caption(m_window->Panel1->font());
+    QCOMPARE(caption.family(), QStringLiteral("Liberation Serif"));
+    QVERIFY(caption.bold());
+    QVERIFY(caption.italic());
+    QCOMPARE(caption.pixelSize(), 24);
+    QCOMPARE(m_window->PageControl1->font(), m_window->Panel1->font());
+    QCOMPARE(QFontInfo(m_window->StringGrid1->font()).family(), QStringLiteral("Liberation Serif"));
+    QCOMPARE(QFontInfo(m_window->StringGrid1->horizontalHeader()->font()).family(),
+             QStringLiteral("Liberation Serif"));
+    const QVariant headerFont =
+        m_window->StringGrid1->model()->headerData(0, Qt::Horizontal, Qt::FontRole);
+    QCOMPARE(QFontInfo(headerFont.value<QFont>()).family(), QStringLiteral("Liberation Serif"));
+    QCOMPARE(QFontInfo(m_window->PageControl1->tabBar()->font()).family(),
+             QStringLiteral("Liberation Serif"));
+
+    const QFontInfo standard(QApplication::font());
+    QCOMPARE(standard.family(), QStringLiteral("DejaVu Sans"));
+    QCOMPARE(standard.pixelSize(), 11);
+    QCOMPARE(QFontInfo(m_window->menuBar()->font()).family(), QStringLiteral("DejaVu Sans"));
+    // The serif stands in for Cyrillic texts too.
+    QVERIFY(QFontMetrics(CaptionFont()).inFontUcs4(0x0416));  // Ж
+}
+
+void TestMainWindow::gridOptions()
+{
+    TextGrid* grid = m_window->StringGrid1;
+    QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(grid->selectionMode(), QAbstractItemView::ContiguousSelection);
+    QVERIFY(grid->showGrid());
+    QCOMPARE(grid->columnWidth(3), 135);
+    QCOMPARE(grid->rowHeight(100), 24);
+    QCOMPARE(grid->horizontalHeader()->height(), 24);
+    QCOMPARE(grid->horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    QVERIFY(!grid->horizontalHeader()->sectionsMovable());
+    QCOMPARE(grid->model()
+                 ->data(grid->model()->index(5, 2), Qt::TextAlignmentRole)
+                 .value<Qt::Alignment>(),
+             Qt::AlignLeft | Qt::AlignVCenter);
+    QVERIFY(!(grid->model()->flags(grid->model()->index(5, 0)) & Qt::ItemIsSelectable));
+    QVERIFY(grid->model()->flags(grid->model()->index(5, 1)) & Qt::ItemIsSelectable);
+
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QCOMPARE(grid->size(), m_window->TabSheet1->size());
+    QVERIFY(grid->verticalScrollBar()->isVisible());
+    QVERIFY(!grid->horizontalScrollBar()->isVisible());
+}
+
+void TestMainWindow::styleApplied()
+{
+    QVERIFY(!qApp->styleSheet().isEmpty());
+    QCOMPARE(QApplication::palette().color(QPalette::Highlight), QColor(255, 140, 26));
+    QVERIFY(QApplication::palette().color(QPalette::Window).lightness() > 200);
+}
+
+void TestMainWindow::missingStyleIsReported()
+{
+    const QString sheet = qApp->styleSheet();
+    bool seen = false;
+    onModalBox([&seen](QMessageBox* box) {
+        QCOMPARE(box->text(), QStringLiteral("Style 'Opal Night' not found"));
+        QCOMPARE(box->buttons().size(), 1);
+        QCOMPARE(box->standardButton(box->buttons().first()), QMessageBox::Close);
+        seen = true;
+    });
+    QVERIFY(!TrySetStyle(QStringLiteral("Opal Night")));
+    QVERIFY(seen);
+    QCOMPARE(qApp->styleSheet(), sheet);
+}
+
+void TestMainWindow::creationResetsSensorPositionOnly()
+{
+    m_window.reset();
+    SensorPos.store(40);
+    MissedTicks.store(7);
+    m_window = std::make_unique<TForm1>();
+    m_window->Timer1->stop();
+    QCOMPARE(int(SensorPos.load()), 12);
+    QCOMPARE(MissedTicks.load(), 7);
+}
+
+void TestMainWindow::tickRefreshesThenShowsNoConnection()
+{
+    // Ticks 1 to 3 refresh; each shows what was filed before it.
+    for (int tick = 1; tick <= 3; ++tick) {
+        const int bin = 10 * tick + 20;
+        Table.FileBin(bin, 300 + tick, tick, 120 + tick, 14);
+        m_window->Timer1Timer();
+        QCOMPARE(MissedTicks.load(), tick);
+        QCOMPARE(m_window->cellText(1, GridRowOfBin(bin)), QString::number(300 + tick));
+        QCOMPARE(m_window->Panel1->text(), QStringLiteral("NO CONNECTION"));
+    }
+    m_window->ShowStatusLine(QStringLiteral("RPM = 5000, 300uS, 3deg, L12.3v, H14v"));
+    // The fourth tick without a frame shows NO CONNECTION and refreshes nothing from then on.
+    Table.FileBin(80, 555, 22, 130, 13);
+    m_window->Timer1Timer();
+    QCOMPARE(m_window->Panel1->text(), QStringLiteral("NO CONNECTION"));
+    m_window->Timer1Timer();
+    QVERIFY(m_window->cellText(1, GridRowOfBin(80)).isEmpty());
+    QVERIFY(!anyPureRed(m_window->ImageGrafika->picture().copy(QRect(195, 0, 10, 400))));
+    // What the views showed stays.
+    QCOMPARE(m_window->cellText(1, GridRowOfBin(50)), QStringLiteral("303"));
+}
+
+void TestMainWindow::tickRefreshesAgainAfterAFrame()
+{
+    MissedTicks.store(9);
+    Table.FileBin(100, 700, 25, 140, 14);
+    m_window->Timer1Timer();
+    QVERIFY(m_window->cellText(1, GridRowOfBin(100)).isEmpty());
+    // What an accepted frame does to the count.
+    MissedTicks.store(0);
+    m_window->Timer1Timer();
+    QCOMPARE(m_window->cellText(1, GridRowOfBin(100)), QStringLiteral("700"));
+    QCOMPARE(m_window->cellText(2, GridRowOfBin(100)), QStringLiteral("25"));
+    QCOMPARE(m_window->cellText(3, GridRowOfBin(100)), QStringLiteral("14"));
+    QCOMPARE(m_window->cellText(4, GridRowOfBin(100)), QStringLiteral("14"));
+    QVERIFY(anyPureRed(m_window->ImageGrafika->picture()));
+}
+
+void TestMainWindow::newBlanksGridAndPlotAtOnce()
+{
+    Table.FileBin(40, 281, 5, 125, 14);
+    Table.FileBin(120, 90, 30, 131, 15);
+    m_window->Timer1Timer();
+    QCOMPARE(m_window->cellText(1, GridRowOfBin(120)), QStringLiteral("90"));
+    QVERIFY(anyPureRed(m_window->ImageGrafika->picture()));
+    m_window->ShowStatusLine(QStringLiteral("RPM = 12000, 90uS, 30deg, L13.1v, H15v"));
+    const int ticks = MissedTicks.load();
+
+    m_window->New1->trigger();
+
+    for (int row = 1; row < 192; ++row) {
+        QCOMPARE(m_window->cellText(0, row), QString::number((row + 9) * 100));
+        for (int col = 1; col < 5; ++col)
+            QVERIFY(m_window->cellText(col, row).isEmpty());
+    }
+    QVERIFY(allWhite(m_window->ImageGrafika->picture()));
+    QVERIFY(!Table.isFilled(40));
+    QVERIFY(!Table.isFilled(120));
+    QCOMPARE(m_window->Panel1->text(), QStringLiteral("RPM = 12000, 90uS, 30deg, L13.1v, H15v"));
+    QCOMPARE(MissedTicks.load(), ticks);
+    // The blank picture the layer is reset from is never drawn on.
+    QVERIFY(allWhite(m_window->Image2->picture()));
+}
+
+void TestMainWindow::decimalPointUnderACommaLocale()
+{
+    m_window.reset();
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QCOMPARE(QLocale().toString(12.5), QStringLiteral("12,5"));
+    m_window = std::make_unique<TForm1>();
+    m_window->Timer1->stop();
+
+    QCOMPARE(QLocale().toString(12.5), QStringLiteral("12.5"));
+    QCOMPARE(QLocale().toString(20000), QStringLiteral("20000"));
+    Table.FileBin(43, 281, 5, 125, 14);
+    m_window->Timer1Timer();
+    QCOMPARE(m_window->cellText(3, GridRowOfBin(43)), QStringLiteral("12.5"));
+    QCOMPARE(m_window->cellText(0, GridRowOfBin(200)), QStringLiteral("20000"));
+}
+
+void TestMainWindow::handlerErrorShowsTorvidaneBox()
+{
+    bool seen = false;
+    onModalBox([&seen](QMessageBox* box) {
+        QCOMPARE(box->windowTitle(), QStringLiteral("Torvidane"));
+        QCOMPARE(box->text(), QStringLiteral("Cannot create file /x/table.txt"));
+        QCOMPARE(box->icon(), QMessageBox::Critical);
+        seen = true;
+    });
+    bool rest = false;
+    m_window->guarded([&rest] {
+        throw UserError("Cannot create file /x/table.txt");
+        rest = true;
+    });
+    QVERIFY(seen);
+    QVERIFY(!rest);
+    // The program goes on: the next tick and command work as before.
+    Table.FileBin(60, 400, 12, 128, 14);
+    m_window->Timer1Timer();
+    QCOMPARE(m_window->cellText(1, GridRowOfBin(60)), QStringLiteral("400"));
+    m_window->New1->trigger();
+    QVERIFY(m_window->cellText(1, GridRowOfBin(60)).isEmpty());
+}
+
+void TestMainWindow::recurringErrorDoesNotStackBoxes()
+{
+    int boxes = 0;
+    bool stillFirst = false;
+    onModalBox([&](QMessageBox* box) {
+        ++boxes;
+        // A second fault while the first box is up, as a tick inside its loop would raise.
+        m_window->guarded([] { throw std::runtime_error("again"); });
+        stillFirst = QApplication::activeModalWidget() == box;
+        QCOMPARE(box->text(), QStringLiteral("first"));
+    });
+    m_window->guarded([] { throw std::runtime_error("first"); });
+    QCOMPARE(boxes, 1);
+    QVERIFY(stillFirst);
+    // Once the box is closed, a new fault gets its own box.
+    bool seen = false;
+    onModalBox([&seen](QMessageBox* box) {
+        QCOMPARE(box->text(), QStringLiteral("later"));
+        seen = true;
+    });
+    m_window->guarded([] { throw std::runtime_error("later"); });
+    QVERIFY(seen);
+}
+
+void TestMainWindow::closingWithoutAPort()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(m_window->close());
+    QVERIFY(!m_window->Port().Connected());
+    QVERIFY(!m_window->isVisible());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
