@@ -120,7 +120,10 @@ void PortReader::run()
             return;
         watching = false;
 #ifdef Q_OS_UNIX
-        hangUp.reset();
+        // Disabled, not deleted: this may run inside the notifier's own signal. A disabled
+        // notifier no longer watches its descriptor, so the descriptor can go now.
+        if (hangUp)
+            hangUp->setEnabled(false);
         if (hangUpFd >= 0)
             ::close(hangUpFd);
         hangUpFd = -1;

@@ -33,7 +33,9 @@ public:
     LineSettings AppliedSettings() const;
 
 private:
+    // Set at construction; the reader thread decodes into it (its parts lock themselves).
     DecodeTarget m_target;
+    // Created, stopped and destroyed on the UI thread; the reader runs inside it.
     std::unique_ptr<PortReader> m_reader;
     // Written and read on the UI thread only.
     bool m_connected = false;
