@@ -1,0 +1,119 @@
+// Speed of the main window's refreshing tick with every shown bin filled: the grid refresh and
+// the chart redraw, apart and together, and with the repaint of the visible page.
+#include "AdvanceTable.h"
+#include "ProcessState.h"
+#include "Startup.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// Every bin 10 to 200 filled; variant shifts every value, so that each cell's text changes.
+void fillTable(int variant)
+{
+    for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
+        Table.FileBin(bin, 2000 - 7 * bin + variant, (bin / 6) % 40 + variant, 120 + bin % 20,
+                      14 + variant);
+    }
+}
+
+TForm1& window()
+{
+    static const std::unique_ptr<TForm1> form = [] {
+        auto created = std::make_unique<TForm1>();
+        created->Timer1->stop();
+        return created;
+    }();
+    return *form;
+}
+
+void BM_RefreshGridUnchanged(benchmark::State& state)
+{
+    fillTable(0);
+    window().RefreshGrid();
+    for (auto _ : state)
+        window().RefreshGrid();
+}
+BENCHMARK(BM_RefreshGridUnchanged);
+
+void BM_RefreshGridAllChanged(benchmark::State& state)
+{
+    int variant = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        variant ^= 1;
+        fillTable(variant);
+        state.ResumeTiming();
+        window().RefreshGrid();
+    }
+}
+BENCHMARK(BM_RefreshGridAllChanged);
+
+void BM_DrawChart(benchmark::State& state)
+{
+    fillTable(0);
+    for (auto _ : state)
+        window().DrawChart();
+}
+BENCHMARK(BM_DrawChart);
+
+// What Timer1Timer does on a refreshing tick, with the values of every bin new.
+void BM_TickAllChanged(benchmark::State& state)
+{
+    int variant = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        variant ^= 1;
+        fillTable(variant);
+        MissedTicks.store(0);
+        state.ResumeTiming();
+        window().Timer1Timer();
+    }
+}
+BENCHMARK(BM_TickAllChanged);
+
+// The tick and the repaint it causes, with the named page on screen.
+void BM_TickAndPaint(benchmark::State& state)
+{
+    TForm1& form = window();
+    form.PageControl1->setCurrentIndex(static_cast<int>(state.range(0)));
+    form.show();
+    QApplication::processEvents();
+    int variant = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        variant ^= 1;
+        fillTable(variant);
+        MissedTicks.store(0);
+        state.ResumeTiming();
+        form.Timer1Timer();
+        QApplication::processEvents();
+    }
+    form.hide();
+}
+BENCHMARK(BM_TickAndPaint)->Arg(0)->Arg(1)->ArgName("page");
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // The window needs no screen to be measured.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QApplication application(argc, argv);
+    PrepareApplication();
+    TrySetStyle(QString::fromLatin1(StyleName));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return EXIT_SUCCESS;
+}
