@@ -127,10 +127,17 @@ bool TrySetStyle(const QString& name)
 
 void CreateForms()
 {
+    // TForm1 points Form1 at itself before its creation steps run.
     new TForm1;
+    Form2 = new TForm2(Form1);
+    Form3 = new TForm3(Form1);
+    Form4 = new TForm4(Form1);
 }
 
 void DestroyForms()
 {
+    delete std::exchange(Form4, nullptr);
+    delete std::exchange(Form3, nullptr);
+    delete std::exchange(Form2, nullptr);
     delete Form1;
 }

@@ -5,10 +5,15 @@
 #include "Startup.h"
 #include "TextGrid.h"
 #include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
 #include "UserError.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,12 +21,14 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -62,6 +69,15 @@ void onModalBox(std::function<void(QMessageBox*)> check)
     });
 }
 
+// Stands in for the desktop's browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls << url; }
+};
+
 }  // namespace
 
 class TestMainWindow : public QObject {
@@ -88,6 +104,8 @@ private Q_SLOTS:
     void handlerErrorShowsTorvidaneBox();
     void recurringErrorDoesNotStackBoxes();
     void closingWithoutAPort();
+    void autorOpensTheMakersPage();
+    void formsAreCreatedInOrder();
 
 private:
     std::unique_ptr<TForm1> m_window;
@@ -135,6 +153,11 @@ void TestMainWindow::captionTitleAndFrame()
     QCOMPARE(m_window->Panel1->geometry(), QRect(0, 586, 737, 52));
     QCOMPARE(m_window->PageControl1->geometry(), QRect(0, 0, 737, 586));
     QCOMPARE(m_window->Timer1->interval(), 500);
+    // Centred in the screen's work area on the first show.
+    const QPoint offCentre =
+        m_window->frameGeometry().center() - m_window->screen()->availableGeometry().center();
+    QVERIFY2(offCentre.manhattanLength() <= 2,
+             qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
 }
 
 void TestMainWindow::pagesInOrder()
@@ -431,6 +454,35 @@ void TestMainWindow::closingWithoutAPort()
     QVERIFY(m_window->close());
     QVERIFY(!m_window->Port().Connected());
     QVERIFY(!m_window->isVisible());
+}
+
+void TestMainWindow::autorOpensTheMakersPage()
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    m_window->Autor1->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QString::fromLatin1(MakerPageUrl))});
+}
+
+void TestMainWindow::formsAreCreatedInOrder()
+{
+    m_window.reset();
+    CreateForms();
+    QVERIFY(Form1 && Form2 && Form3 && Form4);
+    Form1->Timer1->stop();
+    const QList<QDialog*> dialogs{Form2, Form3, Form4};
+    for (QDialog* dialog : dialogs) {
+        QCOMPARE(dialog->parentWidget(), Form1);
+        QVERIFY(!dialog->isVisible());
+    }
+    // Created one after the other, so each later window's object sits later among Form1's
+    // children.
+    const QObjectList children = Form1->children();
+    QVERIFY(children.indexOf(Form2) < children.indexOf(Form3));
+    QVERIFY(children.indexOf(Form3) < children.indexOf(Form4));
+    DestroyForms();
+    QVERIFY(!Form1 && !Form2 && !Form3 && !Form4);
 }
 
 QTEST_MAIN(TestMainWindow)

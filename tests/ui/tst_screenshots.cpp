@@ -4,8 +4,12 @@
 #include "Startup.h"
 #include "TextGrid.h"
 #include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
@@ -33,6 +37,8 @@ private Q_SLOTS:
     void cleanupTestCase();
     void pages_data();
     void pages();
+    void dialogs_data();
+    void dialogs();
 
 private:
     QProcess m_sim;
@@ -94,6 +100,32 @@ void TestScreenshots::pages()
     QVERIFY(shot.save(path));
     qInfo("screenshot: %s", qPrintable(path));
     QVERIFY(Form1->Panel1->text().startsWith(QLatin1String("POSITIVE, RPM = ")));
+}
+
+void TestScreenshots::dialogs_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::newRow("config") << 2;
+    QTest::newRow("no-port") << 3;
+    QTest::newRow("port-error") << 4;
+}
+
+void TestScreenshots::dialogs()
+{
+    QFETCH(int, number);
+    QDialog* dialog = number == 2   ? static_cast<QDialog*>(Form2)
+                      : number == 3 ? static_cast<QDialog*>(Form3)
+                                    : static_cast<QDialog*>(Form4);
+    QVERIFY(dialog);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QTest::qWait(200);
+    const QImage shot = dialog->screen()->grabWindow(dialog->winId()).toImage();
+    dialog->hide();
+    const QString path = m_out.filePath(
+        QStringLiteral("torvidane-%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));
+    QVERIFY(shot.save(path));
+    qInfo("screenshot: %s", qPrintable(path));
 }
 
 QTEST_MAIN(TestScreenshots)
