@@ -40,7 +40,8 @@ void PictureBox::prepareShown()
     if (!m_transparent || m_picture.isNull()) {
         m_shown = m_picture;
     } else {
-        m_shown = m_picture.convertToFormat(QImage::Format_ARGB32);
+        // Premultiplied, as the window surface is: painting it needs no conversion.
+        m_shown = m_picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         const int width = m_shown.width();
         for (int y = 0; y < m_shown.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(m_shown.scanLine(y));

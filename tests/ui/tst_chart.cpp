@@ -111,7 +111,7 @@ void TestChart::init()
 
 QImage TestChart::page()
 {
-    return m_window->CHART->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return m_window->CHART->grab().toImage();
 }
 
 QImage TestChart::axesOnPage()
