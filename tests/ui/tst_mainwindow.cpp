@@ -103,6 +103,7 @@ private Q_SLOTS:
     void decimalPointUnderACommaLocale();
     void handlerErrorShowsTorvidaneBox();
     void recurringErrorDoesNotStackBoxes();
+    void ticksGoOnBehindAModalBox();
     void closingWithoutAPort();
     void autorOpensTheMakersPage();
     void formsAreCreatedInOrder();
@@ -445,6 +446,20 @@ void TestMainWindow::recurringErrorDoesNotStackBoxes()
     });
     m_window->guarded([] { throw std::runtime_error("later"); });
     QVERIFY(seen);
+}
+
+void TestMainWindow::ticksGoOnBehindAModalBox()
+{
+    Table.FileBin(90, 612, 18, 133, 14);
+    m_window->Timer1->start();
+    QString refreshed;
+    onModalBox([&refreshed, this](QMessageBox*) {
+        // The real 500 ms timer, running inside the box's modal loop.
+        QTRY_VERIFY_WITH_TIMEOUT(MissedTicks.load() >= 1, 3000);
+        refreshed = m_window->cellText(1, GridRowOfBin(90));
+    });
+    m_window->guarded([] { throw UserError("shown while the views go on"); });
+    QCOMPARE(refreshed, QStringLiteral("612"));
 }
 
 void TestMainWindow::closingWithoutAPort()
