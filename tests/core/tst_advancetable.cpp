@@ -123,15 +123,20 @@ void TestAdvanceTable::clearingWhileFilingKeepsBinsWhole()
     // holds parts of two frames.
     AdvanceTable table;
     std::atomic<bool> stop{false};
+    std::atomic<int> filed{0};
     std::thread filer([&] {
         for (std::int32_t k = 0; !stop.load(); k = (k + 1) % 30000) {
             const int bin = FirstFiledBin + k % (LastFiledBin - FirstFiledBin + 1);
             table.FileBin(bin, k, -k, k & 0xff, (k >> 8) & 0xff);
+            filed.fetch_add(1);
         }
     });
+    // On a loaded machine the filer may start late; the clears must overlap its filing.
+    while (filed.load() == 0)
+        std::this_thread::yield();
     int clears = 0;
     int wholeBinsSeen = 0;
-    for (; clears < 2000; ++clears) {
+    for (; clears < 2000 || wholeBinsSeen == 0; ++clears) {
         table.ClearTable();
         for (const BinCells& cells : table.snapshot()) {
             if (!cells.filled())
