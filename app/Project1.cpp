@@ -1,5 +1,6 @@
 // The program module: reads the command line, prepares the application, applies the visual
 // style, creates the windows and runs the message loop until the main window closes.
+#include "PortDiscovery.h"
 #include "Startup.h"
 #include "Unit1.h"
 
@@ -26,8 +27,8 @@ QString parseCommandLine(int& argc, char** argv)
     parser.addVersionOption();
     const QCommandLineOption port(
         QStringLiteral("port"),
-        QStringLiteral("Opens the serial device <device> (such as /dev/ttyUSB0) when the window "
-                       "is first shown."),
+        QStringLiteral("Lists the serial device <device> (such as /dev/ttyUSB0) first and opens "
+                       "it when the window is first shown, whatever port was saved."),
         QStringLiteral("device"));
     parser.addOption(port);
     parser.process(options);
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
     TrySetStyle(QString::fromLatin1(StyleName));
     CreateForms();
     Form1->setStartPort(startPort);
+    Form1->setPortCandidates(SystemPortCandidates);
     Form1->show();
     const int result = application.exec();
     DestroyForms();

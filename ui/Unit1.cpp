@@ -3,14 +3,22 @@
 
 #include "CellText.h"
 #include "ChartPictures.h"
+#include "FileName.h"
 #include "PictureBox.h"
+#include "PortDiscovery.h"
 #include "ProcessState.h"
 #include "Startup.h"
+#include "StorageNames.h"
+#include "TextExport.h"
 #include "TextGrid.h"
+#include "Unit2.h"
+#include "Unit3.h"
 #include "Unit4.h"
+#include "XmlExport.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -39,6 +47,7 @@ constexpr int PanelHeight = 52;
 constexpr int TickMs = 500;
 constexpr int DefaultColWidth = 135;
 constexpr int DefaultRowHeight = 24;
+constexpr int ReconnectPauseMs = 500;
 constexpr const char* GridHeaders[GridColumns] = {"RPM", "Delay uS", "Advance", "Volt L", "Volt H"};
 
 }  // namespace
@@ -215,9 +224,32 @@ void TForm1::centreOnScreen()
 
 void TForm1::FormShow()
 {
-    if (Port().Connected() || m_startPort.isEmpty())
+    if (Port().Connected() || !Form2)
         return;
-    if (!Port().OpenPort(m_startPort) && Form4)
+    Form2->clearPorts();
+    // A device named on the command line is listed first and not probed: if it cannot be
+    // opened, the port error says so.
+    QStringList candidates = m_portCandidates ? m_portCandidates() : QStringList();
+    if (!m_startPort.isEmpty()) {
+        const QString startDevice = DevicePath(m_startPort);
+        candidates.removeIf([&](const QString& name) { return DevicePath(name) == startDevice; });
+        Form2->addPort(m_startPort);
+    }
+    for (const QString& name : ProbePorts(candidates))
+        Form2->addPort(name);
+    if (Form2->portCount() == 0) {
+        if (Form3)
+            Form3->exec();
+        return;
+    }
+    const bool loaded = LoadSettings(m_settings, *Form2);
+    if (!m_startPort.isEmpty()) {
+        Form2->selectPort(0);
+        Form2->setPosition(SensorPos.load());
+    } else if (!loaded) {
+        Form2->selectPort(0);
+    }
+    if (!Port().OpenPort(Form2->portAt(Form2->selectedPort())) && Form4)
         Form4->exec();
 }
 
@@ -229,24 +261,86 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::FormClose()
 {
+    m_closing = true;
     // A failure to save is reported, and the port is closed all the same.
     guarded([this] { saveSettings(); });
     Port().ClosePort();
     m_statusRelay.close();
 }
 
-void TForm1::saveSettings() {}
+void TForm1::saveSettings()
+{
+    if (Form2)
+        SaveSettings(m_settings, *Form2);
+}
 
 void TForm1::New1Click()
 {
     NewMeasurement();
 }
 
-void TForm1::SaveAs1Click() {}
+void TForm1::SaveAs1Click()
+{
+    if (!SaveDialog1.Execute())
+        return;
+    const std::vector<TextRow> rows = exportRows();
+    Memo1->setPlainText(QString::fromStdString(FormatTextTable(rows)).remove(u'\r'));
+    WriteTextExport(
+        ForceExtension(SaveDialog1.FileName(), QString::fromLatin1(TextExportExtension)), rows);
+}
 
-void TForm1::Export1Click() {}
+void TForm1::Export1Click()
+{
+    if (!SaveDialog2.Execute())
+        return;
+    WriteXmlExport(ForceExtension(SaveDialog2.FileName(), QString::fromLatin1(XmlExportExtension)),
+                   XmlRecords(exportRows()));
+}
 
-void TForm1::ConfigPort1Click() {}
+std::vector<TextRow> TForm1::exportRows()
+{
+    // One snapshot decides both which bins are written and what their rows show, so a bin
+    // filed while the export runs is either written whole or not at all.
+    const auto bins = Table.snapshot();
+    refreshGridFrom(bins);
+    std::vector<TextRow> rows;
+    for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
+        if (!bins[bin].filled())
+            continue;
+        TextRow row;
+        for (int col = 0; col < GridColumns; ++col)
+            row[col] = cellText(col, GridRowOfBin(bin)).toStdString();
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void TForm1::ConfigPort1Click()
+{
+    if (!Form2)
+        return;
+    Form2->exec();
+    SensorPos.store(static_cast<std::uint8_t>(Form2->position()));
+    Port().ClosePort();
+    // The device gets half a second to settle before it is opened again. Config stays
+    // disabled meanwhile, so a second reconnection cannot start inside this one.
+    ConfigPort1->setEnabled(false);
+    pauseResponsively(ReconnectPauseMs);
+    ConfigPort1->setEnabled(true);
+    if (m_closing || Form2->portCount() == 0)
+        return;
+    if (Port().OpenPort(Form2->portAt(Form2->selectedPort())))
+        SaveSettings(m_settings, *Form2);
+    else if (Form4)
+        Form4->exec();
+}
+
+void TForm1::pauseResponsively(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 void TForm1::Autor1Click()
 {
@@ -274,7 +368,11 @@ void TForm1::InitGrid()
 
 void TForm1::RefreshGrid()
 {
-    const auto bins = Table.snapshot();
+    refreshGridFrom(Table.snapshot());
+}
+
+void TForm1::refreshGridFrom(const std::array<BinCells, TableBins>& bins)
+{
     for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
         if (!bins[bin].filled())
             continue;

@@ -3,14 +3,21 @@
 #pragma once
 
 #include "PortUnit.h"
+#include "SaveDialog.h"
+#include "SettingsStore.h"
 #include "StatusRelay.h"
+#include "TextTable.h"
 
 #include <QMainWindow>
 #include <QString>
 
+#include <QStringList>
+
 #include <exception>
+#include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 class PictureBox;
 class QAction;
@@ -65,6 +72,8 @@ public:
     PictureBox* Image3 = nullptr;        // the LOGO picture
     QLabel* Panel1 = nullptr;            // the status line
     QTimer* Timer1 = nullptr;
+    SaveDialog SaveDialog1{this, QStringLiteral("TEXT|*.txt")};
+    SaveDialog SaveDialog2{this, QStringLiteral("Vantorell|*.vantorell")};
 
     // Event handlers. Each runs inside guarded() when its event arrives; calling one directly
     // lets an exception through.
@@ -92,9 +101,20 @@ public:
     // The serial port; it exists from FormCreate on.
     PortUnit& Port() { return *m_port; }
 
-    // The device FormShow opens when no port is connected yet (the --port option).
+    // A device named on the command line (--port): FormShow lists it first and opens it,
+    // whatever port was saved.
     void setStartPort(const QString& device) { m_startPort = device; }
     const QString& startPort() const { return m_startPort; }
+
+    // Where FormShow finds the ports to probe; none until set. The program gives it the
+    // system's serial ports, tests their pseudo-terminals.
+    void setPortCandidates(std::function<QStringList()> candidates)
+    {
+        m_portCandidates = std::move(candidates);
+    }
+
+    // The per-user settings, read at first show and written after Config and at close.
+    const SettingsStore& Settings() const { return m_settings; }
 
     // Runs one event's work. An exception ends that work and is shown in the error box
     // captioned "Torvidane"; the program goes on.
@@ -111,6 +131,12 @@ private:
     void createPanel();
     void centreOnScreen();
     void saveSettings();
+    void refreshGridFrom(const std::array<BinCells, TableBins>& bins);
+    // The rows of the filled bins as the grid shows them, the grid first brought up to date
+    // with the table, so that no exported row has empty fields.
+    std::vector<TextRow> exportRows();
+    // Half a second in which the window keeps handling its events.
+    void pauseResponsively(int ms);
     void reportError(const QString& text);
     // A slot that runs handler through guarded().
     auto handler(void (TForm1::*method)())
@@ -122,6 +148,10 @@ private:
     // Declared after the relay: the reader, which posts to the relay, ends first.
     std::unique_ptr<PortUnit> m_port;
     QString m_startPort;
+    std::function<QStringList()> m_portCandidates;
+    SettingsStore m_settings;
+    // Set once the close sequence has begun: a reconnection still pausing must not reopen.
+    bool m_closing = false;
     bool m_shownOnce = false;
     bool m_reportingError = false;
 };

@@ -3,6 +3,7 @@
 #include "FrameBytes.h"
 #include "FrameDecoder.h"
 #include "ProcessState.h"
+#include "ProgramWindows.h"
 #include "PseudoTerminal.h"
 #include "SensorFrame.h"
 #include "Startup.h"
@@ -75,7 +76,8 @@ private:
     }
 
     std::unique_ptr<PseudoTerminal> m_pty;
-    std::unique_ptr<TForm1> m_window;
+    std::unique_ptr<ProgramWindows> m_windows;
+    TForm1* m_window = nullptr;
 };
 
 void TestLiveView::initTestCase()
@@ -91,7 +93,8 @@ void TestLiveView::init()
 
 void TestLiveView::cleanup()
 {
-    m_window.reset();
+    m_windows.reset();
+    m_window = nullptr;
     m_pty.reset();
     QLocale::setDefault(QLocale::c());
 }
@@ -99,11 +102,11 @@ void TestLiveView::cleanup()
 void TestLiveView::openWindow()
 {
     m_pty = std::make_unique<PseudoTerminal>();
-    m_window = std::make_unique<TForm1>();
-    m_window->Timer1->stop();
-    m_window->setStartPort(QString::fromStdString(m_pty->slavePath()));
+    m_windows =
+        std::make_unique<ProgramWindows>(QStringList(), QString::fromStdString(m_pty->slavePath()));
+    m_window = m_windows->window();
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QVERIFY(m_window->Port().Connected());
     QVERIFY(m_pty->hasListener());
 }
@@ -201,10 +204,11 @@ void TestLiveView::closingWhileTheSimulatorStreams()
     QVERIFY(sim.waitForReadyRead(5000));
     const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
 
-    m_window = std::make_unique<TForm1>();
-    m_window->setStartPort(device);
+    m_windows = std::make_unique<ProgramWindows>(QStringList(), device);
+    m_window = m_windows->window();
+    m_window->Timer1->start();
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QVERIFY(m_window->Port().Connected());
     QTRY_VERIFY_WITH_TIMEOUT(m_window->Panel1->text().startsWith(QLatin1String("POSITIVE")), 5000);
 
@@ -226,10 +230,9 @@ void TestLiveView::closingWhileTheSimulatorStreams()
 
 void TestLiveView::unopenablePortShowsThePortError()
 {
-    m_window = std::make_unique<TForm1>();
-    m_window->Timer1->stop();
-    Form4 = new TForm4(m_window.get());
-    m_window->setStartPort(QStringLiteral("/nonexistent/ttyNone"));
+    m_windows =
+        std::make_unique<ProgramWindows>(QStringList(), QStringLiteral("/nonexistent/ttyNone"));
+    m_window = m_windows->window();
     bool shown = false;
     QTimer::singleShot(0, [&shown] {
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == Form4, 5000);
@@ -240,8 +243,6 @@ void TestLiveView::unopenablePortShowsThePortError()
     QVERIFY(shown);
     QVERIFY(!m_window->Port().Connected());
     QVERIFY(m_window->isVisible());
-    m_window.reset();
-    Form4 = nullptr;
 }
 
 QTEST_MAIN(TestLiveView)

@@ -1,0 +1,46 @@
+// The program's four windows as start-up creates them, on a settings store of their own in a
+// temporary folder, with ticks driven by hand; destroyed in reverse order.
+#pragma once
+
+#include "Startup.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+
+class ProgramWindows {
+public:
+    // candidates: the ports FormShow probes; startPort: as given by --port.
+    explicit ProgramWindows(const QStringList& candidates = {}, const QString& startPort = {})
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
+        CreateForms();
+        Form1->Timer1->stop();
+        Form1->setPortCandidates([candidates] { return candidates; });
+        Form1->setStartPort(startPort);
+    }
+    ~ProgramWindows() { DestroyForms(); }
+    ProgramWindows(const ProgramWindows&) = delete;
+    ProgramWindows& operator=(const ProgramWindows&) = delete;
+
+    TForm1* window() const { return Form1; }
+    QString settingsDir() const { return m_settingsDir.path(); }
+
+    // The store's values as text, for checking what was saved.
+    QString stored(const QString& name) const
+    {
+        QSettings settings(Form1->Settings().fileName(), QSettings::IniFormat);
+        return settings.value(name).toString();
+    }
+    bool storeExists() const { return QFile::exists(Form1->Settings().fileName()); }
+
+private:
+    QTemporaryDir m_settingsDir;
+};
