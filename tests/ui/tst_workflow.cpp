@@ -1,0 +1,300 @@
+// Which port the program opens at first show and after Config, what it saves, and when the
+// no-port and port-error messages appear; real pseudo-terminals stand in for the ports.
+#include "PortDiscovery.h"
+#include "ProcessState.h"
+#include "ProgramWindows.h"
+#include "PseudoTerminal.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QString pathOf(const PseudoTerminal& pty)
+{
+    return QString::fromStdString(pty.slavePath());
+}
+
+// Once `dialog` is the active modal window, runs `act`, which must close it. Polls without
+// blocking, so the code that opens the dialog may go on running in the meantime. The flag
+// tells afterwards whether the dialog came up.
+std::shared_ptr<bool> whenModal(std::function<QWidget*()> dialog, std::function<void()> act)
+{
+    auto seen = std::make_shared<bool>(false);
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [=] {
+        if (QApplication::activeModalWidget() == nullptr ||
+            QApplication::activeModalWidget() != dialog())
+            return;
+        poll->deleteLater();
+        poll->stop();
+        *seen = true;
+        act();
+    });
+    poll->start();
+    // A dialog that never comes must not leave the poll running into the next test.
+    QTimer::singleShot(10000, poll, &QObject::deleteLater);
+    return seen;
+}
+
+// Answers the error box, keeping its caption and text.
+std::shared_ptr<QString> whenErrorBox()
+{
+    auto text = std::make_shared<QString>();
+    auto box = [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); };
+    whenModal([=]() -> QWidget* { return box(); },
+              [=] {
+                  *text = box()->windowTitle() + QLatin1Char('|') + box()->text();
+                  box()->done(0);
+              });
+    return text;
+}
+
+}  // namespace
+
+class TestWorkflow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void firstShowOpensTheOnlyFreePort();
+    void heldPortIsNotListed();
+    void savedPortIsSelectedInAnyCase();
+    void savedPortAbsentSelectsTheFirst();
+    void unreadableSettingsEndTheWorkflow_data();
+    void unreadableSettingsEndTheWorkflow();
+    void startPortWinsOverTheSavedOne();
+    void firstRunClosedWithoutConfigSaves();
+    void configWithoutChangesReconnectsAndSaves();
+    void configToAVanishedPortShowsThePortError();
+    void noPortAtAllThenConfigTakesOnlyThePosition();
+};
+
+void TestWorkflow::initTestCase()
+{
+    PrepareApplication();
+}
+
+void TestWorkflow::init()
+{
+    SensorPos.store(DefaultSensorPos);
+}
+
+void TestWorkflow::firstShowOpensTheOnlyFreePort()
+{
+    PseudoTerminal a;
+    ProgramWindows windows({pathOf(a)});
+    Form1->show();
+    QVERIFY(Form1->Port().Connected());
+    QVERIFY(a.hasListener());
+    QCOMPARE(Form2->portCount(), 1);
+    QCOMPARE(Form2->portAt(0), pathOf(a));
+    QCOMPARE(Form2->selectedPort(), 0);
+}
+
+void TestWorkflow::heldPortIsNotListed()
+{
+    PseudoTerminal a;
+    PseudoTerminal b;
+    QSerialPort holder(pathOf(a));
+    QVERIFY(holder.open(QIODevice::ReadWrite));
+    ProgramWindows windows({pathOf(a), pathOf(b)});
+    Form1->show();
+    QCOMPARE(Form2->portCount(), 1);
+    QCOMPARE(Form2->portAt(0), pathOf(b));
+    QVERIFY(Form1->Port().Connected());
+    QVERIFY(b.hasListener());
+}
+
+void TestWorkflow::savedPortIsSelectedInAnyCase()
+{
+    PseudoTerminal a;
+    PseudoTerminal b;
+    ProgramWindows windows({pathOf(a), pathOf(b)});
+    {
+        QSettings seed(Form1->Settings().fileName(), QSettings::IniFormat);
+        seed.setValue("Port", pathOf(b).toUpper());
+        seed.setValue("SensorPos", "15");
+    }
+    Form1->show();
+    QCOMPARE(Form2->portAt(Form2->selectedPort()), pathOf(b));
+    QCOMPARE(Form2->position(), 15);
+    QCOMPARE(int{SensorPos.load()}, 15);
+    QVERIFY(b.hasListener());
+    QVERIFY(!a.hasListener());
+}
+
+void TestWorkflow::savedPortAbsentSelectsTheFirst()
+{
+    PseudoTerminal a;
+    PseudoTerminal b;
+    ProgramWindows windows({pathOf(b), pathOf(a)});
+    {
+        QSettings seed(Form1->Settings().fileName(), QSettings::IniFormat);
+        seed.setValue("Port", "/dev/gone");
+        seed.setValue("SensorPos", "15");
+    }
+    Form1->show();
+    const QString first = NaturalLess(pathOf(a), pathOf(b)) ? pathOf(a) : pathOf(b);
+    QCOMPARE(Form2->selectedPort(), 0);
+    QCOMPARE(Form2->portAt(0), first);
+    QCOMPARE(int{SensorPos.load()}, 15);
+    QCOMPARE(Form2->position(), 12);  // the spinner follows only a port that was found
+    QVERIFY(Form1->Port().Connected());
+}
+
+void TestWorkflow::unreadableSettingsEndTheWorkflow_data()
+{
+    QTest::addColumn<QVariant>("sensorPos");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not a number") << QVariant("abc") << "'abc' is not a valid integer value";
+    QTest::newRow("trailing space") << QVariant("12 ") << "'12 ' is not a valid integer value";
+    QTest::newRow("not a text") << QVariant(QByteArray("\x01\x02", 2))
+                                << "Invalid data type for 'SensorPos'";
+}
+
+void TestWorkflow::unreadableSettingsEndTheWorkflow()
+{
+    QFETCH(QVariant, sensorPos);
+    QFETCH(QString, message);
+    PseudoTerminal a;
+    ProgramWindows windows({pathOf(a)});
+    {
+        QSettings seed(Form1->Settings().fileName(), QSettings::IniFormat);
+        seed.setValue("Port", QString());
+        seed.setValue("SensorPos", sensorPos);
+    }
+    const auto shown = whenErrorBox();
+    Form1->show();
+    QCOMPARE(*shown, "Torvidane|" + message);
+    QVERIFY(!Form1->Port().Connected());
+    QVERIFY(!a.hasListener());
+    QCOMPARE(Form2->selectedPort(), -1);
+    QCOMPARE(int{SensorPos.load()}, 12);
+    QVERIFY(Form1->isVisible());
+}
+
+void TestWorkflow::startPortWinsOverTheSavedOne()
+{
+    PseudoTerminal a;
+    PseudoTerminal b;
+    ProgramWindows windows({pathOf(b), pathOf(a)}, pathOf(a));
+    {
+        QSettings seed(Form1->Settings().fileName(), QSettings::IniFormat);
+        seed.setValue("Port", pathOf(b));
+        seed.setValue("SensorPos", "15");
+    }
+    Form1->show();
+    QCOMPARE(Form2->portCount(), 2);
+    QCOMPARE(Form2->portAt(0), pathOf(a));
+    QCOMPARE(Form2->portAt(1), pathOf(b));
+    QCOMPARE(Form2->selectedPort(), 0);
+    QVERIFY(a.hasListener());
+    QVERIFY(!b.hasListener());
+    QCOMPARE(int{SensorPos.load()}, 15);
+    QCOMPARE(Form2->position(), 15);
+}
+
+void TestWorkflow::firstRunClosedWithoutConfigSaves()
+{
+    PseudoTerminal a;
+    ProgramWindows windows({pathOf(a)});
+    Form1->show();
+    QVERIFY(!windows.storeExists());
+    QVERIFY(Form1->close());
+    QVERIFY(!Form1->Port().Connected());
+    QFile file(Form1->Settings().fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray stored = file.readAll();
+    QVERIFY2(stored.contains("SensorPos=12\n"), stored.constData());
+    QCOMPARE(windows.stored("Port"), pathOf(a));
+}
+
+void TestWorkflow::configWithoutChangesReconnectsAndSaves()
+{
+    PseudoTerminal a;
+    ProgramWindows windows({pathOf(a)});
+    Form1->show();
+    QVERIFY(Form1->Port().Connected());
+    QVERIFY(!windows.storeExists());
+
+    auto closedMeanwhile = std::make_shared<bool>(false);
+    const auto shown = whenModal(
+        [] { return Form2; },
+        [=] {
+            Form2->Button1->click();
+            // Inside the reconnection pause: the old port is closed, the window still responds.
+            QTimer::singleShot(250, [=] { *closedMeanwhile = !Form1->Port().Connected(); });
+        });
+    Form1->ConfigPort1->trigger();
+    QVERIFY(*shown);
+    QVERIFY(*closedMeanwhile);
+    QVERIFY(Form1->Port().Connected());
+    QVERIFY(a.hasListener());
+    QCOMPARE(windows.stored("Port"), pathOf(a));
+    QCOMPARE(windows.stored("SensorPos"), QStringLiteral("12"));
+}
+
+void TestWorkflow::configToAVanishedPortShowsThePortError()
+{
+    PseudoTerminal a;
+    auto b = std::make_unique<PseudoTerminal>();
+    const QString bPath = pathOf(*b);
+    ProgramWindows windows({pathOf(a), bPath});
+    Form1->show();
+    QVERIFY(Form1->Port().Connected());
+
+    Form2->selectPort(Form2->findPort(bPath));
+    b.reset();  // the device disappears
+    const auto configShown =
+        whenModal([] { return Form2; },
+                  [] {
+                      Form2->Button1->click();
+                      whenModal([] { return Form4; }, [] { Form4->Button1->click(); });
+                  });
+    Form1->ConfigPort1->trigger();
+    QVERIFY(*configShown);
+    QVERIFY(!Form1->Port().Connected());
+    QVERIFY(!a.hasListener());
+    QVERIFY(!windows.storeExists());
+}
+
+void TestWorkflow::noPortAtAllThenConfigTakesOnlyThePosition()
+{
+    ProgramWindows windows;
+    const auto noPort = whenModal([] { return Form3; }, [] { Form3->Button1->click(); });
+    Form1->show();
+    QVERIFY(*noPort);
+    QCOMPARE(Form2->portCount(), 0);
+    QVERIFY(!Form1->Port().Connected());
+
+    // Closed by its close box after a change: the change counts as after OK.
+    const auto configShown = whenModal([] { return Form2; },
+                                       [] {
+                                           QCOMPARE(Form2->ComboBox1->count(), 0);
+                                           Form2->setPosition(20);
+                                           Form2->close();
+                                       });
+    Form1->ConfigPort1->trigger();
+    QVERIFY(*configShown);
+    QCOMPARE(int{SensorPos.load()}, 20);
+    QVERIFY(!Form1->Port().Connected());
+    QVERIFY(!windows.storeExists());
+    // With no port in the list, closing saves nothing either.
+    QVERIFY(Form1->close());
+    QVERIFY(!windows.storeExists());
+}
+
+QTEST_MAIN(TestWorkflow)
+#include "tst_workflow.moc"
