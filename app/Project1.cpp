@@ -14,7 +14,12 @@ namespace {
 
 // Reads the options on a bare core application, so that --help and --version answer also
 // where no display can be opened. Exits for --help, --version and a malformed command line.
-QString parseCommandLine(int& argc, char** argv)
+struct CommandLine {
+    QString port;
+    bool scan = true;
+};
+
+CommandLine parseCommandLine(int& argc, char** argv)
 {
     QCoreApplication options(argc, argv);
     QCoreApplication::setApplicationName(QString::fromLatin1(AppTitle));
@@ -31,22 +36,28 @@ QString parseCommandLine(int& argc, char** argv)
                        "it when the window is first shown, whatever port was saved."),
         QStringLiteral("device"));
     parser.addOption(port);
+    const QCommandLineOption noScan(
+        QStringLiteral("no-scan"),
+        QStringLiteral("Leaves the system's serial ports alone: only the --port device is "
+                       "listed."));
+    parser.addOption(noScan);
     parser.process(options);
-    return parser.value(port);
+    return {parser.value(port), !parser.isSet(noScan)};
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const QString startPort = parseCommandLine(argc, argv);
+    const CommandLine commandLine = parseCommandLine(argc, argv);
 
     QApplication application(argc, argv);
     PrepareApplication();
     TrySetStyle(QString::fromLatin1(StyleName));
     CreateForms();
-    Form1->setStartPort(startPort);
-    Form1->setPortCandidates(SystemPortCandidates);
+    Form1->setStartPort(commandLine.port);
+    if (commandLine.scan)
+        Form1->setPortCandidates(SystemPortCandidates);
     Form1->show();
     const int result = application.exec();
     DestroyForms();

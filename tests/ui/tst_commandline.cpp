@@ -78,7 +78,8 @@ void TestCommandLine::portOpensTheNamedDevice()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(PROGRAM_PATH),
-                  {QStringLiteral("--port"), QString::fromStdString(pty.slavePath())});
+                  {QStringLiteral("--no-scan"), QStringLiteral("--port"),
+                   QString::fromStdString(pty.slavePath())});
     QVERIFY(program.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(pty.hasListener(), 10000);
     QCOMPARE(program.state(), QProcess::Running);
