@@ -1,0 +1,822 @@
+// File > Save As... and File > Export ... as the menu runs them, the save dialog answered by the
+// test: the files written, the names forced onto them, what the dialogs remember, and failures.
+#include "ProcessState.h"
+#include "ProgramWindows.h"
+#include "SaveDialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
+namespace {
+
+const QString TextHeader = QStringLiteral("RPM,Delay,Deg,Volt L,Volt H");
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Everything in a folder, hidden files included, so that stray temporary files show up.
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// The lines of a text export, or nothing when a line does not end with CR LF or a lone CR or LF
+// is left inside one.
+std::optional<QStringList> TextLines(const QByteArray& bytes)
+{
+    QStringList lines = QString::fromLatin1(bytes).split(QStringLiteral("\r\n"));
+    if (lines.size() < 2 || !lines.last().isEmpty())
+        return std::nullopt;
+    lines.removeLast();
+    for (const QString& line : lines) {
+        if (line.contains(u'\r') || line.contains(u'\n'))
+            return std::nullopt;
+    }
+    return lines;
+}
+
+// A Table1 record as read back: rpm, angle, rpm1.
+using Record = QStringList;
+
+struct ParsedXml {
+    QList<Record> records;
+    QStringList problems;
+};
+
+// Reads an XML export back, noting everything that is not the bare NewDataSet/Table1 tree with
+// rpm, angle and rpm1 in this order.
+ParsedXml ParseXmlExport(const QByteArray& bytes)
+{
+    static const QStringList FieldNames{QStringLiteral("rpm"), QStringLiteral("angle"),
+                                        QStringLiteral("rpm1")};
+    ParsedXml parsed;
+    QXmlStreamReader reader(bytes);
+    QStringList open;
+    Record fields;
+    QString text;
+    int roots = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+            case QXmlStreamReader::StartElement: {
+                const QString name = reader.qualifiedName().toString();
+                if (!reader.attributes().isEmpty())
+                    parsed.problems << "attribute on " + name;
+                if (!reader.namespaceUri().isEmpty() || !reader.namespaceDeclarations().isEmpty())
+                    parsed.problems << "namespace on " + name;
+                const qsizetype depth = open.size();
+                const QString expected = depth == 0   ? QStringLiteral("NewDataSet")
+                                         : depth == 1 ? QStringLiteral("Table1")
+                                         : depth == 2 ? FieldNames.value(fields.size())
+                                                      : QString();
+                if (name != expected)
+                    parsed.problems << "element " + name + " inside " + open.join(u'/');
+                if (depth == 0)
+                    ++roots;
+                open << name;
+                text.clear();
+                break;
+            }
+            case QXmlStreamReader::Characters:
+                if (open.size() == 3)
+                    text += reader.text();
+                else if (!open.isEmpty())
+                    parsed.problems << "text between elements: " + reader.text().toString();
+                break;
+            case QXmlStreamReader::EndElement:
+                if (open.size() == 3) {
+                    fields << text;
+                } else if (open.size() == 2) {
+                    if (fields.size() == 3)
+                        parsed.records << fields;
+                    else
+                        parsed.problems << "Table1 with " + fields.join(u',');
+                    fields.clear();
+                }
+                if (!open.isEmpty())
+                    open.removeLast();
+                break;
+            case QXmlStreamReader::Comment:
+            case QXmlStreamReader::ProcessingInstruction:
+            case QXmlStreamReader::DTD:
+            case QXmlStreamReader::EntityReference:
+                parsed.problems << "comment, instruction, DTD or entity";
+                break;
+            default:
+                break;
+        }
+    }
+    if (reader.hasError())
+        parsed.problems << "not well-formed: " + reader.errorString();
+    if (roots != 1)
+        parsed.problems << QStringLiteral("%1 root elements").arg(roots);
+    return parsed;
+}
+
+// The texts every bin gets in the full-table cases: the delay grows with the bin, the advance
+// runs from -20 to 20, the low voltage steps through 12 to 12.9 volts.
+int DelayOf(int bin)
+{
+    return 200 + bin;
+}
+int AdvanceOf(int bin)
+{
+    return bin % 41 - 20;
+}
+int VoltLowOf(int bin)
+{
+    return 120 + bin % 10;
+}
+int VoltHighOf(int bin)
+{
+    return 13 + bin % 3;
+}
+QString VoltLowText(int bin)
+{
+    return bin % 10 == 0 ? QStringLiteral("12") : QStringLiteral("12.%1").arg(bin % 10);
+}
+
+void FileBinOf(int bin)
+{
+    Table.FileBin(bin, DelayOf(bin), AdvanceOf(bin), VoltLowOf(bin), VoltHighOf(bin));
+}
+
+QString LineOf(int bin)
+{
+    return QStringLiteral("%1;%2;%3;%4;%5")
+        .arg(bin * 100)
+        .arg(DelayOf(bin))
+        .arg(AdvanceOf(bin))
+        .arg(VoltLowText(bin))
+        .arg(VoltHighOf(bin));
+}
+
+Record RecordOf(int bin)
+{
+    return {QString::number(bin * 100), QString::number(AdvanceOf(bin)),
+            QString::number(DelayOf(bin))};
+}
+
+// The rows of the filled bins 10 to 200 as the grid shows them now, in the XML field order.
+QList<Record> GridRecords()
+{
+    QList<Record> records;
+    for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
+        if (!Table.isFilled(bin))
+            continue;
+        const int row = GridRowOfBin(bin);
+        records << Record{Form1->cellText(0, row), Form1->cellText(2, row),
+                          Form1->cellText(1, row)};
+    }
+    return records;
+}
+
+// Triggers a menu command. An error box that comes up meanwhile is handed to whenUp, then
+// closed; its caption and text come back as "caption|text", empty when no box came up.
+QString RunCommand(QAction* command, const std::function<void()>& whenUp = {})
+{
+    QString shown;
+    // Fires only inside a modal loop the command runs; without one it is gone before it fires.
+    QTimer watch;
+    watch.setSingleShot(true);
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr, 5000);
+        if (whenUp)
+            whenUp();
+        shown = box->windowTitle() + u'|' + box->text();
+        box->done(0);
+    });
+    watch.start();
+    command->trigger();
+    return shown;
+}
+
+// Makes every save dialog answer with path, as a user typing it and confirming would.
+void AnswerWith(const QString& path)
+{
+    SaveDialog::setAnswer([path](const SaveDialog&) { return std::optional<QString>(path); });
+}
+
+QAction* CommandOf(bool xml)
+{
+    return xml ? Form1->Export1 : Form1->SaveAs1;
+}
+
+QString ExtensionOf(bool xml)
+{
+    return xml ? QStringLiteral(".vantorell") : QStringLiteral(".txt");
+}
+
+}  // namespace
+
+class TestExportCommands : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void emptyTableAfterNew_data();
+    void emptyTableAfterNew();
+    void fullTableKeepsToShownBins_data();
+    void fullTableKeepsToShownBins();
+    void ascendingWhateverFilingOrder_data();
+    void ascendingWhateverFilingOrder();
+    void gridBroughtUpToDateFirst_data();
+    void gridBroughtUpToDateFirst();
+    void voltageColumn_data();
+    void voltageColumn();
+    void xmlParsesBackToGridTexts();
+
+    void extensionForced_data();
+    void extensionForced();
+    void dialogOffersNameChosenLast_data();
+    void dialogOffersNameChosenLast();
+    void cancelWritesNothing_data();
+    void cancelWritesNothing();
+    void memoDesignTextNeverWritten();
+
+    void unwritableTargetShowsError_data();
+    void unwritableTargetShowsError();
+    void readOnlyFolderKeepsTarget_data();
+    void readOnlyFolderKeepsTarget();
+    void failedWriteKeepsTarget_data();
+    void failedWriteKeepsTarget();
+
+private:
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    void addKindColumn();
+
+    std::unique_ptr<ProgramWindows> m_windows;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestExportCommands::initTestCase()
+{
+    PrepareApplication();
+}
+
+void TestExportCommands::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    MissedTicks.store(0);
+    m_windows = std::make_unique<ProgramWindows>();
+    Table.ClearTable();
+}
+
+void TestExportCommands::cleanup()
+{
+    SaveDialog::setAnswer({});
+    m_windows.reset();
+    Table.ClearTable();
+    m_dir.reset();
+}
+
+void TestExportCommands::addKindColumn()
+{
+    QTest::addColumn<bool>("xml");
+}
+
+void TestExportCommands::emptyTableAfterNew_data()
+{
+    addKindColumn();
+    QTest::newRow("text") << false;
+    QTest::newRow("xml") << true;
+}
+
+void TestExportCommands::emptyTableAfterNew()
+{
+    QFETCH(bool, xml);
+    for (int bin : {10, 43, 200})
+        FileBinOf(bin);
+    Form1->Timer1Timer();
+    Form1->New1->trigger();
+
+    const QString target = path("run" + ExtensionOf(xml));
+    AnswerWith(target);
+    QCOMPARE(RunCommand(CommandOf(xml)), QString());
+
+    const QByteArray bytes = FileBytes(target);
+    if (xml) {
+        const ParsedXml parsed = ParseXmlExport(bytes);
+        QCOMPARE(parsed.problems, QStringList());
+        QVERIFY(parsed.records.isEmpty());
+        QVERIFY2(!bytes.contains("Table1"), bytes.constData());
+    } else {
+        QCOMPARE(bytes, QByteArray("RPM,Delay,Deg,Volt L,Volt H\r\n"));
+        QCOMPARE(bytes.size(), 29);
+    }
+}
+
+void TestExportCommands::fullTableKeepsToShownBins_data()
+{
+    addKindColumn();
+    QTest::newRow("text") << false;
+    QTest::newRow("xml") << true;
+}
+
+void TestExportCommands::fullTableKeepsToShownBins()
+{
+    QFETCH(bool, xml);
+    // Bins below 10 and above 200 hold data too; the exports never show them.
+    for (int bin = 0; bin < TableBins; ++bin)
+        FileBinOf(bin);
+    const QString target = path("run" + ExtensionOf(xml));
+    AnswerWith(target);
+    QCOMPARE(RunCommand(CommandOf(xml)), QString());
+    const QByteArray bytes = FileBytes(target);
+
+    if (xml) {
+        const ParsedXml parsed = ParseXmlExport(bytes);
+        QCOMPARE(parsed.problems, QStringList());
+        QCOMPARE(parsed.records.size(), 191);
+        QCOMPARE(parsed.records.first().first(), QStringLiteral("1000"));
+        QCOMPARE(parsed.records.last().first(), QStringLiteral("20000"));
+        for (int bin = FirstShownBin; bin <= LastShownBin; ++bin)
+            QCOMPARE(parsed.records[bin - FirstShownBin], RecordOf(bin));
+    } else {
+        const std::optional<QStringList> lines = TextLines(bytes);
+        QVERIFY2(lines, bytes.left(200).constData());
+        QCOMPARE(lines->size(), 192);
+        QCOMPARE(lines->first(), TextHeader);
+        QVERIFY(lines->at(1).startsWith(QStringLiteral("1000;")));
+        QVERIFY(lines->last().startsWith(QStringLiteral("20000;")));
+        for (int bin = FirstShownBin; bin <= LastShownBin; ++bin)
+            QCOMPARE(lines->at(bin - 9), LineOf(bin));
+    }
+    QVERIFY(!bytes.contains("20100"));
+}
+
+void TestExportCommands::ascendingWhateverFilingOrder_data()
+{
+    addKindColumn();
+    QTest::addColumn<QList<int>>("filed");
+    const QList<int> descending{200, 150, 121, 120, 99, 44, 43, 11, 10};
+    const QList<int> shuffled{99, 10, 200, 43, 121, 11, 150, 44, 120};
+    QTest::newRow("text, descending") << false << descending;
+    QTest::newRow("text, shuffled") << false << shuffled;
+    QTest::newRow("xml, descending") << true << descending;
+    QTest::newRow("xml, shuffled") << true << shuffled;
+}
+
+void TestExportCommands::ascendingWhateverFilingOrder()
+{
+    QFETCH(bool, xml);
+    QFETCH(QList<int>, filed);
+    // Filed the way frames arrive, with no tick since: the grid has not shown any of them yet.
+    for (int bin : filed)
+        FileBinOf(bin);
+    const QString target = path("run" + ExtensionOf(xml));
+    AnswerWith(target);
+    QCOMPARE(RunCommand(CommandOf(xml)), QString());
+
+    QList<int> ascending = filed;
+    std::sort(ascending.begin(), ascending.end());
+    const QByteArray bytes = FileBytes(target);
+    if (xml) {
+        const ParsedXml parsed = ParseXmlExport(bytes);
+        QCOMPARE(parsed.problems, QStringList());
+        QList<Record> expected;
+        for (int bin : ascending)
+            expected << RecordOf(bin);
+        QCOMPARE(parsed.records, expected);
+    } else {
+        QStringList expected{TextHeader};
+        for (int bin : ascending)
+            expected << LineOf(bin);
+        const std::optional<QStringList> lines = TextLines(bytes);
+        QVERIFY(lines);
+        QCOMPARE(*lines, expected);
+    }
+    // What was written is what the grid shows now.
+    for (int bin : filed)
+        QCOMPARE(Form1->cellText(1, GridRowOfBin(bin)), QString::number(DelayOf(bin)));
+}
+
+void TestExportCommands::gridBroughtUpToDateFirst_data()
+{
+    addKindColumn();
+    QTest::newRow("text") << false;
+    QTest::newRow("xml") << true;
+}
+
+void TestExportCommands::gridBroughtUpToDateFirst()
+{
+    QFETCH(bool, xml);
+    // Bin 43 shown by a tick, then measured again; bin 44 measured after the tick.
+    Table.FileBin(43, 281, 5, 123, 14);
+    Form1->Timer1Timer();
+    QCOMPARE(Form1->cellText(1, GridRowOfBin(43)), QStringLiteral("281"));
+    Table.FileBin(43, 300, -6, 125, 13);
+    Table.FileBin(44, 290, 7, 118, 14);
+
+    const QString target = path("run" + ExtensionOf(xml));
+    AnswerWith(target);
+    QCOMPARE(RunCommand(CommandOf(xml)), QString());
+    const QByteArray bytes = FileBytes(target);
+    if (xml) {
+        const ParsedXml parsed = ParseXmlExport(bytes);
+        QCOMPARE(parsed.problems, QStringList());
+        QCOMPARE(parsed.records, (QList<Record>{{"4300", "-6", "300"}, {"4400", "7", "290"}}));
+    } else {
+        QCOMPARE(bytes, QByteArray("RPM,Delay,Deg,Volt L,Volt H\r\n"
+                                   "4300;300;-6;12.5;13\r\n"
+                                   "4400;290;7;11.8;14\r\n"));
+    }
+    QCOMPARE(Form1->cellText(2, GridRowOfBin(43)), QStringLiteral("-6"));
+    QCOMPARE(Form1->cellText(3, GridRowOfBin(44)), QStringLiteral("11.8"));
+}
+
+void TestExportCommands::voltageColumn_data()
+{
+    QTest::addColumn<int>("voltLow");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("5 tenths") << 5 << "4300;281;5;0.5;14";
+    QTest::newRow("120 tenths") << 120 << "4300;281;5;12;14";
+    QTest::newRow("123 tenths") << 123 << "4300;281;5;12.3;14";
+}
+
+void TestExportCommands::voltageColumn()
+{
+    QFETCH(int, voltLow);
+    QFETCH(QString, line);
+    Table.FileBin(43, 281, 5, voltLow, 14);
+    AnswerWith(path("run.txt"));
+    QCOMPARE(RunCommand(Form1->SaveAs1), QString());
+    QCOMPARE(FileBytes(path("run.txt")),
+             "RPM,Delay,Deg,Volt L,Volt H\r\n" + line.toLatin1() + "\r\n");
+}
+
+void TestExportCommands::xmlParsesBackToGridTexts()
+{
+    for (int bin : {10, 43, 77, 120, 199, 200})
+        Table.FileBin(bin, 150 + bin, bin % 2 ? -bin / 10 : bin / 10, 123, 14);
+    AnswerWith(path("run.vantorell"));
+    QCOMPARE(RunCommand(Form1->Export1), QString());
+
+    const QByteArray bytes = FileBytes(path("run.vantorell"));
+    const ParsedXml parsed = ParseXmlExport(bytes);
+    QCOMPARE(parsed.problems, QStringList());
+    QCOMPARE(parsed.records, GridRecords());
+    QCOMPARE(parsed.records, (QList<Record>{{"1000", "1", "160"},
+                                            {"4300", "-4", "193"},
+                                            {"7700", "-7", "227"},
+                                            {"12000", "12", "270"},
+                                            {"19900", "-19", "349"},
+                                            {"20000", "20", "350"}}));
+    // The voltages stay in the grid.
+    QVERIFY2(!bytes.contains("12.3"), bytes.constData());
+    QCOMPARE(Form1->cellText(3, GridRowOfBin(43)), QStringLiteral("12.3"));
+}
+
+void TestExportCommands::extensionForced_data()
+{
+    addKindColumn();
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    // A file there before the command, holding "old".
+    QTest::addColumn<QString>("existing");
+    QTest::newRow("text, run.csv") << false << "run.csv"
+                                   << "run.txt"
+                                   << "run.csv";
+    QTest::newRow("text, run") << false << "run"
+                               << "run.txt"
+                               << "";
+    QTest::newRow("text, folder with a dot") << false << "my.data/run"
+                                             << "my.data/run.txt"
+                                             << "my.data/run";
+    QTest::newRow("text, run.txt replaced") << false << "run.txt"
+                                            << "run.txt"
+                                            << "run.txt";
+    QTest::newRow("xml, run.txt") << true << "run.txt"
+                                  << "run.vantorell"
+                                  << "run.txt";
+    QTest::newRow("xml, run") << true << "run"
+                              << "run.vantorell"
+                              << "";
+    QTest::newRow("xml, folder with a dot") << true << "my.data/run"
+                                            << "my.data/run.vantorell"
+                                            << "";
+    QTest::newRow("xml, run.vantorell replaced") << true << "run.vantorell"
+                                                 << "run.vantorell"
+                                                 << "run.vantorell";
+}
+
+void TestExportCommands::extensionForced()
+{
+    QFETCH(bool, xml);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(QString, existing);
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("my.data")));
+    const QByteArray old = "old\r\n";
+    if (!existing.isEmpty())
+        WriteBytes(path(existing), old);
+    const QStringList before = Entries(m_dir->path());
+    Table.FileBin(43, 281, 5, 123, 14);
+
+    AnswerWith(path(typed));
+    // No question before replacing: a box would come back here.
+    QCOMPARE(RunCommand(CommandOf(xml)), QString());
+
+    const QByteArray bytes = FileBytes(path(written));
+    if (xml)
+        QCOMPARE(ParseXmlExport(bytes).records, (QList<Record>{{"4300", "5", "281"}}));
+    else
+        QCOMPARE(bytes, QByteArray("RPM,Delay,Deg,Volt L,Volt H\r\n4300;281;5;12.3;14\r\n"));
+    if (!existing.isEmpty() && existing != written)
+        QCOMPARE(FileBytes(path(existing)), old);
+    // Nothing else appears: no file under the typed name, none beside a dotted folder.
+    QStringList expected = before;
+    if (!written.contains(u'/') && !expected.contains(written))
+        expected << written;
+    expected.sort();
+    QCOMPARE(Entries(m_dir->path()), expected);
+    QStringList inFolder{QStringLiteral("run"), written.section(u'/', -1)};
+    if (written.startsWith(QStringLiteral("my.data/"))) {
+        if (existing.isEmpty())
+            inFolder.removeFirst();
+        QCOMPARE(Entries(path(QStringLiteral("my.data"))), inFolder);
+    } else {
+        QCOMPARE(Entries(path(QStringLiteral("my.data"))), QStringList());
+    }
+}
+
+void TestExportCommands::dialogOffersNameChosenLast_data()
+{
+    addKindColumn();
+    QTest::newRow("text") << false;
+    QTest::newRow("xml") << true;
+}
+
+void TestExportCommands::dialogOffersNameChosenLast()
+{
+    QFETCH(bool, xml);
+    const SaveDialog& dialog = xml ? Form1->SaveDialog2 : Form1->SaveDialog1;
+    const SaveDialog& other = xml ? Form1->SaveDialog1 : Form1->SaveDialog2;
+    const QString first = path(xml ? "first.txt" : "first.csv");
+    const QString second = path("second");
+    const QString third = path("third.dat");
+    std::deque<std::optional<QString>> answers{first, second, std::nullopt, third};
+    QStringList offered;
+    QStringList filters;
+    QList<const SaveDialog*> asked;
+    SaveDialog::setAnswer([&](const SaveDialog& shown) {
+        offered << shown.FileName();
+        filters << shown.Filter();
+        asked << &shown;
+        std::optional<QString> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    });
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(RunCommand(CommandOf(xml)), QString());
+
+    // The name as typed comes back, not the one the file got; a Cancel keeps it.
+    QCOMPARE(offered, (QStringList{QString(), first, second, second}));
+    QCOMPARE(dialog.FileName(), third);
+    QCOMPARE(filters, QStringList(4, xml ? QStringLiteral("Vantorell|*.vantorell")
+                                         : QStringLiteral("TEXT|*.txt")));
+    QCOMPARE(asked, QList<const SaveDialog*>(4, &dialog));
+    QCOMPARE(other.FileName(), QString());
+    const QString ext = ExtensionOf(xml);
+    QCOMPARE(Entries(m_dir->path()), (QStringList{"first" + ext, "second" + ext, "third" + ext}));
+}
+
+void TestExportCommands::cancelWritesNothing_data()
+{
+    addKindColumn();
+    // How the user cancels: the dialog's Cancel, or confirming an empty name.
+    QTest::addColumn<bool>("emptyName");
+    QTest::newRow("text, cancel") << false << false;
+    QTest::newRow("text, empty name") << false << true;
+    QTest::newRow("xml, cancel") << true << false;
+    QTest::newRow("xml, empty name") << true << true;
+}
+
+void TestExportCommands::cancelWritesNothing()
+{
+    QFETCH(bool, xml);
+    QFETCH(bool, emptyName);
+    Table.FileBin(43, 281, 5, 123, 14);
+    const QString target = path("run" + ExtensionOf(xml));
+    AnswerWith(target);
+    QCOMPARE(RunCommand(Form1->SaveAs1), QString());
+    QCOMPARE(RunCommand(Form1->Export1), QString());
+    const QString memo = Form1->Memo1->toPlainText();
+    QVERIFY(memo.contains(QStringLiteral("4300;281;5;12.3;14")));
+    const QByteArray saved = FileBytes(target);
+    const QStringList before = Entries(m_dir->path());
+
+    // New data, then the command given up.
+    Table.FileBin(44, 290, 6, 125, 13);
+    if (emptyName)
+        AnswerWith(QString());
+    else
+        SaveDialog::setAnswer([](const SaveDialog&) { return std::optional<QString>(); });
+    QCOMPARE(RunCommand(CommandOf(xml)), QString());
+
+    QCOMPARE(FileBytes(target), saved);
+    QCOMPARE(Entries(m_dir->path()), before);
+    QCOMPARE(Form1->Memo1->toPlainText(), memo);
+    QCOMPARE((xml ? Form1->SaveDialog2 : Form1->SaveDialog1).FileName(), target);
+}
+
+void TestExportCommands::memoDesignTextNeverWritten()
+{
+    QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("Memo1"));
+    SaveDialog::setAnswer([](const SaveDialog&) { return std::optional<QString>(); });
+    QCOMPARE(RunCommand(Form1->SaveAs1), QString());
+    QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("Memo1"));
+
+    // The first save of the run, of an empty table and then of one bin.
+    AnswerWith(path("empty.txt"));
+    QCOMPARE(RunCommand(Form1->SaveAs1), QString());
+    QCOMPARE(FileBytes(path("empty.txt")), QByteArray("RPM,Delay,Deg,Volt L,Volt H\r\n"));
+    Table.FileBin(43, 281, 5, 123, 14);
+    AnswerWith(path("one.txt"));
+    QCOMPARE(RunCommand(Form1->SaveAs1), QString());
+    const QByteArray bytes = FileBytes(path("one.txt"));
+    QCOMPARE(bytes, QByteArray("RPM,Delay,Deg,Volt L,Volt H\r\n4300;281;5;12.3;14\r\n"));
+    // The memo holds the lines the file got, and nothing more.
+    QCOMPARE(Form1->Memo1->toPlainText(), QString::fromLatin1(bytes).remove(u'\r'));
+}
+
+void TestExportCommands::unwritableTargetShowsError_data()
+{
+    addKindColumn();
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("forced");
+    // Paths that fail whatever the permissions, so also for root.
+    QTest::newRow("text, folder is a file") << false << "afile/run.txt"
+                                            << "afile/run.txt";
+    QTest::newRow("text, missing folder") << false << "missing/run.csv"
+                                          << "missing/run.txt";
+    QTest::newRow("text, target is a folder") << false << "inside.csv"
+                                              << "inside.txt";
+    QTest::newRow("xml, folder is a file") << true << "afile/run.txt"
+                                           << "afile/run.vantorell";
+    QTest::newRow("xml, missing folder") << true << "missing/run"
+                                         << "missing/run.vantorell";
+    QTest::newRow("xml, target is a folder") << true << "inside.txt"
+                                             << "inside.vantorell";
+}
+
+void TestExportCommands::unwritableTargetShowsError()
+{
+    QFETCH(bool, xml);
+    QFETCH(QString, typed);
+    QFETCH(QString, forced);
+    const QByteArray old = "old export\r\n";
+    WriteBytes(path("run" + ExtensionOf(xml)), old);
+    WriteBytes(path("afile"), old);
+    // A folder under the forced name, with a file of its own.
+    QVERIFY(QDir(m_dir->path()).mkpath("inside" + ExtensionOf(xml)));
+    WriteBytes(path("inside" + ExtensionOf(xml) + "/kept"), old);
+    const QStringList before = Entries(m_dir->path());
+    for (int bin = FirstShownBin; bin <= LastShownBin; ++bin)
+        FileBinOf(bin);
+
+    AnswerWith(path(typed));
+    const QString shown = RunCommand(CommandOf(xml));
+
+    const QString prefix = QStringLiteral("Torvidane|Cannot create file \"%1\". ")
+                               .arg(QDir::toNativeSeparators(path(forced)));
+    QVERIFY2(shown.startsWith(prefix), qPrintable(shown));
+    QVERIFY2(shown.size() > prefix.size(), "the system's reason is missing");
+    QCOMPARE(FileBytes(path("run" + ExtensionOf(xml))), old);
+    QCOMPARE(FileBytes(path("afile")), old);
+    QCOMPARE(FileBytes(path("inside" + ExtensionOf(xml) + "/kept")), old);
+    QCOMPARE(Entries(path("inside" + ExtensionOf(xml))), QStringList{"kept"});
+    QCOMPARE(Entries(m_dir->path()), before);
+    // The program goes on: the same command to a good name works.
+    AnswerWith(path("good"));
+    QCOMPARE(RunCommand(CommandOf(xml)), QString());
+    QVERIFY(FileBytes(path("good" + ExtensionOf(xml))).contains("20000"));
+}
+
+void TestExportCommands::readOnlyFolderKeepsTarget_data()
+{
+    addKindColumn();
+    QTest::newRow("text") << false;
+    QTest::newRow("xml") << true;
+}
+
+void TestExportCommands::readOnlyFolderKeepsTarget()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs POSIX permissions");
+#else
+    if (geteuid() == 0)
+        QSKIP("root writes into a read-only folder");
+    QFETCH(bool, xml);
+    const QString folder = path(QStringLiteral("locked"));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("locked")));
+    const QString target = folder + "/run" + ExtensionOf(xml);
+    const QByteArray old = "old export\r\n";
+    WriteBytes(target, old);
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    FileBinOf(43);
+
+    AnswerWith(target);
+    const QString shown = RunCommand(CommandOf(xml));
+    const QStringList left = Entries(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QVERIFY2(shown.startsWith("Torvidane|Cannot create file \"" + QDir::toNativeSeparators(target) +
+                              "\". "),
+             qPrintable(shown));
+    QCOMPARE(FileBytes(target), old);
+    QCOMPARE(left, QStringList{"run" + ExtensionOf(xml)});
+#endif
+}
+
+void TestExportCommands::failedWriteKeepsTarget_data()
+{
+    addKindColumn();
+    QTest::newRow("text") << false;
+    QTest::newRow("xml") << true;
+}
+
+void TestExportCommands::failedWriteKeepsTarget()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs a file size limit to make writing fail");
+#else
+    QFETCH(bool, xml);
+    const QString target = path("run" + ExtensionOf(xml));
+    const QByteArray old = "old export\r\n";
+    WriteBytes(target, old);
+    for (int bin = FirstShownBin; bin <= LastShownBin; ++bin)
+        FileBinOf(bin);
+
+    // A file size limit makes writing fail part-way, as a full disk does, also for root. It is
+    // lifted as soon as the error is up.
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 512;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool lifted = false;
+    const auto lift = [&] {
+        if (!lifted)
+            setrlimit(RLIMIT_FSIZE, &saved);
+        lifted = true;
+    };
+    AnswerWith(target);
+    const QString shown = RunCommand(CommandOf(xml), lift);
+    lift();
+    std::signal(SIGXFSZ, oldHandler);
+
+    const QString prefix =
+        "Torvidane|Cannot write file \"" + QDir::toNativeSeparators(target) + "\". ";
+    QVERIFY2(shown.startsWith(prefix), qPrintable(shown));
+    QVERIFY2(shown.size() > prefix.size(), "the system's reason is missing");
+    QCOMPARE(FileBytes(target), old);
+    // The part written is gone with its temporary file.
+    QCOMPARE(Entries(m_dir->path()), QStringList{"run" + ExtensionOf(xml)});
+#endif
+}
+
+QTEST_MAIN(TestExportCommands)
+#include "tst_exportcommands.moc"
