@@ -21,34 +21,7 @@ constexpr const char* Caption = "Config Port";
 constexpr const char* PortLabelText = "COM PORT";
 constexpr const char* PositionLabelText = "Sensor position";
 constexpr const char* UnitLabelText = "[deg]";
-constexpr const char* OkText = "OK";
 constexpr const char* InitialPorts[] = {"COM1", "COM2", "COM3", "COM4"};
-
-// A label is never cut: where the font is wider than the one it was laid out for, it grows to
-// the right from its place.
-void FitToText(QLabel* label)
-{
-    const QFontMetrics metrics(label->font());
-    const int needed = std::max(metrics.horizontalAdvance(label->text()),
-                                metrics.boundingRect(label->text()).right() + 1);
-    if (label->width() < needed)
-        label->resize(needed, label->height());
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, const QRect& geometry)
-{
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setFont(CaptionFont());
-    label->setGeometry(geometry);
-    FitToText(label);
-    return label;
-}
-
-bool IsEnter(const QKeyEvent* key)
-{
-    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-}
 
 }  // namespace
 
@@ -108,15 +81,10 @@ void UpDownSpinner::resizeEvent(QResizeEvent* event)
     m_increase->setGeometry(half, 0, width() - half, height());
 }
 
-TForm2::TForm2(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint)
+TForm2::TForm2(QWidget* parent) : FixedDialog(parent, QString::fromLatin1(Caption), QSize(471, 242))
 {
-    setWindowTitle(QString::fromUtf8(Caption));
-    setFont(DefaultFont());
-    setFixedSize(471, 242);
-
-    Label1 = MakeLabel(this, "Label1", PortLabelText, {24, 35, 123, 28});
+    Label1 =
+        addLabel(QStringLiteral("Label1"), QString::fromLatin1(PortLabelText), {24, 35, 123, 28});
 
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
@@ -128,7 +96,8 @@ TForm2::TForm2(QWidget* parent)
         ComboBox1->addItem(QString::fromUtf8(port));
     ComboBox1->setCurrentIndex(0);
 
-    Label2 = MakeLabel(this, "Label2", PositionLabelText, {24, 99, 152, 28});
+    Label2 = addLabel(QStringLiteral("Label2"), QString::fromLatin1(PositionLabelText),
+                      {24, 99, 152, 28});
 
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
@@ -145,16 +114,10 @@ TForm2::TForm2(QWidget* parent)
     connect(UpDown1, &UpDownSpinner::positionChanged, Edit1,
             [this](int position) { Edit1->setText(QString::number(position)); });
 
-    Label3 = MakeLabel(this, "Label3", UnitLabelText, {360, 99, 51, 28});
+    Label3 =
+        addLabel(QStringLiteral("Label3"), QString::fromLatin1(UnitLabelText), {360, 99, 51, 28});
 
-    Button1 = new QPushButton(QString::fromUtf8(OkText), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setFont(CaptionFont());
-    Button1->setGeometry(184, 160, 113, 49);
-    Button1->setAutoDefault(false);
-    Button1->setDefault(false);
-    Button1->installEventFilter(this);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    Button1 = addOkButton({184, 160, 113, 49});
 
     setTabOrder(Button1, ComboBox1);
     setTabOrder(ComboBox1, Edit1);
@@ -217,36 +180,13 @@ void TForm2::setPosition(int position)
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        // Enter on the focused OK closes the dialog, though no button is the default.
-        if (watched == Button1 && IsEnter(key)) {
-            Button1->click();
-            return true;
-        }
-        // The field cannot be typed into, but its arrows step the spinner.
-        if (watched == Edit1 && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
-            UpDown1->stepBy(key->key() == Qt::Key_Up ? 1 : -1);
+    // The field cannot be typed into, but its arrows step the spinner.
+    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            UpDown1->stepBy(key == Qt::Key_Up ? 1 : -1);
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TForm2::keyPressEvent(QKeyEvent* event)
-{
-    // With no cancel button, Escape does not close the dialog; the close box does.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TForm2::showEvent(QShowEvent* event)
-{
-    // The first showing centres the dialog over its parent; marking the place as chosen keeps
-    // every later showing where the dialog was last, also after the user moved it.
-    QDialog::showEvent(event);
-    setAttribute(Qt::WA_Moved, true);
+    return FixedDialog::eventFilter(watched, event);
 }

@@ -2,9 +2,9 @@
 // the program's record of the available ports, the chosen port and the chosen position.
 #pragma once
 
+#include "FixedDialog.h"
 #include "PortChoice.h"
 
-#include <QDialog>
 #include <QWidget>
 
 class QComboBox;
@@ -46,7 +46,7 @@ private:
     int m_position;
 };
 
-class TForm2 : public QDialog, public PortChoice {
+class TForm2 : public FixedDialog, public PortChoice {
     Q_OBJECT
 
 public:
@@ -75,8 +75,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 };
 
 extern TForm2* Form2;

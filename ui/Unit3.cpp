@@ -1,13 +1,8 @@
 // The no-port message, shown when probing found no COM port.
 #include "Unit3.h"
 
-#include "Startup.h"
-
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-
-#include <algorithm>
 
 TForm3* Form3 = nullptr;
 
@@ -16,67 +11,12 @@ namespace {
 constexpr const char* Caption = "ERROR";
 // "There is no valid COM port.", in Bulgarian capitals whatever the system's language.
 constexpr const char* MessageText = "НЯМА ВАЛИДЕН КОМ ПОРТ";
-constexpr const char* OkText = "OK";
 
 }  // namespace
 
-TForm3::TForm3(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint)
+TForm3::TForm3(QWidget* parent) : FixedDialog(parent, QString::fromLatin1(Caption), QSize(421, 186))
 {
-    setWindowTitle(QString::fromUtf8(Caption));
-    setFont(DefaultFont());
-    setFixedSize(421, 186);
-
-    Label1 = new QLabel(QString::fromUtf8(MessageText), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(CaptionFont());
-    Label1->setGeometry(40, 40, 327, 28);
-    // The message shows in full on one line: where the font is wider than the one the dialog
-    // was laid out for, the label grows to the right from its place.
-    const QFontMetrics metrics(Label1->font());
-    const int needed = std::max(metrics.horizontalAdvance(Label1->text()),
-                                metrics.boundingRect(Label1->text()).right() + 1);
-    if (Label1->width() < needed)
-        Label1->resize(needed, Label1->height());
-
-    Button1 = new QPushButton(QString::fromUtf8(OkText), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setFont(CaptionFont());
-    Button1->setGeometry(152, 96, 113, 49);
-    Button1->setAutoDefault(false);
-    Button1->setDefault(false);
-    Button1->installEventFilter(this);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    Label1 = addLabel(QStringLiteral("Label1"), QString::fromUtf8(MessageText), {40, 40, 327, 28});
+    Button1 = addOkButton({152, 96, 113, 49});
     Button1->setFocus();
-}
-
-bool TForm3::eventFilter(QObject* watched, QEvent* event)
-{
-    // Enter on the focused OK closes the dialog, though no button is the default.
-    if (watched == Button1 && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            Button1->click();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TForm3::keyPressEvent(QKeyEvent* event)
-{
-    // With no cancel button, Escape does not close the dialog; the close box does.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TForm3::showEvent(QShowEvent* event)
-{
-    // Centred over the parent the first time, where it was last every later time.
-    QDialog::showEvent(event);
-    setAttribute(Qt::WA_Moved, true);
 }

@@ -1,12 +1,12 @@
 // The no-port message, shown when probing found no COM port.
 #pragma once
 
-#include <QDialog>
+#include "FixedDialog.h"
 
 class QLabel;
 class QPushButton;
 
-class TForm3 : public QDialog {
+class TForm3 : public FixedDialog {
     Q_OBJECT
 
 public:
@@ -14,11 +14,6 @@ public:
 
     QLabel* Label1 = nullptr;
     QPushButton* Button1 = nullptr;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 };
 
 extern TForm3* Form3;

@@ -1,12 +1,12 @@
 // The port-error message, shown when the chosen COM port cannot be opened.
 #pragma once
 
-#include <QDialog>
+#include "FixedDialog.h"
 
 class QLabel;
 class QPushButton;
 
-class TForm4 : public QDialog {
+class TForm4 : public FixedDialog {
     Q_OBJECT
 
 public:
@@ -14,11 +14,6 @@ public:
 
     QLabel* Label1 = nullptr;
     QPushButton* Button1 = nullptr;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 };
 
 extern TForm4* Form4;
