@@ -22,7 +22,8 @@ constexpr int StreamFrames = 10000;
 
 using FrameArray = std::array<std::uint8_t, FrameSize>;
 
-FrameArray randomFrame(std::mt19937& random) {
+FrameArray randomFrame(std::mt19937& random)
+{
     // Mostly speeds the table files (bins 10 to 250), now and then one outside them.
     std::uniform_int_distribution<int> period(1713, 41666);
     std::uniform_int_distribution<int> outside(1, 60000);
@@ -44,7 +45,8 @@ FrameArray randomFrame(std::mt19937& random) {
 
 // About StreamFrames frames as a recording holds them: some carry a 13 among their data bytes
 // and split, and now and then a burst of line noise lies between two frames.
-const std::vector<std::uint8_t>& recordedStream() {
+const std::vector<std::uint8_t>& recordedStream()
+{
     static const std::vector<std::uint8_t> stream = [] {
         std::mt19937 random(20240611);
         std::uniform_int_distribution<int> percent(0, 99);
@@ -68,14 +70,16 @@ const std::vector<std::uint8_t>& recordedStream() {
 // The live hand-over keeps only the newest text; so does this sink.
 struct LatestText {
     std::string text;
-    StatusSink sink() {
+    StatusSink sink()
+    {
         return [this](std::string line) { text = std::move(line); };
     }
 };
 
 // Argument: how many bytes reach the cutter at a time (one frame per read live, large blocks
 // in the offline decoder).
-void BM_CutAndDecode(benchmark::State& state) {
+void BM_CutAndDecode(benchmark::State& state)
+{
     const std::vector<std::uint8_t>& stream = recordedStream();
     const auto piece = static_cast<std::size_t>(state.range(0));
     AdvanceTable table;
@@ -105,7 +109,8 @@ void BM_CutAndDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_CutAndDecode)->Arg(11)->Arg(65536);
 
-void BM_DecodeFrame(benchmark::State& state) {
+void BM_DecodeFrame(benchmark::State& state)
+{
     std::mt19937 random(7);
     std::vector<FrameArray> frames(StreamFrames);
     for (FrameArray& frame : frames)

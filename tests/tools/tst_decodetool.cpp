@@ -15,18 +15,21 @@
 namespace {
 
 QByteArray frame(std::uint16_t left, std::uint16_t right, std::uint16_t delay, std::uint16_t period,
-                 std::uint8_t voltLow = 125, std::uint8_t voltHigh = 14) {
+                 std::uint8_t voltLow = 125, std::uint8_t voltHigh = 14)
+{
     const auto bytes = frameBytes(left, right, delay, period, voltLow, voltHigh);
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), FrameSize);
 }
 
 // A frame with equal left and right counts, so its status line has no polarity word.
 QByteArray plain(std::uint16_t delay, std::uint16_t period, std::uint8_t voltLow = 125,
-                 std::uint8_t voltHigh = 14) {
+                 std::uint8_t voltHigh = 14)
+{
     return frame(7, 7, delay, period, voltLow, voltHigh);
 }
 
-QByteArray filler(int n) {
+QByteArray filler(int n)
+{
     return QByteArray(n, 'A');
 }
 
@@ -71,13 +74,15 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void TestDecodeTool::init() {
+void TestDecodeTool::init()
+{
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
 
 Result TestDecodeTool::run(const QStringList& arguments, const QByteArray& input,
-                           const QString& outputFile) {
+                           const QString& outputFile)
+{
     QProcess process;
     process.setWorkingDirectory(m_dir->path());
     if (!outputFile.isEmpty())
@@ -92,14 +97,16 @@ Result TestDecodeTool::run(const QStringList& arguments, const QByteArray& input
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
-QString TestDecodeTool::writeFile(const QString& name, const QByteArray& bytes) {
+QString TestDecodeTool::writeFile(const QString& name, const QByteArray& bytes)
+{
     QFile file(m_dir->filePath(name));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return {};
     return file.fileName();
 }
 
-void TestDecodeTool::statusLines_data() {
+void TestDecodeTool::statusLines_data()
+{
     QTest::addColumn<QByteArray>("stream");
     QTest::addColumn<QByteArray>("lines");
 
@@ -133,7 +140,8 @@ void TestDecodeTool::statusLines_data() {
         << QByteArray("RPM = 4300, 281uS, 5deg, L12.5v, H14v\n");
 }
 
-void TestDecodeTool::statusLines() {
+void TestDecodeTool::statusLines()
+{
     QFETCH(QByteArray, stream);
     QFETCH(QByteArray, lines);
 
@@ -143,7 +151,8 @@ void TestDecodeTool::statusLines() {
     QCOMPARE(result.err, QByteArray());
 }
 
-void TestDecodeTool::sensorPos_data() {
+void TestDecodeTool::sensorPos_data()
+{
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("advance");
 
@@ -158,7 +167,8 @@ void TestDecodeTool::sensorPos_data() {
         << QStringList{"--sensor-pos", "0", "--sensor-pos", "40"} << QByteArray("33deg");
 }
 
-void TestDecodeTool::sensorPos() {
+void TestDecodeTool::sensorPos()
+{
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, advance);
 
@@ -167,7 +177,8 @@ void TestDecodeTool::sensorPos() {
     QCOMPARE(result.out, "RPM = 4300, 281uS, " + advance + ", L12.5v, H14v\n");
 }
 
-void TestDecodeTool::table_data() {
+void TestDecodeTool::table_data()
+{
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("stream");
     QTest::addColumn<QByteArray>("text");
@@ -192,7 +203,8 @@ void TestDecodeTool::table_data() {
         << QStringList{"--table"} << plain(269, 10000) + filler(11) + Cr << Header;
 }
 
-void TestDecodeTool::table() {
+void TestDecodeTool::table()
+{
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, stream);
     QFETCH(QByteArray, text);
@@ -205,7 +217,8 @@ void TestDecodeTool::table() {
         QCOMPARE(result.out.size(), 29);
 }
 
-void TestDecodeTool::inputSources_data() {
+void TestDecodeTool::inputSources_data()
+{
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("viaStdin");
 
@@ -216,7 +229,8 @@ void TestDecodeTool::inputSources_data() {
     QTest::newRow("FILE before the options") << QStringList{"stream.bin", "--table"} << false;
 }
 
-void TestDecodeTool::inputSources() {
+void TestDecodeTool::inputSources()
+{
     QFETCH(QStringList, arguments);
     QFETCH(bool, viaStdin);
 
@@ -233,7 +247,8 @@ void TestDecodeTool::inputSources() {
     }
 }
 
-void TestDecodeTool::largeStreamDecodesEveryFrameOnce() {
+void TestDecodeTool::largeStreamDecodesEveryFrameOnce()
+{
     // Far more than one read or write block, so frames straddle the block edges; alternating
     // frames show a lost or repeated one by the line that follows it.
     constexpr int Frames = 30000;
@@ -258,7 +273,8 @@ void TestDecodeTool::largeStreamDecodesEveryFrameOnce() {
     }
 }
 
-void TestDecodeTool::help() {
+void TestDecodeTool::help()
+{
     const Result result = run({"--help"}, plain(200, 10000));
     QCOMPARE(result.exitCode, 0);
     QVERIFY2(result.out.startsWith("Usage: torvidane-decode [--sensor-pos N] [--table] [FILE]\n"),
@@ -267,7 +283,8 @@ void TestDecodeTool::help() {
     QCOMPARE(result.err, QByteArray());
 }
 
-void TestDecodeTool::errors_data() {
+void TestDecodeTool::errors_data()
+{
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("message");
 
@@ -298,7 +315,8 @@ void TestDecodeTool::errors_data() {
                                << QByteArray("unexpected argument 'b.bin' (only one FILE)");
 }
 
-void TestDecodeTool::errors() {
+void TestDecodeTool::errors()
+{
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, message);
 
@@ -308,13 +326,15 @@ void TestDecodeTool::errors() {
     QCOMPARE(result.out, QByteArray());
 }
 
-void TestDecodeTool::failedWriteIsAnError_data() {
+void TestDecodeTool::failedWriteIsAnError_data()
+{
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("status lines") << QStringList();
     QTest::newRow("table") << QStringList{"--table"};
 }
 
-void TestDecodeTool::failedWriteIsAnError() {
+void TestDecodeTool::failedWriteIsAnError()
+{
     QFETCH(QStringList, arguments);
     if (!QFile::exists("/dev/full"))
         QSKIP("no /dev/full here");

@@ -52,13 +52,15 @@ struct Failure {
     std::string message;
 };
 
-int fail(const std::string& message) {
+int fail(const std::string& message)
+{
     std::fprintf(stderr, "%s: %s\n", ToolName, message.c_str());
     return 2;
 }
 
 // Plain decimal digits only: no sign, no spaces, no trailing text.
-std::optional<std::uint8_t> parseSensorPos(std::string_view text) {
+std::optional<std::uint8_t> parseSensorPos(std::string_view text)
+{
     if (text.empty() || text.front() < '0' || text.front() > '9')
         return std::nullopt;
     unsigned value = 0;
@@ -68,7 +70,8 @@ std::optional<std::uint8_t> parseSensorPos(std::string_view text) {
     return static_cast<std::uint8_t>(value);
 }
 
-std::variant<Options, Failure> parseArguments(int argc, char** argv) {
+std::variant<Options, Failure> parseArguments(int argc, char** argv)
+{
     Options options;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -108,14 +111,16 @@ std::variant<Options, Failure> parseArguments(int argc, char** argv) {
 // pipe must not end in a success status.
 class Output {
 public:
-    void write(std::string_view bytes) {
+    void write(std::string_view bytes)
+    {
         if (m_errno != 0 || bytes.empty())
             return;
         if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
             m_errno = errno ? errno : EIO;
     }
     // Returns the errno of the first failure, 0 when everything reached the file.
-    int finish() {
+    int finish()
+    {
         if (std::fflush(stdout) != 0 && m_errno == 0)
             m_errno = errno ? errno : EIO;
         return m_errno;
@@ -126,7 +131,8 @@ private:
     int m_errno = 0;
 };
 
-int run(const Options& options) {
+int run(const Options& options)
+{
     const bool fromStdin = !options.file || *options.file == "-";
     const std::string inputName = fromStdin ? std::string("standard input") : *options.file;
     std::FILE* input = stdin;
@@ -189,7 +195,8 @@ int run(const Options& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const auto parsed = parseArguments(argc, argv);
     if (const auto* failure = std::get_if<Failure>(&parsed))
         return fail(failure->message);
