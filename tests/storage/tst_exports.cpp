@@ -1,6 +1,7 @@
 // The text and XML export writers: exact bytes, the element tree, and failures that leave an
 // existing file whole.
 #include "AdvanceTable.h"
+#include "ExportFiles.h"
 #include "FileName.h"
 #include "StorageNames.h"
 #include "TextExport.h"
@@ -11,32 +12,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QXmlStreamReader>
 
 #include <functional>
 
-#ifdef Q_OS_UNIX
-#include <sys/resource.h>
-
-#include <csignal>
-#endif
-
 namespace {
-
-QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QString ErrorText(const std::function<void()>& action)
 {
@@ -58,71 +37,15 @@ std::vector<TextRow> FullRows()
     return rows;
 }
 
-struct ReadRecords {
-    std::vector<XmlRecord> records;
-    QStringList problems;
-};
-
-// Parses an export back, noting anything that is not the plain element tree.
-ReadRecords ParseXml(const QByteArray& bytes)
+// The records as the reader gives them back, to compare with what was written.
+QList<ExportRecord> AsRead(const std::vector<XmlRecord>& records)
 {
-    ReadRecords result;
-    QXmlStreamReader reader(bytes);
-    int depth = 0;
-    QStringList fields;
-    QString text;
-    while (!reader.atEnd()) {
-        const auto token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            ++depth;
-            const QString name = reader.name().toString();
-            if (!reader.attributes().isEmpty() || !reader.namespaceUri().isEmpty() ||
-                !reader.namespaceDeclarations().isEmpty() || !reader.prefix().isEmpty())
-                result.problems << "attribute or namespace on " + name;
-            const QString expected =
-                depth == 1   ? QStringLiteral("NewDataSet")
-                : depth == 2 ? QStringLiteral("Table1")
-                : depth == 3 ? QStringList{"rpm", "angle", "rpm1"}.value(int(fields.size()))
-                             : QString();
-            if (name != expected)
-                result.problems << "unexpected element " + name;
-            text.clear();
-        } else if (token == QXmlStreamReader::Characters) {
-            if (depth == 3)
-                text += reader.text();
-            else
-                result.problems << "text outside a field: " + reader.text().toString();
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (depth == 3)
-                fields << text;
-            if (depth == 2) {
-                if (fields.size() == 3)
-                    result.records.push_back({fields[0].toStdString(), fields[1].toStdString(),
-                                              fields[2].toStdString()});
-                else
-                    result.problems << "record with " + QString::number(fields.size()) + " fields";
-                fields.clear();
-            }
-            --depth;
-        } else if (token == QXmlStreamReader::Comment ||
-                   token == QXmlStreamReader::ProcessingInstruction ||
-                   token == QXmlStreamReader::DTD) {
-            result.problems << "comment, instruction or DTD";
-        }
-    }
-    if (reader.hasError())
-        result.problems << "parse error: " + reader.errorString();
-    return result;
-}
-
-bool SameRecords(const std::vector<XmlRecord>& a, const std::vector<XmlRecord>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].rpm != b[i].rpm || a[i].angle != b[i].angle || a[i].rpm1 != b[i].rpm1)
-            return false;
-    return true;
+    QList<ExportRecord> read;
+    for (const XmlRecord& record : records)
+        read << ExportRecord{QString::fromStdString(record.rpm),
+                             QString::fromStdString(record.angle),
+                             QString::fromStdString(record.rpm1)};
+    return read;
 }
 
 }  // namespace
@@ -215,9 +138,9 @@ void TestExports::xmlEmptyTableIsBareRoot()
     WriteXmlExport(path, {});
     const QByteArray bytes = FileBytes(path);
     QVERIFY2(bytes == "<NewDataSet/>" || bytes == "<NewDataSet></NewDataSet>", bytes.constData());
-    const ReadRecords read = ParseXml(bytes);
+    const ParsedXml read = ParseXmlExport(bytes);
     QCOMPARE(read.problems, QStringList());
-    QVERIFY(read.records.empty());
+    QVERIFY(read.records.isEmpty());
 }
 
 void TestExports::xmlParsesBackToSameRecords()
@@ -231,12 +154,13 @@ void TestExports::xmlParsesBackToSameRecords()
     WriteXmlExport(path, records);
 
     const QByteArray bytes = FileBytes(path);
-    const ReadRecords read = ParseXml(bytes);
+    const ParsedXml read = ParseXmlExport(bytes);
     QCOMPARE(read.problems, QStringList());
-    QCOMPARE(read.records.size(), std::size_t(193));
-    QVERIFY(SameRecords(read.records, records));
-    QCOMPARE(QString::fromStdString(read.records.front().rpm), QStringLiteral("1000"));
-    QCOMPARE(QString::fromStdString(read.records[190].rpm), QStringLiteral("20000"));
+    QCOMPARE(read.records.size(), 193);
+    QCOMPARE(read.records, AsRead(records));
+    // Fields in the order rpm, angle, rpm1.
+    QCOMPARE(read.records.front().at(0), QStringLiteral("1000"));
+    QCOMPARE(read.records[190].at(0), QStringLiteral("20000"));
     // The voltages stay out.
     QVERIFY(!bytes.contains("10.5"));
     QVERIFY(bytes.startsWith(
@@ -308,20 +232,16 @@ void TestExports::writeFailureKeepsOldFile()
     WriteBytes(path, old);
 
     // A file size limit makes the write fail the way a full disk does, also for root.
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 512;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    FileSizeLimit limit(512);
+    QVERIFY2(limit.isLowered(), "the file size limit cannot be lowered");
     const QString message = ErrorText([&] {
         if (xml)
             WriteXmlExport(path, XmlRecords(FullRows()));
         else
             WriteTextExport(path, FullRows());
     });
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    // Lifted before anything else is written, the test log included.
+    limit.lift();
 
     const QString prefix = "Cannot write file \"" + QDir::toNativeSeparators(path) + "\". ";
     QVERIFY2(message.startsWith(prefix), qPrintable(message));

@@ -1,5 +1,6 @@
 // File > Save As... and File > Export ... as the menu runs them, the save dialog answered by the
 // test: the files written, the names forced onto them, what the dialogs remember, and failures.
+#include "ExportFiles.h"
 #include "ProcessState.h"
 #include "ProgramWindows.h"
 #include "SaveDialog.h"
@@ -13,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <deque>
@@ -23,30 +23,12 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
-#include <sys/resource.h>
 #include <unistd.h>
-
-#include <csignal>
 #endif
 
 namespace {
 
 const QString TextHeader = QStringLiteral("RPM,Delay,Deg,Volt L,Volt H");
-
-QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // Everything in a folder, hidden files included, so that stray temporary files show up.
 QStringList Entries(const QString& folder)
@@ -68,83 +50,6 @@ std::optional<QStringList> TextLines(const QByteArray& bytes)
             return std::nullopt;
     }
     return lines;
-}
-
-// A Table1 record as read back: rpm, angle, rpm1.
-using Record = QStringList;
-
-struct ParsedXml {
-    QList<Record> records;
-    QStringList problems;
-};
-
-// Reads an XML export back, noting everything that is not the bare NewDataSet/Table1 tree with
-// rpm, angle and rpm1 in this order.
-ParsedXml ParseXmlExport(const QByteArray& bytes)
-{
-    static const QStringList FieldNames{QStringLiteral("rpm"), QStringLiteral("angle"),
-                                        QStringLiteral("rpm1")};
-    ParsedXml parsed;
-    QXmlStreamReader reader(bytes);
-    QStringList open;
-    Record fields;
-    QString text;
-    int roots = 0;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-            case QXmlStreamReader::StartElement: {
-                const QString name = reader.qualifiedName().toString();
-                if (!reader.attributes().isEmpty())
-                    parsed.problems << "attribute on " + name;
-                if (!reader.namespaceUri().isEmpty() || !reader.namespaceDeclarations().isEmpty())
-                    parsed.problems << "namespace on " + name;
-                const qsizetype depth = open.size();
-                const QString expected = depth == 0   ? QStringLiteral("NewDataSet")
-                                         : depth == 1 ? QStringLiteral("Table1")
-                                         : depth == 2 ? FieldNames.value(fields.size())
-                                                      : QString();
-                if (name != expected)
-                    parsed.problems << "element " + name + " inside " + open.join(u'/');
-                if (depth == 0)
-                    ++roots;
-                open << name;
-                text.clear();
-                break;
-            }
-            case QXmlStreamReader::Characters:
-                if (open.size() == 3)
-                    text += reader.text();
-                else if (!open.isEmpty())
-                    parsed.problems << "text between elements: " + reader.text().toString();
-                break;
-            case QXmlStreamReader::EndElement:
-                if (open.size() == 3) {
-                    fields << text;
-                } else if (open.size() == 2) {
-                    if (fields.size() == 3)
-                        parsed.records << fields;
-                    else
-                        parsed.problems << "Table1 with " + fields.join(u',');
-                    fields.clear();
-                }
-                if (!open.isEmpty())
-                    open.removeLast();
-                break;
-            case QXmlStreamReader::Comment:
-            case QXmlStreamReader::ProcessingInstruction:
-            case QXmlStreamReader::DTD:
-            case QXmlStreamReader::EntityReference:
-                parsed.problems << "comment, instruction, DTD or entity";
-                break;
-            default:
-                break;
-        }
-    }
-    if (reader.hasError())
-        parsed.problems << "not well-formed: " + reader.errorString();
-    if (roots != 1)
-        parsed.problems << QStringLiteral("%1 root elements").arg(roots);
-    return parsed;
 }
 
 // The texts every bin gets in the full-table cases: the delay grows with the bin, the advance
@@ -185,22 +90,22 @@ QString LineOf(int bin)
         .arg(VoltHighOf(bin));
 }
 
-Record RecordOf(int bin)
+ExportRecord RecordOf(int bin)
 {
     return {QString::number(bin * 100), QString::number(AdvanceOf(bin)),
             QString::number(DelayOf(bin))};
 }
 
 // The rows of the filled bins 10 to 200 as the grid shows them now, in the XML field order.
-QList<Record> GridRecords()
+QList<ExportRecord> GridRecords()
 {
-    QList<Record> records;
+    QList<ExportRecord> records;
     for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
         if (!Table.isFilled(bin))
             continue;
         const int row = GridRowOfBin(bin);
-        records << Record{Form1->cellText(0, row), Form1->cellText(2, row),
-                          Form1->cellText(1, row)};
+        records << ExportRecord{Form1->cellText(0, row), Form1->cellText(2, row),
+                                Form1->cellText(1, row)};
     }
     return records;
 }
@@ -284,6 +189,7 @@ private Q_SLOTS:
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
     void addKindColumn();
+    void addKindRows();
 
     std::unique_ptr<ProgramWindows> m_windows;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -316,11 +222,17 @@ void TestExportCommands::addKindColumn()
     QTest::addColumn<bool>("xml");
 }
 
-void TestExportCommands::emptyTableAfterNew_data()
+// The two kinds and nothing else: Save As writing text, Export writing XML.
+void TestExportCommands::addKindRows()
 {
     addKindColumn();
     QTest::newRow("text") << false;
     QTest::newRow("xml") << true;
+}
+
+void TestExportCommands::emptyTableAfterNew_data()
+{
+    addKindRows();
 }
 
 void TestExportCommands::emptyTableAfterNew()
@@ -349,9 +261,7 @@ void TestExportCommands::emptyTableAfterNew()
 
 void TestExportCommands::fullTableKeepsToShownBins_data()
 {
-    addKindColumn();
-    QTest::newRow("text") << false;
-    QTest::newRow("xml") << true;
+    addKindRows();
 }
 
 void TestExportCommands::fullTableKeepsToShownBins()
@@ -415,7 +325,7 @@ void TestExportCommands::ascendingWhateverFilingOrder()
     if (xml) {
         const ParsedXml parsed = ParseXmlExport(bytes);
         QCOMPARE(parsed.problems, QStringList());
-        QList<Record> expected;
+        QList<ExportRecord> expected;
         for (int bin : ascending)
             expected << RecordOf(bin);
         QCOMPARE(parsed.records, expected);
@@ -434,9 +344,7 @@ void TestExportCommands::ascendingWhateverFilingOrder()
 
 void TestExportCommands::gridBroughtUpToDateFirst_data()
 {
-    addKindColumn();
-    QTest::newRow("text") << false;
-    QTest::newRow("xml") << true;
+    addKindRows();
 }
 
 void TestExportCommands::gridBroughtUpToDateFirst()
@@ -456,7 +364,8 @@ void TestExportCommands::gridBroughtUpToDateFirst()
     if (xml) {
         const ParsedXml parsed = ParseXmlExport(bytes);
         QCOMPARE(parsed.problems, QStringList());
-        QCOMPARE(parsed.records, (QList<Record>{{"4300", "-6", "300"}, {"4400", "7", "290"}}));
+        QCOMPARE(parsed.records,
+                 (QList<ExportRecord>{{"4300", "-6", "300"}, {"4400", "7", "290"}}));
     } else {
         QCOMPARE(bytes, QByteArray("RPM,Delay,Deg,Volt L,Volt H\r\n"
                                    "4300;300;-6;12.5;13\r\n"
@@ -497,12 +406,12 @@ void TestExportCommands::xmlParsesBackToGridTexts()
     const ParsedXml parsed = ParseXmlExport(bytes);
     QCOMPARE(parsed.problems, QStringList());
     QCOMPARE(parsed.records, GridRecords());
-    QCOMPARE(parsed.records, (QList<Record>{{"1000", "1", "160"},
-                                            {"4300", "-4", "193"},
-                                            {"7700", "-7", "227"},
-                                            {"12000", "12", "270"},
-                                            {"19900", "-19", "349"},
-                                            {"20000", "20", "350"}}));
+    QCOMPARE(parsed.records, (QList<ExportRecord>{{"1000", "1", "160"},
+                                                  {"4300", "-4", "193"},
+                                                  {"7700", "-7", "227"},
+                                                  {"12000", "12", "270"},
+                                                  {"19900", "-19", "349"},
+                                                  {"20000", "20", "350"}}));
     // The voltages stay in the grid.
     QVERIFY2(!bytes.contains("12.3"), bytes.constData());
     QCOMPARE(Form1->cellText(3, GridRowOfBin(43)), QStringLiteral("12.3"));
@@ -560,7 +469,7 @@ void TestExportCommands::extensionForced()
 
     const QByteArray bytes = FileBytes(path(written));
     if (xml)
-        QCOMPARE(ParseXmlExport(bytes).records, (QList<Record>{{"4300", "5", "281"}}));
+        QCOMPARE(ParseXmlExport(bytes).records, (QList<ExportRecord>{{"4300", "5", "281"}}));
     else
         QCOMPARE(bytes, QByteArray("RPM,Delay,Deg,Volt L,Volt H\r\n4300;281;5;12.3;14\r\n"));
     if (!existing.isEmpty() && existing != written)
@@ -583,9 +492,7 @@ void TestExportCommands::extensionForced()
 
 void TestExportCommands::dialogOffersNameChosenLast_data()
 {
-    addKindColumn();
-    QTest::newRow("text") << false;
-    QTest::newRow("xml") << true;
+    addKindRows();
 }
 
 void TestExportCommands::dialogOffersNameChosenLast()
@@ -736,9 +643,7 @@ void TestExportCommands::unwritableTargetShowsError()
 
 void TestExportCommands::readOnlyFolderKeepsTarget_data()
 {
-    addKindColumn();
-    QTest::newRow("text") << false;
-    QTest::newRow("xml") << true;
+    addKindRows();
 }
 
 void TestExportCommands::readOnlyFolderKeepsTarget()
@@ -772,9 +677,7 @@ void TestExportCommands::readOnlyFolderKeepsTarget()
 
 void TestExportCommands::failedWriteKeepsTarget_data()
 {
-    addKindColumn();
-    QTest::newRow("text") << false;
-    QTest::newRow("xml") << true;
+    addKindRows();
 }
 
 void TestExportCommands::failedWriteKeepsTarget()
@@ -791,22 +694,11 @@ void TestExportCommands::failedWriteKeepsTarget()
 
     // A file size limit makes writing fail part-way, as a full disk does, also for root. It is
     // lifted as soon as the error is up.
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 512;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool lifted = false;
-    const auto lift = [&] {
-        if (!lifted)
-            setrlimit(RLIMIT_FSIZE, &saved);
-        lifted = true;
-    };
+    FileSizeLimit limit(512);
+    QVERIFY2(limit.isLowered(), "the file size limit cannot be lowered");
     AnswerWith(target);
-    const QString shown = RunCommand(CommandOf(xml), lift);
-    lift();
-    std::signal(SIGXFSZ, oldHandler);
+    const QString shown = RunCommand(CommandOf(xml), [&] { limit.lift(); });
+    limit.lift();
 
     const QString prefix =
         "Torvidane|Cannot write file \"" + QDir::toNativeSeparators(target) + "\". ";
