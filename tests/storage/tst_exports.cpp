@@ -6,6 +6,7 @@
 #include "StorageNames.h"
 #include "TextExport.h"
 #include "UserError.h"
+#include "UserErrorText.h"
 #include "XmlExport.h"
 
 #include <QDir>
@@ -16,16 +17,6 @@
 #include <functional>
 
 namespace {
-
-QString ErrorText(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const UserError& error) {
-        return QString::fromStdString(error.what());
-    }
-    return {};
-}
 
 // Every shown bin filled: delay = bin, advance = bin - 100, volts 10.5 and 14.
 std::vector<TextRow> FullRows()

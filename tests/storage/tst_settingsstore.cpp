@@ -2,6 +2,7 @@
 #include "PortChoice.h"
 #include "SettingsStore.h"
 #include "UserError.h"
+#include "UserErrorText.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,16 +49,6 @@ FakePorts Ports(const QStringList& names, int selected)
     ports.names = names;
     ports.selected = selected;
     return ports;
-}
-
-QString ErrorText(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const UserError& error) {
-        return QString::fromStdString(error.what());
-    }
-    return {};
 }
 
 QByteArray FileBytes(const QString& path)
