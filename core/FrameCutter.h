@@ -6,6 +6,8 @@
 // means a frame is never lost because the reader woke late.
 #pragma once
 
+#include "SensorFrame.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -59,7 +61,7 @@ void FrameCutter::feed(std::span<const std::uint8_t> bytes, OnChunk&& onChunk)
 {
     for (const std::uint8_t byte : bytes) {
         push(byte);
-        if (byte != 13)
+        if (byte != FrameTerminator)
             continue;
         // The queue now ends at this CR: take its front, at most MaxChunk bytes.
         const std::size_t n = m_size < MaxChunk ? m_size : MaxChunk;
@@ -68,7 +70,7 @@ void FrameCutter::feed(std::span<const std::uint8_t> bytes, OnChunk&& onChunk)
         m_start = (m_start + n) % QueueLimit;
         m_size -= n;
         ++m_counts.chunks;
-        if (n == 11)
+        if (n == FrameSize)
             ++m_counts.frames;
         onChunk(std::span<const std::uint8_t>(m_chunk.data(), n));
     }
