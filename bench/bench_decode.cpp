@@ -133,6 +133,26 @@ void BM_DecodeFrame(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeFrame);
 
+// Filing alone: the four cells and the bin's statistics under the table's lock.
+void BM_FileBin(benchmark::State& state)
+{
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> bin(FirstFiledBin, LastFiledBin);
+    std::uniform_int_distribution<int> advance(-10, 45);
+    std::vector<std::array<int, 3>> values(4096);
+    for (auto& v : values)
+        v = {bin(random), 200 + advance(random) * 7, advance(random)};
+    AdvanceTable table;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const auto& v = values[next];
+        table.FileBin(v[0], v[1], v[2], 120, 14);
+        next = (next + 1) & (values.size() - 1);
+    }
+    benchmark::DoNotOptimize(table.readBin(FirstFiledBin));
+}
+BENCHMARK(BM_FileBin);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -18,6 +18,8 @@ void AdvanceTable::ClearTable()
 {
     std::lock_guard guard(m_lock);
     m_bins.fill(BinCells{});
+    m_stats.fill(BinStats{});
+    m_lastBin = -1;
 }
 
 void AdvanceTable::FileBin(int bin, std::int32_t delay, std::int32_t advance, std::int32_t voltLow,
@@ -29,6 +31,8 @@ void AdvanceTable::FileBin(int bin, std::int32_t delay, std::int32_t advance, st
                          low16(voltHigh)};
     std::lock_guard guard(m_lock);
     m_bins[bin] = cells;
+    m_stats[bin].add(cells.Delay, cells.Advance);
+    m_lastBin = bin;
 }
 
 bool AdvanceTable::isFilled(int bin) const
@@ -48,4 +52,22 @@ std::array<BinCells, TableBins> AdvanceTable::snapshot() const
 {
     std::lock_guard guard(m_lock);
     return m_bins;
+}
+
+BinReading AdvanceTable::readBinStats(int bin) const
+{
+    if (!inTable(bin))
+        return {};
+    std::lock_guard guard(m_lock);
+    return {m_bins[bin], m_stats[bin]};
+}
+
+TableReading AdvanceTable::readAll() const
+{
+    TableReading reading;
+    std::lock_guard guard(m_lock);
+    reading.cells = m_bins;
+    reading.stats = m_stats;
+    reading.lastBin = m_lastBin;
+    return reading;
 }

@@ -1,5 +1,8 @@
-// The per-RPM measurement store: four 16-bit series over bins 0 to 250, one lock for all.
+// The per-RPM measurement store: four 16-bit series over bins 0 to 250 and the statistics of
+// every bin, one lock for all.
 #pragma once
+
+#include "BinStats.h"
 
 #include <array>
 #include <cstdint>
@@ -22,17 +25,32 @@ struct BinCells {
     bool filled() const { return Delay != EmptyCell; }
 };
 
+// One bin's cells and statistics, read under one hold of the lock.
+struct BinReading {
+    BinCells cells;
+    BinStats stats;
+};
+
+// Every bin's cells and statistics and the bin the last frame was filed into (-1 when none
+// since the last clear), read under one hold of the lock: what the STATS page refreshes from.
+struct TableReading {
+    std::array<BinCells, TableBins> cells;
+    std::array<BinStats, TableBins> stats;
+    int lastBin = -1;
+};
+
 class AdvanceTable {
 public:
     AdvanceTable() { ClearTable(); }
     AdvanceTable(const AdvanceTable&) = delete;
     AdvanceTable& operator=(const AdvanceTable&) = delete;
 
-    // Every cell of every series becomes EmptyCell.
+    // Every cell of every series becomes EmptyCell, and every bin's statistics are emptied.
     void ClearTable();
 
-    // Writes one bin's four cells from one frame, each as the low 16 bits of the value given.
-    // Bins outside 0 to 250 are ignored.
+    // Writes one bin's four cells from one frame, each as the low 16 bits of the value given,
+    // and adds the delay and advance cells to the bin's statistics, in the same hold of the
+    // lock. Bins outside 0 to 250 are ignored.
     void FileBin(int bin, std::int32_t delay, std::int32_t advance, std::int32_t voltLow,
                  std::int32_t voltHigh);
 
@@ -42,9 +60,16 @@ public:
     // All bins at once, under one hold of the lock: what a view refresh reads.
     std::array<BinCells, TableBins> snapshot() const;
 
+    BinReading readBinStats(int bin) const;
+    TableReading readAll() const;
+
 private:
     mutable std::mutex m_lock;
     // Written by the reader thread (FileBin) and the UI thread (ClearTable), read by the UI
     // thread; every access holds m_lock.
     std::array<BinCells, TableBins> m_bins;
+    // Written and read as m_bins, under m_lock.
+    std::array<BinStats, TableBins> m_stats;
+    // Written and read as m_bins, under m_lock.
+    int m_lastBin = -1;
 };

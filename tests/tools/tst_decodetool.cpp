@@ -201,6 +201,19 @@ void TestDecodeTool::table_data()
         << QStringList{"--table"} << plain(200, 2000) + plain(200, 50000) << Header;
     QTest::newRow("dropped chunks leave no row")
         << QStringList{"--table"} << plain(269, 10000) + filler(11) + Cr << Header;
+
+    // The statistics CSV of File > Export statistics..., written by the same code.
+    const QByteArray csvHeader =
+        "RPM,Frames,Advance mean,Advance min,Advance max,Advance sigma,Delay mean,Delay min,"
+        "Delay max,Delay sigma,Reference,Difference\r\n";
+    QTest::newRow("statistics CSV")
+        << QStringList{"--stats-csv"} << plain(200, 10000) + plain(450, 10000, 120, 15) + threeBins
+        << csvHeader +
+               "1000,1,11.000,11,11,0.000,140.000,140,140,0.000,,\r\n"
+               "4300,3,-1.000,-4,5,4.243,515.000,281,632,165.463,,\r\n"
+               "15000,1,-26.000,-26,-26,0.000,421.000,421,421,0.000,,\r\n";
+    QTest::newRow("statistics CSV, only bins 10 to 200")
+        << QStringList{"--stats-csv"} << plain(200, 2000) + plain(200, 50000) << csvHeader;
 }
 
 void TestDecodeTool::table()
@@ -277,7 +290,8 @@ void TestDecodeTool::help()
 {
     const Result result = run({"--help"}, plain(200, 10000));
     QCOMPARE(result.exitCode, 0);
-    QVERIFY2(result.out.startsWith("Usage: torvidane-decode [--sensor-pos N] [--table] [FILE]\n"),
+    QVERIFY2(result.out.startsWith(
+                 "Usage: torvidane-decode [--sensor-pos N] [--table | --stats-csv] [FILE]\n"),
              result.out.constData());
     QVERIFY(!result.out.contains("RPM ="));
     QCOMPARE(result.err, QByteArray());

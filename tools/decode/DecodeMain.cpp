@@ -1,10 +1,12 @@
 // torvidane-decode: runs a recorded sensor byte stream through the live reader's framing and
-// decoding and prints the status lines, or the text table once the stream has ended.
+// decoding and prints the status lines, or the text table or the statistics CSV once the stream
+// has ended.
 #include "AdvanceTable.h"
 #include "FrameCutter.h"
 #include "FrameDecoder.h"
 #include "ProcessState.h"
 #include "SensorFrame.h"
+#include "StatsReport.h"
 #include "TextTable.h"
 
 #include <atomic>
@@ -28,21 +30,24 @@ constexpr std::size_t ReadBlock = 1 << 16;
 constexpr std::size_t OutputBlock = 1 << 16;
 
 constexpr const char* UsageText =
-    "Usage: torvidane-decode [--sensor-pos N] [--table] [FILE]\n"
+    "Usage: torvidane-decode [--sensor-pos N] [--table | --stats-csv] [FILE]\n"
     "Decodes a recorded sensor byte stream (FILE, or standard input when FILE is absent or \"-\")\n"
     "with the framing and decoding of the live reader.\n"
     "\n"
     "  --sensor-pos N  sensor position in whole degrees, 0 to 255 (default 12)\n"
     "  --table         print no status lines; after the stream, print the table in the\n"
     "                  text export's format (CR LF line ends)\n"
+    "  --stats-csv     print no status lines; after the stream, print the per-bin statistics\n"
+    "                  as CSV, as File > Export statistics... writes them\n"
     "  --help          print this help and exit\n"
     "\n"
-    "Without --table, one status line is printed for every accepted frame.\n"
+    "Without --table or --stats-csv, one status line is printed for every accepted frame.\n"
     "Exit status: 0 on success, 2 on a bad option, an unreadable input or a failed write.\n";
 
 struct Options {
     std::uint8_t sensorPos = DefaultSensorPos;
     bool table = false;
+    bool statsCsv = false;
     bool help = false;
     std::optional<std::string> file;  // standard input when absent or "-"
 };
@@ -82,6 +87,8 @@ std::variant<Options, Failure> parseArguments(int argc, char** argv)
             options.help = true;
         } else if (!optionsEnded && arg == "--table") {
             options.table = true;
+        } else if (!optionsEnded && arg == "--stats-csv") {
+            options.statsCsv = true;
         } else if (!optionsEnded && (arg == "--sensor-pos" || arg.starts_with("--sensor-pos="))) {
             std::string_view value;
             if (arg == "--sensor-pos") {
@@ -104,6 +111,8 @@ std::variant<Options, Failure> parseArguments(int argc, char** argv)
             options.file = std::string(arg);
         }
     }
+    if (options.table && options.statsCsv)
+        return Failure{"--table and --stats-csv exclude each other"};
     return options;
 }
 
@@ -150,7 +159,7 @@ int run(const Options& options)
     lines.reserve(OutputBlock + 256);
 
     StatusSink sink;
-    if (!options.table) {
+    if (!options.table && !options.statsCsv) {
         sink = [&lines](std::string line) {
             lines += line;
             lines += '\n';
@@ -186,6 +195,8 @@ int run(const Options& options)
     output.write(lines);
     if (options.table && readErrno == 0)
         output.write(FormatTextTable(TableRows(table)));
+    if (options.statsCsv && readErrno == 0)
+        output.write(FormatStatsCsv(table.readAll(), nullptr));
     if (const int writeErrno = output.finish(); writeErrno != 0)
         return fail(std::string("cannot write output: ") + std::strerror(writeErrno));
     if (readErrno != 0)

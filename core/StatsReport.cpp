@@ -1,0 +1,149 @@
+#include "StatsReport.h"
+
+#include "CellText.h"
+#include "FrameDecoder.h"
+
+#include <charconv>
+#include <cmath>
+
+const std::array<const char*, StatsColumns> StatsHeaders = {
+    "RPM", "Frames", "Mean", "Min", "Max", "\xcf\x83", "Delay uS", "Ref", "Diff"};
+
+namespace {
+
+constexpr const char* CsvHeader =
+    "RPM,Frames,Advance mean,Advance min,Advance max,Advance sigma,Delay mean,Delay min,"
+    "Delay max,Delay sigma,Reference,Difference";
+
+std::string fixedText(double value, int decimals)
+{
+    // A value that rounds to zero is written without its sign.
+    const double scale = std::pow(10.0, decimals);
+    if (std::fabs(value) * scale < 0.5)
+        value = 0.0;
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return std::string(buffer, result.ptr);
+}
+
+std::string signedOneDecimal(double value)
+{
+    std::string text = OneDecimalText(value);
+    if (text != "0.0" && text.front() != '-')
+        text.insert(text.begin(), '+');
+    return text;
+}
+
+const std::optional<std::int16_t>& noPoint()
+{
+    static const std::optional<std::int16_t> none;
+    return none;
+}
+
+const std::optional<std::int16_t>& pointOf(const ReferenceCurve* reference, int bin)
+{
+    return reference ? reference->advance[bin] : noPoint();
+}
+
+}  // namespace
+
+std::string OneDecimalText(double value)
+{
+    return fixedText(value, 1);
+}
+
+Comparison Compare(const BinStats& stats, std::int16_t reference, int tolerance)
+{
+    const double difference = stats.advance.mean() - reference;
+    return {difference, std::fabs(difference) > tolerance};
+}
+
+StatsRow StatsRowOf(int bin, const BinStats& stats, const ReferenceCurve* reference, int tolerance)
+{
+    StatsRow row;
+    auto& t = row.texts;
+    t[StatsRpm] = RpmText(bin);
+    const auto& point = pointOf(reference, bin);
+    if (point)
+        t[StatsReference] = DecimalText(*point);
+    if (!stats.measured())
+        return row;
+    t[StatsFrames] = DecimalText(static_cast<std::int64_t>(stats.frames));
+    t[StatsMean] = OneDecimalText(stats.advance.mean());
+    t[StatsMin] = DecimalText(stats.advance.min());
+    t[StatsMax] = DecimalText(stats.advance.max());
+    t[StatsSigma] = OneDecimalText(stats.advanceDeviation());
+    t[StatsDelay] = DecimalText(RoundHalfEven(stats.delay.mean()));
+    if (point) {
+        const Comparison c = Compare(stats, *point, tolerance);
+        row.outside = c.outside;
+        t[StatsDifference] = signedOneDecimal(c.difference);
+        if (c.outside)
+            t[StatsDifference] += OutOfToleranceMark;
+    }
+    return row;
+}
+
+std::string StatsSummaryText(const TableReading& reading, const ReferenceCurve* reference,
+                             int tolerance)
+{
+    int measured = 0;
+    std::uint64_t frames = 0;
+    int compared = 0;
+    int within = 0;
+    for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
+        const BinStats& stats = reading.stats[bin];
+        if (!stats.measured())
+            continue;
+        ++measured;
+        frames += stats.frames;
+        if (const auto& point = pointOf(reference, bin)) {
+            ++compared;
+            within += Compare(stats, *point, tolerance).outside ? 0 : 1;
+        }
+    }
+    std::string text = DecimalText(measured) + (measured == 1 ? " bin" : " bins") + " measured, " +
+                       DecimalText(static_cast<std::int64_t>(frames)) +
+                       (frames == 1 ? " frame" : " frames");
+    if (!reference)
+        return text + "; no reference";
+    return text + "; " + DecimalText(within) + " of " + DecimalText(compared) + " within \xc2\xb1" +
+           DecimalText(tolerance) + "\xc2\xb0 of the reference";
+}
+
+std::string FormatStatsCsv(const TableReading& reading, const ReferenceCurve* reference)
+{
+    std::string csv = CsvHeader;
+    csv += "\r\n";
+    for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
+        const BinStats& s = reading.stats[bin];
+        if (!s.measured())
+            continue;
+        const std::string fields[] = {
+            RpmText(bin),
+            DecimalText(static_cast<std::int64_t>(s.frames)),
+            fixedText(s.advance.mean(), 3),
+            DecimalText(s.advance.min()),
+            DecimalText(s.advance.max()),
+            fixedText(s.advanceDeviation(), 3),
+            fixedText(s.delay.mean(), 3),
+            DecimalText(s.delay.min()),
+            DecimalText(s.delay.max()),
+            fixedText(s.delayDeviation(), 3),
+        };
+        for (const std::string& field : fields) {
+            csv += field;
+            csv += ',';
+        }
+        if (const auto& point = pointOf(reference, bin)) {
+            csv += DecimalText(*point);
+            csv += ',';
+            csv += fixedText(s.advance.mean() - *point, 3);
+        } else {
+            csv += ',';
+        }
+        csv += "\r\n";
+    }
+    return csv;
+}

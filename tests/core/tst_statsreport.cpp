@@ -1,0 +1,189 @@
+// The statistics as text: the STATS page's cells and summary with and without a reference,
+// the one-decimal rule, and the CSV's bytes.
+#include "AdvanceTable.h"
+#include "StatsReport.h"
+
+#include <QtTest>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Bin 20: three frames, 12.0 mean; bin 30: one frame at -3; bin 40 unmeasured; bin 50: two
+// frames, 5.5 mean. The reference has 12 at 2000, 0 at 3000, 15 at 4000 and 7 at 5000 rpm.
+void fillSmallTable(AdvanceTable& table)
+{
+    table.FileBin(20, 300, 10, 120, 14);
+    table.FileBin(20, 301, 12, 120, 14);
+    table.FileBin(20, 303, 14, 120, 14);
+    table.FileBin(30, 500, -3, 120, 14);
+    table.FileBin(50, 400, 5, 120, 14);
+    table.FileBin(50, 410, 6, 120, 14);
+    table.FileBin(230, 100, 1, 120, 14);  // never part of any report
+}
+
+ReferenceCurve smallReference()
+{
+    ReferenceCurve reference;
+    reference.advance[20] = 12;
+    reference.advance[30] = 0;
+    reference.advance[40] = 15;
+    reference.advance[50] = 7;
+    return reference;
+}
+
+QStringList texts(const StatsRow& row)
+{
+    QStringList list;
+    for (const std::string& text : row.texts)
+        list << QString::fromUtf8(text);
+    return list;
+}
+
+}  // namespace
+
+class TestStatsReport : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void oneDecimal_data();
+    void oneDecimal();
+    void rows_data();
+    void rows();
+    void summary_data();
+    void summary();
+    void csvBytes_data();
+    void csvBytes();
+};
+
+void TestStatsReport::oneDecimal_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("whole") << 3.0 << "3.0";
+    QTest::newRow("exact half to even") << 12.25 << "12.2";
+    QTest::newRow("rounds up") << 12.26 << "12.3";
+    QTest::newRow("negative") << -0.06 << "-0.1";
+    QTest::newRow("no negative zero") << -0.04 << "0.0";
+    QTest::newRow("large") << 65534.0 << "65534.0";
+}
+
+void TestStatsReport::oneDecimal()
+{
+    QFETCH(double, value);
+    QTEST(QString::fromStdString(OneDecimalText(value)), "text");
+}
+
+void TestStatsReport::rows_data()
+{
+    QTest::addColumn<int>("bin");
+    QTest::addColumn<bool>("withReference");
+    QTest::addColumn<int>("tolerance");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<bool>("outside");
+    const QString s;
+    QTest::newRow("no reference") << 20 << false << 1
+                                  << QStringList{"2000", "3",   "12.0", "10", "14",
+                                                 "1.6",  "301", s,      s}
+                                  << false;
+    QTest::newRow("on the reference")
+        << 20 << true << 1
+        << QStringList{"2000", "3", "12.0", "10", "14", "1.6", "301", "12", "0.0"} << false;
+    QTest::newRow("one frame, out of tolerance")
+        << 30 << true << 1
+        << QStringList{"3000", "1", "-3.0", "-3", "-3", "0.0", "500", "0", "-3.0 !"} << true;
+    QTest::newRow("1.5 below with tolerance 1")
+        << 50 << true << 1 << QStringList{"5000", "2", "5.5", "5", "6", "0.5", "405", "7", "-1.5 !"}
+        << true;
+    QTest::newRow("1.5 below with tolerance 2")
+        << 50 << true << 2 << QStringList{"5000", "2", "5.5", "5", "6", "0.5", "405", "7", "-1.5"}
+        << false;
+    QTest::newRow("unmeasured, reference shown")
+        << 40 << true << 1 << QStringList{"4000", s, s, s, s, s, s, "15", s} << false;
+    QTest::newRow("unmeasured, no reference")
+        << 40 << false << 1 << QStringList{"4000", s, s, s, s, s, s, s, s} << false;
+}
+
+void TestStatsReport::rows()
+{
+    QFETCH(int, bin);
+    QFETCH(bool, withReference);
+    QFETCH(int, tolerance);
+    AdvanceTable table;
+    fillSmallTable(table);
+    const ReferenceCurve reference = smallReference();
+    const StatsRow row = StatsRowOf(bin, table.readBinStats(bin).stats,
+                                    withReference ? &reference : nullptr, tolerance);
+    QTEST(texts(row), "texts");
+    QTEST(row.outside, "outside");
+}
+
+void TestStatsReport::summary_data()
+{
+    QTest::addColumn<bool>("withReference");
+    QTest::addColumn<int>("tolerance");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no reference") << false << 1 << "3 bins measured, 6 frames; no reference";
+    QTest::newRow("tolerance 1") << true << 1
+                                 << "3 bins measured, 6 frames; 1 of 3 within ±1° of the reference";
+    QTest::newRow("tolerance 2") << true << 2
+                                 << "3 bins measured, 6 frames; 2 of 3 within ±2° of the reference";
+    QTest::newRow("tolerance 0") << true << 0
+                                 << "3 bins measured, 6 frames; 1 of 3 within ±0° of the reference";
+}
+
+void TestStatsReport::summary()
+{
+    QFETCH(bool, withReference);
+    QFETCH(int, tolerance);
+    AdvanceTable table;
+    fillSmallTable(table);
+    const ReferenceCurve reference = smallReference();
+    QTEST(QString::fromUtf8(
+              StatsSummaryText(table.readAll(), withReference ? &reference : nullptr, tolerance)),
+          "text");
+
+    AdvanceTable one;
+    one.FileBin(10, 1, 1, 1, 1);
+    QCOMPARE(QString::fromStdString(StatsSummaryText(one.readAll(), nullptr, 1)),
+             QStringLiteral("1 bin measured, 1 frame; no reference"));
+}
+
+void TestStatsReport::csvBytes_data()
+{
+    QTest::addColumn<bool>("withReference");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray header =
+        "RPM,Frames,Advance mean,Advance min,Advance max,Advance sigma,Delay mean,Delay min,"
+        "Delay max,Delay sigma,Reference,Difference\r\n";
+    QTest::newRow("no reference") << false
+                                  << header +
+                                         "2000,3,12.000,10,14,1.633,301.333,300,303,1.247,,\r\n"
+                                         "3000,1,-3.000,-3,-3,0.000,500.000,500,500,0.000,,\r\n"
+                                         "5000,2,5.500,5,6,0.500,405.000,400,410,5.000,,\r\n";
+    QTest::newRow("with reference")
+        << true
+        << header +
+               "2000,3,12.000,10,14,1.633,301.333,300,303,1.247,12,0.000\r\n"
+               "3000,1,-3.000,-3,-3,0.000,500.000,500,500,0.000,0,-3.000\r\n"
+               "5000,2,5.500,5,6,0.500,405.000,400,410,5.000,7,-1.500\r\n";
+}
+
+void TestStatsReport::csvBytes()
+{
+    QFETCH(bool, withReference);
+    AdvanceTable table;
+    fillSmallTable(table);
+    const ReferenceCurve reference = smallReference();
+    const std::string csv = FormatStatsCsv(table.readAll(), withReference ? &reference : nullptr);
+    QTEST(QByteArray::fromStdString(csv), "bytes");
+
+    AdvanceTable empty;
+    QCOMPARE(QByteArray::fromStdString(FormatStatsCsv(empty.readAll(), nullptr)),
+             QByteArray("RPM,Frames,Advance mean,Advance min,Advance max,Advance sigma,"
+                        "Delay mean,Delay min,Delay max,Delay sigma,Reference,Difference\r\n"));
+}
+
+QTEST_GUILESS_MAIN(TestStatsReport)
+#include "tst_statsreport.moc"
