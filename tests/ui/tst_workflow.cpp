@@ -4,6 +4,7 @@
 #include "ProcessState.h"
 #include "ProgramWindows.h"
 #include "PseudoTerminal.h"
+#include "VanishingDevice.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -249,14 +250,14 @@ void TestWorkflow::configWithoutChangesReconnectsAndSaves()
 void TestWorkflow::configToAVanishedPortShowsThePortError()
 {
     PseudoTerminal a;
-    auto b = std::make_unique<PseudoTerminal>();
-    const QString bPath = pathOf(*b);
-    ProgramWindows windows({pathOf(a), bPath});
+    VanishingDevice b;
+    ProgramWindows windows({pathOf(a), b.path()});
     Form1->show();
     QVERIFY(Form1->Port().Connected());
 
-    Form2->selectPort(Form2->findPort(bPath));
-    b.reset();  // the device disappears
+    Form2->selectPort(Form2->findPort(b.path()));
+    b.vanish();
+    QVERIFY(!QFile::exists(b.path()));
     const auto configShown =
         whenModal([] { return Form2; },
                   [] {
