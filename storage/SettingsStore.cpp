@@ -6,6 +6,8 @@
 #include "StorageNames.h"
 #include "UserError.h"
 
+#include <QFileInfo>
+#include <QLockFile>
 #include <QVariant>
 
 namespace {
@@ -52,6 +54,28 @@ QString ReadText(const QSettings& settings, const char* name)
     if (nul >= 0)
         text.truncate(nul);
     return text;
+}
+
+// How long a save waits for another writer's lock on the settings file.
+constexpr int SettingsLockWaitMs = 300;
+
+// QSettings waits for its lock file without any bound: a folder or a garbage file left under
+// the lock's name would freeze the window for good (a garbage file is only taken for stale
+// after 30 s). So the lock is taken here first, with a bound, and released for QSettings to
+// take at once. A lock left by a process that has ended is cleared by QLockFile itself.
+bool LockIsFree(const QString& fileName, QSettings::Format format)
+{
+#ifdef Q_OS_WIN
+    if (format == QSettings::NativeFormat)
+        return true;  // the registry takes no lock file
+#else
+    Q_UNUSED(format);
+#endif
+    QLockFile lock(QFileInfo(fileName).absoluteFilePath() + QStringLiteral(".lock"));
+    if (!lock.tryLock(SettingsLockWaitMs))
+        return false;
+    lock.unlock();
+    return true;
 }
 
 // Each value is synced on its own, so a failure names the value that was not written and
@@ -113,6 +137,9 @@ void SettingsStore::write(const QString& port, std::uint8_t sensorPos) const
     const auto settings = open();
     if (settings->status() != QSettings::NoError)
         return;
+    // Before any value is set: with nothing to write, QSettings takes no lock on its way out.
+    if (!LockIsFree(m_fileName, m_format))
+        throw UserError(QString::fromLatin1(FailedToSetDataText).arg(PortValueName).toStdString());
     if (!m_group.isEmpty())
         settings->beginGroup(m_group);
     WriteText(*settings, PortValueName, port);

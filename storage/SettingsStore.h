@@ -42,7 +42,9 @@ public:
 
     // Writes "Port" and then "SensorPos" (decimal digits) as texts. Throws UserError
     // "Failed to set data for '<name>'" when a value cannot be written; a value written
-    // before it stays. Does nothing when the store cannot be opened at all.
+    // before it stays. Does nothing when the store cannot be opened at all. Waits at most a
+    // fraction of a second for the store's lock: a lock that stays taken (another writer, or a
+    // leftover file or folder by its name) fails the write of "Port".
     void write(const QString& port, std::uint8_t sensorPos) const;
 
 private:

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSerialPort>
@@ -80,6 +81,7 @@ private Q_SLOTS:
     void configWithoutChangesReconnectsAndSaves();
     void configToAVanishedPortShowsThePortError();
     void noPortAtAllThenConfigTakesOnlyThePosition();
+    void stuckSettingsLockStillCloses();
 };
 
 void TestWorkflow::initTestCase()
@@ -294,6 +296,24 @@ void TestWorkflow::noPortAtAllThenConfigTakesOnlyThePosition()
     QVERIFY(!windows.storeExists());
     // With no port in the list, closing saves nothing either.
     QVERIFY(Form1->close());
+    QVERIFY(!windows.storeExists());
+}
+
+void TestWorkflow::stuckSettingsLockStillCloses()
+{
+    PseudoTerminal a;
+    ProgramWindows windows({pathOf(a)});
+    Form1->show();
+    QVERIFY(Form1->Port().Connected());
+    // A folder left where the settings' lock file goes: no lock can ever be taken there.
+    QVERIFY(QDir().mkdir(Form1->Settings().fileName() + ".lock"));
+
+    const auto shown = whenErrorBox();
+    QVERIFY(Form1->close());
+    QCOMPARE(*shown, QStringLiteral("Torvidane|Failed to set data for 'Port'"));
+    QVERIFY(!Form1->isVisible());
+    QVERIFY(!Form1->Port().Connected());
+    QVERIFY(!a.hasListener());
     QVERIFY(!windows.storeExists());
 }
 
