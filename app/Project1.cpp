@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <csignal>
+
 namespace {
 
 // Reads the options on a bare core application, so that --help and --version answer also
@@ -49,6 +51,11 @@ CommandLine parseCommandLine(int& argc, char** argv)
 
 int main(int argc, char** argv)
 {
+#ifdef SIGXFSZ
+    // Past the file-size limit the system would end the program (the table lost) instead of
+    // failing the write; ignored, the write fails and the export reports it in its error box.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     const CommandLine commandLine = parseCommandLine(argc, argv);
 
     QApplication application(argc, argv);
