@@ -146,6 +146,29 @@ void SettingsStore::write(const QString& port, std::uint8_t sensorPos) const
     WriteText(*settings, SensorPosValueName, QString::number(sensorPos));
 }
 
+QString SettingsStore::readText(const char* name) const
+{
+    const auto settings = open();
+    if (settings->status() != QSettings::NoError)
+        return {};
+    if (!m_group.isEmpty()) {
+        if (!settings->childGroups().contains(m_group, GroupCase))
+            return {};
+        settings->beginGroup(m_group);
+    }
+    return ReadText(*settings, name);
+}
+
+void SettingsStore::writeText(const char* name, const QString& text) const
+{
+    const auto settings = open();
+    if (settings->status() != QSettings::NoError)
+        return;
+    if (!m_group.isEmpty())
+        settings->beginGroup(m_group);
+    WriteText(*settings, name, text);
+}
+
 bool LoadSettings(const SettingsStore& store, PortChoice& ports,
                   std::atomic<std::uint8_t>& sensorPos)
 {

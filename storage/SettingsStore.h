@@ -47,6 +47,12 @@ public:
     // leftover file or folder by its name) fails the write of "Port".
     void write(const QString& port, std::uint8_t sensorPos) const;
 
+    // A further text value kept beside Port and SensorPos, read and written by the same rules:
+    // absent reads as the empty text, a value that is not a text throws "Invalid data type",
+    // a failed write "Failed to set data". Reading never creates the store.
+    QString readText(const char* name) const;
+    void writeText(const char* name, const QString& text) const;
+
 private:
     std::unique_ptr<QSettings> open() const;
 
