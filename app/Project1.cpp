@@ -1,5 +1,6 @@
 // The program module: reads the command line, prepares the application, applies the visual
 // style, creates the windows and runs the message loop until the main window closes.
+#include "PortDiagnosis.h"
 #include "PortDiscovery.h"
 #include "Startup.h"
 #include "Unit1.h"
@@ -9,6 +10,10 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <csignal>
 
@@ -18,7 +23,9 @@ namespace {
 // where no display can be opened. Exits for --help, --version and a malformed command line.
 struct CommandLine {
     QString port;
+    QStringList ports;  // every --port given, for --list-ports
     bool scan = true;
+    bool listPorts = false;
 };
 
 CommandLine parseCommandLine(int& argc, char** argv)
@@ -35,7 +42,8 @@ CommandLine parseCommandLine(int& argc, char** argv)
     const QCommandLineOption port(
         QStringLiteral("port"),
         QStringLiteral("Lists the serial device <device> (such as /dev/ttyUSB0) first and opens "
-                       "it when the window is first shown, whatever port was saved."),
+                       "it when the window is first shown, whatever port was saved. With "
+                       "--list-ports it may be given more than once: each device is checked."),
         QStringLiteral("device"));
     parser.addOption(port);
     const QCommandLineOption noScan(
@@ -43,8 +51,31 @@ CommandLine parseCommandLine(int& argc, char** argv)
         QStringLiteral("Leaves the system's serial ports alone: only the --port device is "
                        "listed."));
     parser.addOption(noScan);
+    const QCommandLineOption listPorts(
+        QStringLiteral("list-ports"),
+        QStringLiteral("Prints every serial port, one a line, with whether it opens and, if not, "
+                       "why and what to do; shows no window. Exit status 0 when at least one "
+                       "port opens, else 1."));
+    parser.addOption(listPorts);
     parser.process(options);
-    return {parser.value(port), !parser.isSet(noScan)};
+    return {parser.value(port), parser.values(port), !parser.isSet(noScan),
+            parser.isSet(listPorts)};
+}
+
+// --list-ports: opens each port once and closes it; no window, no settings.
+int listPorts(int& argc, char** argv, const CommandLine& commandLine)
+{
+    const QCoreApplication core(argc, argv);
+    const QList<PortDiagnosis> ports =
+        DiagnosePorts(commandLine.scan ? SystemPortCandidates() : QStringList(), commandLine.ports);
+    for (const PortDiagnosis& port : ports)
+        std::printf("%s\n", qPrintable(DiagnosisLine(port)));
+    if (ports.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(NoPortsText()));
+    const bool anyOpens = std::any_of(ports.begin(), ports.end(), [](const PortDiagnosis& p) {
+        return p.verdict == PortVerdict::Opens;
+    });
+    return std::fflush(stdout) == 0 && anyOpens ? 0 : 1;
 }
 
 }  // namespace
@@ -57,6 +88,8 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     const CommandLine commandLine = parseCommandLine(argc, argv);
+    if (commandLine.listPorts)
+        return listPorts(argc, argv, commandLine);
 
     QApplication application(argc, argv);
     PrepareApplication();

@@ -3,6 +3,7 @@
 #include "LinePacer.h"
 #include "PseudoTerminal.h"
 #include "SimOptions.h"
+#include "Version.h"
 
 #include <signal.h>
 #include <time.h>
@@ -251,6 +252,10 @@ int main(int argc, char** argv)
     }
     if (options->help) {
         std::fputs(SimUsage, stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::printf("torvidane-sim %s\n", ProgramVersion);
         return 0;
     }
     installSignalHandlers();

@@ -52,6 +52,7 @@ and a bounded run says on standard error how many it sent. With --replay, --coun
 faults do not apply; "done" is printed when the file has been sent.
 
   --help                shows this text
+  --version             shows the version
 )";
 
 namespace {
@@ -75,6 +76,10 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
         const std::string_view name = argv[i];
         if (name == "--help" || name == "-h") {
             options.help = true;
+            return options;
+        }
+        if (name == "--version") {
+            options.version = true;
             return options;
         }
         if (name == "--loop") {

@@ -25,6 +25,7 @@ struct SimOptions {
     std::uint64_t faultGarbage = 0;
     std::uint32_t seed = 1;
     bool help = false;
+    bool version = false;
 };
 
 // Parses argv; on a mistake, error says what was wrong and the result is empty.
