@@ -6,6 +6,7 @@
 #include "StorageNames.h"
 #include "UserError.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QVariant>
@@ -71,7 +72,11 @@ bool LockIsFree(const QString& fileName, QSettings::Format format)
 #else
     Q_UNUSED(format);
 #endif
-    QLockFile lock(QFileInfo(fileName).absoluteFilePath() + QStringLiteral(".lock"));
+    // The lock lives beside the file: on a first save its folder may not exist yet (QSettings
+    // would make it), and no lock can be taken in a missing folder.
+    const QFileInfo file(fileName);
+    QDir().mkpath(file.absolutePath());
+    QLockFile lock(file.absoluteFilePath() + QStringLiteral(".lock"));
     if (!lock.tryLock(SettingsLockWaitMs))
         return false;
     lock.unlock();

@@ -84,6 +84,7 @@ private Q_SLOTS:
     void saveWritesTexts();
     void saveWithoutSelectionWritesEmptyPort();
     void firstRunSaveWritesTwelve();
+    void firstSaveMakesTheFolder();
     void saveWithEmptyListWritesNothing();
     void saveThenLoadInEitherLayout_data();
     void saveThenLoadInEitherLayout();
@@ -301,6 +302,15 @@ void TestSettingsStore::firstRunSaveWritesTwelve()
     ports.selectPort(0);  // what the workflow does when the load finds nothing
     SaveSettings(store(), ports, m_sensorPos);
     QCOMPARE(FileBytes(storePath()), QByteArray("[General]\nPort=COM1\nSensorPos=12\n"));
+}
+
+void TestSettingsStore::firstSaveMakesTheFolder()
+{
+    // A fresh account may have no configuration folder yet; the first save makes it.
+    const QString path = m_dir->filePath(QStringLiteral("new/config/Vantorell.conf"));
+    FakePorts ports = Ports({"COM2"}, 0);
+    SaveSettings(SettingsStore(path, QSettings::IniFormat, {}), ports, m_sensorPos);
+    QCOMPARE(FileBytes(path), QByteArray("[General]\nPort=COM2\nSensorPos=12\n"));
 }
 
 void TestSettingsStore::saveWithEmptyListWritesNothing()
