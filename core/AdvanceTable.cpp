@@ -71,3 +71,14 @@ TableReading AdvanceTable::readAll() const
     reading.lastBin = m_lastBin;
     return reading;
 }
+
+void AdvanceTable::assign(const AdvanceTable& other)
+{
+    if (&other == this)
+        return;
+    const TableReading reading = other.readAll();
+    std::lock_guard guard(m_lock);
+    m_bins = reading.cells;
+    m_stats = reading.stats;
+    m_lastBin = reading.lastBin;
+}

@@ -63,6 +63,10 @@ public:
     BinReading readBinStats(int bin) const;
     TableReading readAll() const;
 
+    // Every cell and statistic becomes the other table's, in one step: a table decoded aside
+    // replaces this one whole, so no view ever sees it half copied.
+    void assign(const AdvanceTable& other);
+
 private:
     mutable std::mutex m_lock;
     // Written by the reader thread (FileBin) and the UI thread (ClearTable), read by the UI

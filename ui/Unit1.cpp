@@ -1,15 +1,14 @@
 // The main window of the program.
 #include "Unit1.h"
 
+#include "CaptureView.h"
 #include "CellText.h"
 #include "ChartPictures.h"
 #include "FileName.h"
-#include "PanelTrace.h"
 #include "PictureBox.h"
 #include "PortDiscovery.h"
 #include "ProcessState.h"
 #include "Startup.h"
-#include "StatusPanel.h"
 #include "StorageNames.h"
 #include "TextExport.h"
 #include "TextGrid.h"
@@ -37,7 +36,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <clocale>
+#include <optional>
 
 TForm1* Form1 = nullptr;
 
@@ -100,11 +101,15 @@ void TForm1::createMenu()
     New1 = File1->addAction(QStringLiteral("&New"));
     SaveAs1 = File1->addAction(QStringLiteral("&Save As..."));
     Export1 = File1->addAction(QStringLiteral("&Export ..."));
+    OpenCapture1 = File1->addAction(QStringLiteral("&Open capture..."));
     ConfigPort1 = bar->addAction(QStringLiteral("&Config"));
     Autor1 = bar->addAction(QStringLiteral("&Autor"));
     const std::pair<QAction*, void (TForm1::*)()> items[] = {
-        {New1, &TForm1::New1Click},       {SaveAs1, &TForm1::SaveAs1Click},
-        {Export1, &TForm1::Export1Click}, {ConfigPort1, &TForm1::ConfigPort1Click},
+        {New1, &TForm1::New1Click},
+        {SaveAs1, &TForm1::SaveAs1Click},
+        {Export1, &TForm1::Export1Click},
+        {OpenCapture1, &TForm1::OpenCapture1Click},
+        {ConfigPort1, &TForm1::ConfigPort1Click},
         {Autor1, &TForm1::Autor1Click},
     };
     for (const auto& [action, method] : items)
@@ -112,22 +117,20 @@ void TForm1::createMenu()
     New1->setObjectName(QStringLiteral("New1"));
     SaveAs1->setObjectName(QStringLiteral("SaveAs1"));
     Export1->setObjectName(QStringLiteral("Export1"));
+    OpenCapture1->setObjectName(QStringLiteral("OpenCapture1"));
     ConfigPort1->setObjectName(QStringLiteral("ConfigPort1"));
     Autor1->setObjectName(QStringLiteral("Autor1"));
 }
 
 void TForm1::createPanel()
 {
-    Panel1 = new StatusPanel(QString::fromLatin1(NoConnectionText), centralWidget());
+    Panel1 = new QLabel(QString::fromLatin1(NoConnectionText), centralWidget());
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry(0, ClientHeight - PanelHeight, ClientWidth, PanelHeight);
-    // Fixed: a new caption never asks the window to lay itself out again.
-    Panel1->setFixedSize(ClientWidth, PanelHeight);
     Panel1->setAlignment(Qt::AlignCenter);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setFont(CaptionFont());
     Panel1->setTextFormat(Qt::PlainText);
-    TracePanelIfAsked(Panel1);
 }
 
 void TForm1::createPages()
@@ -194,6 +197,7 @@ void TForm1::createPages()
 
 void TForm1::FormCreate()
 {
+    m_captureView = std::make_unique<CaptureView>(this);
     m_port = std::make_unique<PortUnit>(
         DecodeTarget{Table, SensorPos, MissedTicks,
                      [relay = &m_statusRelay](std::string text) { relay->post(std::move(text)); }});
@@ -232,16 +236,16 @@ void TForm1::FormShow()
     if (Port().Connected() || !Form2)
         return;
     Form2->clearPorts();
-    // A device named on the command line is listed first and not probed: if it cannot be
-    // opened, the port error says so.
-    QStringList candidates = m_portCandidates ? m_portCandidates() : QStringList();
-    if (!m_startPort.isEmpty()) {
-        const QString startDevice = DevicePath(m_startPort);
-        candidates.removeIf([&](const QString& name) { return DevicePath(name) == startDevice; });
-        Form2->addPort(m_startPort);
+    listPorts();
+    if (!m_startCapture.isEmpty()) {
+        // The list and the saved position as usual, so that Config can connect later; the
+        // capture is decoded at the saved position.
+        if (!LoadSettings(m_settings, *Form2) && Form2->portCount() > 0)
+            Form2->selectPort(0);
+        Form2->setPosition(SensorPos.load());
+        openCapture(m_startCapture);
+        return;
     }
-    for (const QString& name : ProbePorts(candidates))
-        Form2->addPort(name);
     if (Form2->portCount() == 0) {
         if (Form3)
             Form3->exec();
@@ -269,7 +273,7 @@ void TForm1::FormClose()
     m_closing = true;
     // A failure to save is reported, and the port is closed all the same.
     guarded([this] { saveSettings(); });
-    Port().ClosePort();
+    closePort();
     m_statusRelay.close();
 }
 
@@ -281,7 +285,69 @@ void TForm1::saveSettings()
 
 void TForm1::New1Click()
 {
+    m_captureView->leave();
     NewMeasurement();
+}
+
+void TForm1::closePort()
+{
+    Port().ClosePort();
+}
+
+void TForm1::listPorts()
+{
+    const QString chosen =
+        Form2->selectedPort() >= 0 ? Form2->portAt(Form2->selectedPort()) : QString();
+    // Ports that must be listed without probing: the one named on the command line (if it
+    // cannot be opened, the port error says so) and the one open now, which this program holds.
+    QStringList kept;
+    if (!m_startPort.isEmpty())
+        kept << m_startPort;
+    if (Port().Connected() && !chosen.isEmpty() && !kept.contains(chosen))
+        kept << chosen;
+    QStringList candidates = m_portCandidates ? m_portCandidates() : QStringList();
+    candidates.removeIf([&](const QString& name) {
+        for (const QString& keep : kept) {
+            if (DevicePath(name) == DevicePath(keep))
+                return true;
+        }
+        return false;
+    });
+    QStringList ports = ProbePorts(candidates);
+    if (Port().Connected() && !chosen.isEmpty() && chosen != m_startPort) {
+        ports << chosen;
+        std::sort(ports.begin(), ports.end(), NaturalLess);
+    }
+    if (!m_startPort.isEmpty())
+        ports.prepend(m_startPort);
+    Form2->clearPorts();
+    for (const QString& name : ports)
+        Form2->addPort(name);
+    const int index = chosen.isEmpty() ? -1 : Form2->findPort(chosen);
+    if (index >= 0)
+        Form2->selectPort(index);
+}
+
+void TForm1::OpenCapture1Click()
+{
+    if (m_captureView->dialog().Execute())
+        openCapture(m_captureView->dialog().FileName());
+}
+
+void TForm1::openCapture(const QString& path)
+{
+    const std::uint8_t position = SensorPos.load();
+    std::optional<DecodedCapture> decoded = m_captureView->decode(path, position);
+    // The progress box lets events through: the window may have begun to close meanwhile.
+    if (!decoded || m_closing)
+        return;
+    closePort();
+    NewMeasurement();
+    Table.assign(*decoded->table);
+    m_captureView->show(path, decoded->frames, position);
+    RefreshGrid();
+    DrawChart();
+    ShowStatusLine(m_captureView->panelText());
 }
 
 void TForm1::SaveAs1Click()
@@ -324,9 +390,22 @@ void TForm1::ConfigPort1Click()
 {
     if (!Form2)
         return;
+    listPorts();
+    if (Form2->selectedPort() < 0 && Form2->portCount() > 0)
+        Form2->selectPort(0);
     Form2->exec();
     SensorPos.store(static_cast<std::uint8_t>(Form2->position()));
-    Port().ClosePort();
+    if (m_captureView->shown()) {
+        // A new position reads the capture again at it; otherwise Config goes back to the port,
+        // into a fresh table, so that live frames never mix with the capture's.
+        if (SensorPos.load() != m_captureView->sensorPos()) {
+            openCapture(m_captureView->path());
+            return;
+        }
+        m_captureView->leave();
+        NewMeasurement();
+    }
+    closePort();
     // The device gets half a second to settle before it is opened again. Config stays
     // disabled meanwhile, so a second reconnection cannot start inside this one.
     ConfigPort1->setEnabled(false);
@@ -411,13 +490,14 @@ void TForm1::DrawChart()
 
 void TForm1::ShowStatusLine(const QString& text)
 {
-    Panel1->showCaption(text);
+    Panel1->setText(text);
 }
 
 void TForm1::Timer1Timer()
 {
     const std::int32_t n = MissedTicks.fetch_add(1) + 1;
-    if (n > 3)
+    // No port is open while a capture is shown: the panel keeps saying what is shown.
+    if (n > 3 && !m_captureView->shown())
         ShowStatusLine(QString::fromLatin1(NoConnectionText));
     if (n < 4) {
         RefreshGrid();

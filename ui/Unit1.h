@@ -5,7 +5,6 @@
 #include "PortUnit.h"
 #include "SaveDialog.h"
 #include "SettingsStore.h"
-#include "StatusPanel.h"
 #include "StatusRelay.h"
 #include "TextTable.h"
 
@@ -20,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+class CaptureView;
 class PictureBox;
 class QAction;
 class QLabel;
@@ -59,6 +59,7 @@ public:
     QAction* New1 = nullptr;
     QAction* SaveAs1 = nullptr;
     QAction* Export1 = nullptr;
+    QAction* OpenCapture1 = nullptr;  // "Open capture..."
     QAction* ConfigPort1 = nullptr;
     QAction* Autor1 = nullptr;
     QTabWidget* PageControl1 = nullptr;
@@ -71,7 +72,7 @@ public:
     PictureBox* Image2 = nullptr;        // the hidden blank picture
     PictureBox* ImageGrafika = nullptr;  // the transparent plot layer
     PictureBox* Image3 = nullptr;        // the LOGO picture
-    StatusPanel* Panel1 = nullptr;       // the status line, a QLabel
+    QLabel* Panel1 = nullptr;            // the status line
     QTimer* Timer1 = nullptr;
     SaveDialog SaveDialog1{this, QStringLiteral("TEXT|*.txt")};
     SaveDialog SaveDialog2{this, QStringLiteral("Vantorell|*.vantorell")};
@@ -84,6 +85,7 @@ public:
     void New1Click();
     void SaveAs1Click();
     void Export1Click();
+    void OpenCapture1Click();
     void ConfigPort1Click();
     void Autor1Click();
     void Timer1Timer();
@@ -114,6 +116,16 @@ public:
         m_portCandidates = std::move(candidates);
     }
 
+    // A capture named on the command line (--open-capture): FormShow opens it instead of a port.
+    void setStartCapture(const QString& path) { m_startCapture = path; }
+
+    // The capture shown, if any; it exists from FormCreate on.
+    CaptureView& Capture() { return *m_captureView; }
+
+    // Decodes the capture at path at SensorPos into a fresh table and shows it; the port, if
+    // open, is closed first. Throws UserError when the file is no capture; nothing changes then.
+    void openCapture(const QString& path);
+
     // The per-user settings, read at first show and written after Config and at close.
     const SettingsStore& Settings() const { return m_settings; }
 
@@ -132,6 +144,11 @@ private:
     void createPanel();
     void centreOnScreen();
     void saveSettings();
+    // Closes the port: the one way the window does it.
+    void closePort();
+    // The port list as Config offers it: the ports that open now, the start port first, and the
+    // port in use kept; the chosen one stays selected while it is listed.
+    void listPorts();
     void refreshGridFrom(const std::array<BinCells, TableBins>& bins);
     // The rows of the filled bins as the grid shows them, the grid first brought up to date
     // with the table, so that no exported row has empty fields.
@@ -146,6 +163,8 @@ private:
     }
 
     StatusRelay m_statusRelay;
+    std::unique_ptr<CaptureView> m_captureView;
+    QString m_startCapture;
     // Declared after the relay: the reader, which posts to the relay, ends first.
     std::unique_ptr<PortUnit> m_port;
     QString m_startPort;

@@ -2,10 +2,8 @@
 #include "PortUnit.h"
 #include "SerialFixture.h"
 
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,25 +25,14 @@ public:
         }
     }
 
-    // Reads the device path from the first line and opens it; what went wrong, or empty.
-    QString open()
+    // Reads the device path from the first line and opens it.
+    bool open()
     {
-        if (!m_sim.waitForStarted(10000))
-            return QStringLiteral("the simulator did not start: ") + m_sim.errorString();
-        const QDeadlineTimer deadline(10000);
-        while (!m_sim.canReadLine()) {
-            if (!m_sim.waitForReadyRead(int(deadline.remainingTime())))
-                return QStringLiteral("no device from the simulator: ") +
-                       QString::fromLocal8Bit(m_sim.readAllStandardError());
-        }
+        if (!m_sim.waitForStarted() || !m_sim.waitForReadyRead(10000) || !m_sim.canReadLine())
+            return false;
         m_path = QString::fromLocal8Bit(m_sim.readLine().trimmed());
         m_port = std::make_unique<PortUnit>(rig.target());
-        if (!m_port->OpenPort(m_path)) {
-            QSerialPort again(m_path);
-            again.open(QIODevice::ReadWrite);
-            return QStringLiteral("cannot open %1: %2").arg(m_path, again.errorString());
-        }
-        return {};
+        return m_port->OpenPort(m_path);
     }
 
     // True once the simulator said it has sent everything.
@@ -150,7 +137,7 @@ void TestSim::fixedPointDecodes()
 
     SimRun run(arguments);
     run.rig.sensorPos = static_cast<std::uint8_t>(sensorPos);
-    QCOMPARE(run.open(), QString());
+    QVERIFY(run.open());
     QTRY_VERIFY(run.done());
     QTRY_COMPARE(run.rig.log.size(), std::size_t(decoded));
     const std::vector<std::string> expected(std::size_t(decoded), line.toStdString());
@@ -163,7 +150,7 @@ void TestSim::sweepStaysPlausible()
 {
     // 150 frames at line rate are about 1.7 s: most of a 2-second cycle, up and back down.
     SimRun run({"--profile", "sweep", "--sweep-seconds", "2", "--count", "150"});
-    QCOMPARE(run.open(), QString());
+    QVERIFY(run.open());
     QTRY_VERIFY(run.done());
     // Frames between 12000 and 12800 rpm carry a CR in their period count and are lost, as
     // from the real box; the simulator says how many it sent.
@@ -220,7 +207,7 @@ void TestSim::replaysCapture()
     }
 
     SimRun run({"--replay", file});
-    QCOMPARE(run.open(), QString());
+    QVERIFY(run.open());
     QTRY_VERIFY(run.done());
     QTRY_COMPARE(run.rig.log.size(), std::size_t(3));
     QCOMPARE(run.rig.log.lines(), linesOf({frames[0], frames[2], frames[3]}));
@@ -230,7 +217,7 @@ void TestSim::replaysCapture()
 void TestSim::stopsOnSigterm()
 {
     SimRun run({});
-    QCOMPARE(run.open(), QString());
+    QVERIFY(run.open());
     QTRY_VERIFY(run.rig.log.size() >= 10);
     run.process().terminate();
     QVERIFY(run.process().waitForFinished(10000));

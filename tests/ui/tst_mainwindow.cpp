@@ -199,8 +199,9 @@ void TestMainWindow::menuBar()
     QCOMPARE(top[2]->text(), QStringLiteral("&Autor"));
     QVERIFY(top[2]->menu() == nullptr);
 
+    // The designed three come first and in their order; later commands follow them.
     const QList<QAction*> file = m_window->File1->actions();
-    QCOMPARE(file.size(), 3);
+    QVERIFY(file.size() >= 3);
     QCOMPARE(file[0], m_window->New1);
     QCOMPARE(file[0]->text(), QStringLiteral("&New"));
     QCOMPARE(file[1], m_window->SaveAs1);

@@ -1,0 +1,71 @@
+#include "PortWatcher.h"
+
+#include "PortUnit.h"
+
+#include <QFileInfo>
+#include <QSerialPortInfo>
+
+PortWatcher::PortWatcher(Lost lost, Reopen reopen)
+    : m_lost(std::move(lost)), m_reopen(std::move(reopen)), m_adapterSerial(SystemAdapterSerial)
+{
+    m_timer.setInterval(LookIntervalMs);
+    QObject::connect(&m_timer, &QTimer::timeout, this, &PortWatcher::look);
+}
+
+void PortWatcher::watch(const QString& name)
+{
+    m_name = name;
+    m_serial = m_adapterSerial(name);
+    m_searching = false;
+    m_timer.start();
+}
+
+void PortWatcher::forget()
+{
+    m_timer.stop();
+    m_searching = false;
+    m_name.clear();
+    m_serial.clear();
+}
+
+void PortWatcher::look()
+{
+    if (m_name.isEmpty())
+        return;
+    if (!m_searching) {
+        if (!m_lost())
+            return;
+        m_searching = true;
+    }
+    if (!deviceIsThere())
+        return;
+    // An adapter that told its serial number at the first open must tell the same one now; a
+    // device that tells none cannot be told apart and is taken by its name.
+    if (!m_serial.isEmpty() && m_adapterSerial(m_name) != m_serial)
+        return;
+    if (m_reopen(m_name))
+        m_searching = false;
+}
+
+bool PortWatcher::deviceIsThere() const
+{
+#ifdef Q_OS_WIN
+    // "\\.\COM3" has no file to look at; trying to open it is the look.
+    return true;
+#else
+    // Through a symbolic link to its target: a link left pointing at nothing is no device.
+    return QFileInfo::exists(DevicePath(m_name));
+#endif
+}
+
+QString PortWatcher::SystemAdapterSerial(const QString& name)
+{
+    const QString device = DevicePath(name);
+    const QString target = QFileInfo(device).canonicalFilePath();
+    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
+        if (port.portName() == name || port.systemLocation() == device ||
+            (!target.isEmpty() && port.systemLocation() == target))
+            return port.serialNumber();
+    }
+    return {};
+}

@@ -1,0 +1,18 @@
+// Reading a raw capture back: the file's bytes, block by block, through a replay.
+#pragma once
+
+#include "CaptureReplay.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+// Called after each block with the bytes read so far and the file's size; false cancels.
+using CaptureProgress = std::function<bool(qint64 done, qint64 total)>;
+
+// Runs the whole capture at path through replay. False when progress cancelled it. Throws
+// UserError naming the file and the reason when it cannot be opened or read, or when no frame
+// was found in it.
+bool ReplayCaptureFile(const QString& path, CaptureReplay& replay,
+                       const CaptureProgress& progress = {});

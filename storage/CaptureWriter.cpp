@@ -1,0 +1,113 @@
+#include "CaptureWriter.h"
+
+#include "StorageNames.h"
+#include "UserError.h"
+
+#include <QDir>
+
+CaptureWriter::~CaptureWriter()
+{
+    stop();
+}
+
+void CaptureWriter::start(const QString& path, Failed failed)
+{
+    stop();
+    m_file.setFileName(path);
+    // Unbuffered: every block the writer takes reaches the system at once, so what was
+    // recorded stays readable whatever ends the program, and a full disk shows at that write.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        throw UserError(QString::fromLatin1(CannotCreateFileText)
+                            .arg(QDir::toNativeSeparators(path), m_file.errorString())
+                            .toStdString());
+    m_path = path;
+    m_failed = std::move(failed);
+    {
+        const std::lock_guard hold(m_lock);
+        m_queue.clear();
+        m_stopping = false;
+        m_overflowed = false;
+    }
+    m_accepting.store(true);
+    m_thread = std::thread([this] { writeLoop(); });
+}
+
+void CaptureWriter::stop()
+{
+    if (!m_thread.joinable())
+        return;
+    m_accepting.store(false);
+    {
+        const std::lock_guard hold(m_lock);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+    m_file.close();
+}
+
+void CaptureWriter::append(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.empty() || !m_accepting.load())
+        return;
+    {
+        const std::lock_guard hold(m_lock);
+        if (m_overflowed || m_stopping)
+            return;
+        if (m_queue.size() + bytes.size() > CaptureQueueLimit) {
+            // A gap would make the file a lie about the stream: the recording ends instead.
+            m_overflowed = true;
+            m_accepting.store(false);
+        } else {
+            m_queue.insert(m_queue.end(), bytes.begin(), bytes.end());
+        }
+    }
+    m_wake.notify_one();
+}
+
+void CaptureWriter::writeLoop()
+{
+    std::vector<std::uint8_t> block;
+    for (;;) {
+        bool stopping = false;
+        bool overflowed = false;
+        {
+            std::unique_lock hold(m_lock);
+            m_wake.wait(hold, [this] { return m_stopping || m_overflowed || !m_queue.empty(); });
+            block.swap(m_queue);
+            stopping = m_stopping;
+            overflowed = m_overflowed;
+        }
+        qint64 written = 0;
+        const auto size = static_cast<qint64>(block.size());
+        while (written < size) {
+            const qint64 n =
+                m_file.write(reinterpret_cast<const char*>(block.data()) + written, size - written);
+            if (n <= 0) {
+                fail(m_file.errorString());
+                return;
+            }
+            written += n;
+        }
+        block.clear();
+        if (overflowed) {
+            fail(QStringLiteral("Writing fell %1 bytes behind the port.").arg(CaptureQueueLimit));
+            return;
+        }
+        if (stopping)
+            return;
+    }
+}
+
+void CaptureWriter::fail(const QString& reason)
+{
+    m_accepting.store(false);
+    {
+        const std::lock_guard hold(m_lock);
+        m_queue.clear();
+        m_overflowed = true;  // later appends are dropped at once
+    }
+    if (m_failed)
+        m_failed(
+            QString::fromLatin1(CannotWriteFileText).arg(QDir::toNativeSeparators(m_path), reason));
+}

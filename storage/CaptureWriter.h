@@ -1,0 +1,70 @@
+// Recording of the raw stream: appends every byte the reader hands over to a capture file, on a
+// thread of its own behind a bounded queue, so the reader never waits for the disk.
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+// How far writing may fall behind the port before the recording gives up: over an hour at
+// 9600 baud, so only a disk that has stopped answering reaches it.
+constexpr std::size_t CaptureQueueLimit = std::size_t{4} << 20;
+
+class CaptureWriter {
+public:
+    // Called on the writer thread when writing failed and the recording has stopped taking
+    // bytes; the text names the file and the reason. It must return at once.
+    using Failed = std::function<void(const QString& message)>;
+
+    CaptureWriter() = default;
+    ~CaptureWriter();  // ends a recording still running
+    CaptureWriter(const CaptureWriter&) = delete;
+    CaptureWriter& operator=(const CaptureWriter&) = delete;
+
+    // UI thread. Creates or replaces the file and starts taking bytes; a recording still
+    // running ends first. Throws UserError naming the file and the reason when it cannot be
+    // created.
+    void start(const QString& path, Failed failed);
+
+    // UI thread. Stops taking bytes, writes what is queued and closes the file; returns once
+    // that is done. Does nothing when not recording.
+    void stop();
+
+    // Any thread (the reader's): queues the bytes while recording, without waiting for the disk.
+    void append(std::span<const std::uint8_t> bytes);
+
+    // UI thread: between a start() and the stop() that follows it.
+    bool recording() const { return m_thread.joinable(); }
+    // UI thread: the file of the running or the last recording.
+    const QString& path() const { return m_path; }
+
+private:
+    void writeLoop();
+    void fail(const QString& reason);
+
+    // Written on the UI thread while the writer thread is not running.
+    QString m_path;
+    Failed m_failed;
+    // Opened on the UI thread in start(); used only by the writer thread until stop() joins it.
+    QFile m_file;
+    // Started and joined on the UI thread.
+    std::thread m_thread;
+    // Set by start() and cleared by stop() or a failure (any thread); read by append().
+    std::atomic<bool> m_accepting{false};
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    // Filled by append(), emptied by the writer thread; under m_lock.
+    std::vector<std::uint8_t> m_queue;
+    // Set under m_lock by stop() (UI thread) and append() on overflow; read by the writer.
+    bool m_stopping = false;
+    bool m_overflowed = false;
+};

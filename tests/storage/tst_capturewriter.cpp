@@ -1,0 +1,184 @@
+// The capture writer: bytes from another thread land in the file unchanged and in order, a file
+// that cannot be created is refused with its name, and a disk that fills ends the recording
+// with an error naming the file while the bytes written so far stay readable.
+#include "CaptureWriter.h"
+#include "ExportFiles.h"
+#include "UserErrorText.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Distinct bytes: a block of n bytes counting from start, so order and gaps both show.
+std::vector<std::uint8_t> block(std::size_t start, std::size_t n)
+{
+    std::vector<std::uint8_t> bytes(n);
+    for (std::size_t i = 0; i < n; ++i)
+        bytes[i] = static_cast<std::uint8_t>((start + i) * 7 + (start + i) / 251);
+    return bytes;
+}
+
+QByteArray toBytes(const std::vector<std::uint8_t>& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+// The failure messages a recording reported, from whatever thread.
+struct Failures {
+    std::mutex lock;
+    QStringList messages;
+    CaptureWriter::Failed sink()
+    {
+        return [this](const QString& message) {
+            const std::lock_guard hold(lock);
+            messages << message;
+        };
+    }
+    QStringList taken()
+    {
+        const std::lock_guard hold(lock);
+        return messages;
+    }
+};
+
+}  // namespace
+
+class TestCaptureWriter : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void bytesFromAnotherThreadLandInOrder_data();
+    void bytesFromAnotherThreadLandInOrder();
+    void bytesBeforeStartAndAfterStopAreNotRecorded();
+    void startReplacesTheFileAndEndsTheLastRecording();
+    void missingFolderIsRefusedWithItsName();
+    void fullDiskEndsTheRecordingAndKeepsTheBytes();
+};
+
+void TestCaptureWriter::bytesFromAnotherThreadLandInOrder_data()
+{
+    QTest::addColumn<int>("blockSize");
+    QTest::addColumn<int>("blocks");
+    QTest::newRow("frames") << 11 << 2000;
+    QTest::newRow("single bytes") << 1 << 5000;
+    QTest::newRow("large reads") << 4096 << 200;
+}
+
+void TestCaptureWriter::bytesFromAnotherThreadLandInOrder()
+{
+    QFETCH(int, blockSize);
+    QFETCH(int, blocks);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.bin"));
+    Failures failures;
+    CaptureWriter writer;
+    writer.start(path, failures.sink());
+    QVERIFY(writer.recording());
+    std::vector<std::uint8_t> sent;
+    std::thread reader([&] {
+        for (int i = 0; i < blocks; ++i) {
+            const auto bytes = block(sent.size(), std::size_t(blockSize));
+            sent.insert(sent.end(), bytes.begin(), bytes.end());
+            writer.append(bytes);
+        }
+    });
+    reader.join();
+    writer.stop();
+    QVERIFY(!writer.recording());
+    QCOMPARE(failures.taken(), QStringList());
+    QCOMPARE(FileBytes(path), toBytes(sent));
+}
+
+void TestCaptureWriter::bytesBeforeStartAndAfterStopAreNotRecorded()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.bin"));
+    CaptureWriter writer;
+    writer.append(block(0, 50));
+    writer.start(path, {});
+    const auto recorded = block(50, 100);
+    writer.append(recorded);
+    writer.stop();
+    writer.append(block(150, 50));
+    QCOMPARE(FileBytes(path), toBytes(recorded));
+}
+
+void TestCaptureWriter::startReplacesTheFileAndEndsTheLastRecording()
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("first.bin"));
+    const QString second = dir.filePath(QStringLiteral("second.bin"));
+    WriteBytes(second, QByteArray(1000, 'x'));
+    CaptureWriter writer;
+    writer.start(first, {});
+    writer.append(block(0, 30));
+    writer.start(second, {});
+    writer.append(block(30, 40));
+    writer.stop();
+    QCOMPARE(FileBytes(first), toBytes(block(0, 30)));
+    QCOMPARE(FileBytes(second), toBytes(block(30, 40)));
+}
+
+void TestCaptureWriter::missingFolderIsRefusedWithItsName()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("gone/run.bin"));
+    CaptureWriter writer;
+    const QString error = ErrorText([&] { writer.start(path, {}); });
+    QVERIFY2(error.startsWith(
+                 QStringLiteral("Cannot create file \"%1\". ").arg(QDir::toNativeSeparators(path))),
+             qPrintable(error));
+    QVERIFY(error.size() > path.size() + 24);  // the system's reason follows
+    QVERIFY(!writer.recording());
+    writer.append(block(0, 10));
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestCaptureWriter::fullDiskEndsTheRecordingAndKeepsTheBytes()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs a file size limit");
+#else
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.bin"));
+    Failures failures;
+    CaptureWriter writer;
+    constexpr std::size_t Limit = 4096;
+    FileSizeLimit limit(Limit);
+    QVERIFY(limit.isLowered());
+    writer.start(path, failures.sink());
+    std::vector<std::uint8_t> sent;
+    for (int i = 0; i < 1000 && failures.taken().isEmpty(); ++i) {
+        const auto bytes = block(sent.size(), 11);
+        sent.insert(sent.end(), bytes.begin(), bytes.end());
+        writer.append(bytes);
+        if (sent.size() > 2 * Limit)
+            QTest::qWait(5);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(failures.taken().size(), 1, 10000);
+    // Taking no more bytes; the error names the file and the system's reason.
+    writer.append(block(0, 11));
+    writer.stop();
+    limit.lift();
+    const QString message = failures.taken().front();
+    QVERIFY2(message.startsWith(
+                 QStringLiteral("Cannot write file \"%1\". ").arg(QDir::toNativeSeparators(path))),
+             qPrintable(message));
+    QVERIFY(message.size() > path.size() + 23);
+    // What fitted is there, unchanged: the stream's first bytes up to the limit.
+    const QByteArray kept = FileBytes(path);
+    QCOMPARE(kept.size(), qsizetype(Limit));
+    QCOMPARE(kept, toBytes(sent).left(qsizetype(Limit)));
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestCaptureWriter)
+#include "tst_capturewriter.moc"

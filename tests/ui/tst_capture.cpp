@@ -1,0 +1,277 @@
+// File > Open capture... and --open-capture: the table a capture gives is the one
+// torvidane-decode gives for the same file, also after Config changed the sensor position; the
+// panel says what is shown and the watchdog leaves it; a file that is no capture changes nothing.
+#include "CaptureView.h"
+#include "CellText.h"
+#include "ExportFiles.h"
+#include "FrameBytes.h"
+#include "ModalAnswer.h"
+#include "OpenDialog.h"
+#include "ProcessState.h"
+#include "ProgramWindows.h"
+#include "PseudoTerminal.h"
+#include "TextTable.h"
+#include "Unit2.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+// A run through the rev range with some line noise: frames with 13 in their data, garbage
+// between frames, a frame cut short. Deterministic.
+QByteArray captureBytes(int frames)
+{
+    std::mt19937 random(7);
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < frames; ++i) {
+        const auto period = static_cast<std::uint16_t>(2200 + (i * 37) % 36000);
+        const auto delay = static_cast<std::uint16_t>(period / 40 + i % 90);
+        appendFrame(bytes, frameBytes(500, static_cast<std::uint16_t>(500 + i % 3), delay, period,
+                                      static_cast<std::uint8_t>(110 + i % 40),
+                                      static_cast<std::uint8_t>(12 + i % 3)));
+        if (i % 97 == 5) {
+            for (int g = 0; g < 7; ++g)
+                bytes.push_back(static_cast<std::uint8_t>(random()));
+        }
+    }
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+QByteArray decodeTool(const QString& path, int sensorPos)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(DECODE_PATH),
+               {QStringLiteral("--table"), QStringLiteral("--sensor-pos"),
+                QString::number(sensorPos), path});
+    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
+        return QByteArray("torvidane-decode failed: ") + tool.readAllStandardError();
+    return tool.readAllStandardOutput();
+}
+
+// The frames the tool decodes from the file: one status line each (every frame of these
+// captures is in range, so every frame framed is accepted).
+int toolFrames(const QString& path)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(DECODE_PATH), {path});
+    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
+        return -1;
+    return int(tool.readAllStandardOutput().count('\n'));
+}
+
+QString panelOf(const QString& path)
+{
+    return QStringLiteral("CAPTURE %1: %2 frames")
+        .arg(QFileInfo(path).fileName())
+        .arg(toolFrames(path));
+}
+
+QByteArray windowTable()
+{
+    return QByteArray::fromStdString(FormatTextTable(TableRows(Table)));
+}
+
+void answerOpen(const QString& path)
+{
+    OpenDialog::setAnswer([path](const OpenDialog&) { return std::optional<QString>(path); });
+}
+
+}  // namespace
+
+class TestCapture : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void tableEqualsTheDecodeToolAtTwoPositions();
+    void watchdogLeavesTheCaptureOnThePanel();
+    void notACaptureChangesNothing_data();
+    void notACaptureChangesNothing();
+    void openingClosesTheOpenPort();
+    void newLeavesTheCapture();
+    void startCaptureOpensNoPort();
+
+private:
+    void openWindow(const QString& startPort = {});
+    QString writeCapture(const QString& name, const QByteArray& bytes);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<ProgramWindows> m_windows;
+    TForm1* m_window = nullptr;
+};
+
+void TestCapture::initTestCase()
+{
+    PrepareApplication();
+    QVERIFY(m_dir.isValid());
+}
+
+void TestCapture::init()
+{
+    MissedTicks.store(0);
+    SensorPos.store(DefaultSensorPos);
+}
+
+void TestCapture::cleanup()
+{
+    OpenDialog::setAnswer({});
+    m_windows.reset();
+    m_window = nullptr;
+}
+
+void TestCapture::openWindow(const QString& startPort)
+{
+    m_windows = std::make_unique<ProgramWindows>(QStringList(), startPort);
+    m_window = m_windows->window();
+}
+
+QString TestCapture::writeCapture(const QString& name, const QByteArray& bytes)
+{
+    const QString path = m_dir.filePath(name);
+    WriteBytes(path, bytes);
+    return path;
+}
+
+void TestCapture::tableEqualsTheDecodeToolAtTwoPositions()
+{
+    const QString path = writeCapture(QStringLiteral("run.bin"), captureBytes(3000));
+    openWindow();
+    answerOpen(path);
+    m_window->OpenCapture1->trigger();
+    QVERIFY(m_window->Capture().shown());
+    const QByteArray at12 = decodeTool(path, 12);
+    QVERIFY(at12.count('\n') > 100);
+    QCOMPARE(windowTable(), at12);
+    // The grid shows it at once, without waiting for a tick.
+    const int bin = 43;
+    QVERIFY(Table.isFilled(bin));
+    QCOMPARE(m_window->cellText(1, GridRowOfBin(bin)),
+             QString::fromStdString(CellTexts(Table.readBin(bin)).Delay));
+
+    // Config with a new position decodes the same capture again at it.
+    const auto answered = WhenModal([] { return static_cast<QWidget*>(Form2); },
+                                    [] {
+                                        Form2->setPosition(31);
+                                        Form2->Button1->click();
+                                    });
+    m_window->ConfigPort1->trigger();
+    QVERIFY(*answered);
+    QCOMPARE(SensorPos.load(), 31);
+    QVERIFY(m_window->Capture().shown());
+    const QByteArray at31 = decodeTool(path, 31);
+    QVERIFY(at31 != at12);
+    QCOMPARE(windowTable(), at31);
+    QVERIFY(!m_window->Port().Connected());
+}
+
+void TestCapture::watchdogLeavesTheCaptureOnThePanel()
+{
+    const QByteArray bytes = captureBytes(321);
+    const QString path = writeCapture(QStringLiteral("short run.bin"), bytes);
+    openWindow();
+    answerOpen(path);
+    m_window->OpenCapture1->trigger();
+    const QString shown = panelOf(path);
+    QVERIFY(shown.startsWith(QStringLiteral("CAPTURE short run.bin: ")));
+    QCOMPARE(m_window->Panel1->text(), shown);
+    for (int tick = 0; tick < 8; ++tick)
+        m_window->Timer1Timer();
+    QCOMPARE(m_window->Panel1->text(), shown);
+    QCOMPARE(windowTable(), decodeTool(path, 12));
+}
+
+void TestCapture::notACaptureChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+    const QString notCapture = QStringLiteral("\" is not a capture: no sensor frame found in it.");
+    QTest::newRow("text") << QByteArray("RPM,Delay,Deg,Volt L,Volt H;").repeated(40) << notCapture;
+    QTest::newRow("empty") << QByteArray() << notCapture;
+    QTest::newRow("missing") << QByteArray("-") << QStringLiteral("Cannot read file \"");
+}
+
+void TestCapture::notACaptureChangesNothing()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    const QString path = bytes == "-" ? m_dir.filePath(QStringLiteral("nowhere.bin"))
+                                      : writeCapture(QStringLiteral("notes.bin"), bytes);
+    openWindow();
+    Table.FileBin(50, 300, 7, 125, 14);
+    m_window->RefreshGrid();
+    m_window->ShowStatusLine(QStringLiteral("RPM = 5000, 300uS, 7deg, L12.5v, H14v"));
+    const QByteArray tableBefore = windowTable();
+    answerOpen(path);
+    const auto box = WhenErrorBox();
+    m_window->OpenCapture1->trigger();
+    QVERIFY2(box->startsWith(QStringLiteral("Torvidane|")), qPrintable(*box));
+    QVERIFY2(box->contains(expected), qPrintable(*box));
+    QVERIFY2(box->contains(QFileInfo(path).fileName()), qPrintable(*box));
+    QCOMPARE(windowTable(), tableBefore);
+    QCOMPARE(m_window->cellText(1, GridRowOfBin(50)), QStringLiteral("300"));
+    QCOMPARE(m_window->Panel1->text(), QStringLiteral("RPM = 5000, 300uS, 7deg, L12.5v, H14v"));
+    QVERIFY(!m_window->Capture().shown());
+}
+
+void TestCapture::openingClosesTheOpenPort()
+{
+    PseudoTerminal pty;
+    const QString path = writeCapture(QStringLiteral("run.bin"), captureBytes(500));
+    openWindow(QString::fromStdString(pty.slavePath()));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(m_window->Port().Connected());
+    answerOpen(path);
+    m_window->OpenCapture1->trigger();
+    QVERIFY(!m_window->Port().Connected());
+    QTRY_VERIFY_WITH_TIMEOUT(!pty.hasListener(), 5000);
+    QCOMPARE(windowTable(), decodeTool(path, 12));
+    QCOMPARE(m_window->Panel1->text(), panelOf(path));
+}
+
+void TestCapture::newLeavesTheCapture()
+{
+    const QString path = writeCapture(QStringLiteral("run.bin"), captureBytes(500));
+    openWindow();
+    answerOpen(path);
+    m_window->OpenCapture1->trigger();
+    QVERIFY(m_window->Capture().shown());
+    m_window->New1->trigger();
+    QVERIFY(!m_window->Capture().shown());
+    QCOMPARE(windowTable(), QByteArray("RPM,Delay,Deg,Volt L,Volt H\r\n"));
+    // The watchdog is back: no frame for four ticks reads as no connection.
+    for (int tick = 0; tick < 4; ++tick)
+        m_window->Timer1Timer();
+    QCOMPARE(m_window->Panel1->text(), QStringLiteral("NO CONNECTION"));
+}
+
+void TestCapture::startCaptureOpensNoPort()
+{
+    PseudoTerminal pty;
+    const QString path = writeCapture(QStringLiteral("start.bin"), captureBytes(800));
+    openWindow(QString::fromStdString(pty.slavePath()));
+    m_window->setStartCapture(path);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(!m_window->Port().Connected());
+    QVERIFY(!pty.hasListener());
+    QCOMPARE(m_window->Panel1->text(), panelOf(path));
+    QCOMPARE(windowTable(), decodeTool(path, 12));
+    // The port is listed, so Config can connect later.
+    QCOMPARE(Form2->portCount(), 1);
+}
+
+QTEST_MAIN(TestCapture)
+#include "tst_capture.moc"

@@ -1,0 +1,64 @@
+#include "CaptureView.h"
+
+#include "CaptureFile.h"
+#include "CaptureReplay.h"
+#include "FrameDecoder.h"
+#include "RecordingControl.h"
+
+#include <QFileInfo>
+#include <QProgressDialog>
+
+#include <atomic>
+
+namespace {
+
+// A capture that decodes faster than this shows no progress box at all.
+constexpr int ProgressDelayMs = 400;
+constexpr int ProgressSteps = 1000;
+
+}  // namespace
+
+CaptureView::CaptureView(QWidget* owner)
+    : m_owner(owner), m_dialog(owner, QString::fromLatin1(CaptureFilter))
+{
+}
+
+std::optional<DecodedCapture> CaptureView::decode(const QString& path, std::uint8_t sensorPos)
+{
+    DecodedCapture decoded;
+    decoded.table = std::make_unique<AdvanceTable>();
+    // The capture's own position and watchdog count: the live ones are not touched.
+    const std::atomic<std::uint8_t> position{sensorPos};
+    std::atomic<std::int32_t> missedTicks{0};
+    const DecodeTarget target{*decoded.table, position, missedTicks, {}};
+    CaptureReplay replay(target);
+
+    QProgressDialog progress(QStringLiteral("Opening %1 ...").arg(QFileInfo(path).fileName()),
+                             QStringLiteral("Cancel"), 0, ProgressSteps, m_owner);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(ProgressDelayMs);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+    const bool complete = ReplayCaptureFile(path, replay, [&](qint64 done, qint64 total) {
+        if (total > 0)
+            progress.setValue(static_cast<int>(done * ProgressSteps / total));
+        return !progress.wasCanceled();
+    });
+    if (!complete)
+        return std::nullopt;
+    decoded.frames = replay.frames();
+    return decoded;
+}
+
+void CaptureView::show(const QString& path, std::uint64_t frames, std::uint8_t sensorPos)
+{
+    m_shown = true;
+    m_path = path;
+    m_frames = frames;
+    m_sensorPos = sensorPos;
+}
+
+QString CaptureView::panelText() const
+{
+    return QString::fromLatin1(CapturePanelText).arg(QFileInfo(m_path).fileName()).arg(m_frames);
+}
