@@ -20,46 +20,79 @@ QStringList SystemPortCandidates()
     return names;
 }
 
+namespace {
+
+// A name is read as a sequence of tokens: a run of decimal digits (of any script) or a single
+// other character, folded to one letter case. Runs of digits sort by value, at the place the
+// digit '0' has among the characters, so "ttyS2" < "ttyS10" and "a/b" < "a1" < "aa".
+struct Token {
+    bool digits = false;
+    QChar folded;     // the character, when not a run of digits
+    qsizetype begin;  // the run's significant digits: [begin, end) of the name
+    qsizetype end;
+};
+
+Token NextToken(const QString& name, qsizetype& at)
+{
+    Token token{};
+    if (!name[at].isDigit()) {
+        token.folded = name[at].toCaseFolded();
+        ++at;
+        return token;
+    }
+    token.digits = true;
+    const qsizetype start = at;
+    while (at < name.size() && name[at].isDigit())
+        ++at;
+    token.begin = start;
+    while (token.begin + 1 < at && name[token.begin].digitValue() == 0)
+        ++token.begin;
+    token.end = at;
+    return token;
+}
+
+// -1, 0 or 1 as token a sorts before, with or after token b.
+int CompareTokens(const QString& a, const Token& ta, const QString& b, const Token& tb)
+{
+    const char16_t digitPlace = u'0';
+    if (!ta.digits && !tb.digits)
+        return ta.folded == tb.folded ? 0 : (ta.folded < tb.folded ? -1 : 1);
+    if (ta.digits != tb.digits) {
+        // A folded character is never the digit '0' itself, so the two never tie.
+        const char16_t other = ta.digits ? tb.folded.unicode() : ta.folded.unicode();
+        const bool digitsFirst = digitPlace < other;
+        return (ta.digits == digitsFirst) ? -1 : 1;
+    }
+    const qsizetype la = ta.end - ta.begin;
+    const qsizetype lb = tb.end - tb.begin;
+    if (la != lb)
+        return la < lb ? -1 : 1;
+    for (qsizetype k = 0; k < la; ++k) {
+        const int da = a[ta.begin + k].digitValue();
+        const int db = b[tb.begin + k].digitValue();
+        if (da != db)
+            return da < db ? -1 : 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 bool NaturalLess(const QString& a, const QString& b)
 {
     qsizetype i = 0;
     qsizetype j = 0;
     while (i < a.size() && j < b.size()) {
-        if (a[i].isDigit() && b[j].isDigit()) {
-            qsizetype ei = i;
-            qsizetype ej = j;
-            while (ei < a.size() && a[ei].isDigit())
-                ++ei;
-            while (ej < b.size() && b[ej].isDigit())
-                ++ej;
-            // Compare the runs by value without converting: skip leading zeros, then length,
-            // then digit by digit.
-            qsizetype si = i;
-            qsizetype sj = j;
-            while (si + 1 < ei && a[si] == u'0')
-                ++si;
-            while (sj + 1 < ej && b[sj] == u'0')
-                ++sj;
-            if (ei - si != ej - sj)
-                return ei - si < ej - sj;
-            for (; si < ei; ++si, ++sj) {
-                if (a[si] != b[sj])
-                    return a[si] < b[sj];
-            }
-            i = ei;
-            j = ej;
-            continue;
-        }
-        const QChar ca = a[i].toCaseFolded();
-        const QChar cb = b[j].toCaseFolded();
-        if (ca != cb)
-            return ca < cb;
-        ++i;
-        ++j;
+        const Token ta = NextToken(a, i);
+        const Token tb = NextToken(b, j);
+        if (const int order = CompareTokens(a, ta, b, tb); order != 0)
+            return order < 0;
     }
-    if ((a.size() - i) != (b.size() - j))
-        return a.size() - i < b.size() - j;
-    return a < b;  // equal but for case or zeros: any fixed order
+    if ((i < a.size()) != (j < b.size()))
+        return j < b.size();  // a prefix first
+    // The same tokens, told apart by case, leading zeros or digits of another script: the
+    // names' own order decides, so the order stays strict and total.
+    return a < b;
 }
 
 QStringList ProbePorts(const QStringList& candidates, const PortOpener& canOpen)

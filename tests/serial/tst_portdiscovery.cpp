@@ -13,6 +13,8 @@ class TestPortDiscovery : public QObject {
 private Q_SLOTS:
     void naturalOrder_data();
     void naturalOrder();
+    void orderIsStrictWeak_data();
+    void orderIsStrictWeak();
     void keepsThoseThatOpen();
     void leavesOutAHeldPseudoTerminal();
 };
@@ -30,12 +32,48 @@ void TestPortDiscovery::naturalOrder_data()
     QTest::newRow("leading zeros") << QStringList{"x010", "x9"} << QStringList{"x9", "x010"};
     QTest::newRow("paths") << QStringList{"/dev/pts/12", "/dev/pts/3"}
                            << QStringList{"/dev/pts/3", "/dev/pts/12"};
+    QTest::newRow("digits of another script by value")
+        << QStringList{"x10", QString::fromUtf8("x\u0663"), "x2"}
+        << QStringList{"x2", QString::fromUtf8("x\u0663"), "x10"};
+    QTest::newRow("separators before digits, digits before letters")
+        << QStringList{"ab", "a1", "a/b"} << QStringList{"a/b", "a1", "ab"};
 }
 
 void TestPortDiscovery::naturalOrder()
 {
     QFETCH(QStringList, given);
     QTEST(ProbePorts(given, [](const QString&) { return true; }), "sorted");
+}
+
+// Triples on which an order that is not a strict weak order gives itself away; the first was
+// found by fuzzing (fuzz/fuzz_portorder.cpp) the earlier comparison.
+void TestPortDiscovery::orderIsStrictWeak_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("zero of another script")
+        << QStringList{QString::fromUtf8("\u06F0"), QString::fromUtf8("9\u06F0"), "_"};
+    QTest::newRow("case, zeros and scripts")
+        << QStringList{"ttyS01", QString::fromUtf8("ttyS\u0661"), "TTYS1"};
+    QTest::newRow("prefixes") << QStringList{"tty", "ttyS", "tty0"};
+}
+
+void TestPortDiscovery::orderIsStrictWeak()
+{
+    QFETCH(QStringList, names);
+    for (const QString& a : names) {
+        QVERIFY(!NaturalLess(a, a));
+        for (const QString& b : names) {
+            if (a != b)
+                QVERIFY2(NaturalLess(a, b) != NaturalLess(b, a), qPrintable(a + " " + b));
+            for (const QString& c : names)
+                if (NaturalLess(a, b) && NaturalLess(b, c))
+                    QVERIFY2(NaturalLess(a, c), qPrintable(a + " " + b + " " + c));
+        }
+    }
+    // So the list comes out the same whatever order the system gave the names in.
+    QStringList reversed(names.rbegin(), names.rend());
+    QCOMPARE(ProbePorts(names, [](const QString&) { return true; }),
+             ProbePorts(reversed, [](const QString&) { return true; }));
 }
 
 void TestPortDiscovery::keepsThoseThatOpen()
