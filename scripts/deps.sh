@@ -5,10 +5,14 @@ packages=(
     qt6-base-dev qt6-serialport-dev libbenchmark-dev
     xvfb xauth fonts-liberation fonts-dejavu-core
 )
+# clang with libFuzzer's runtime (scripts/fuzz), and clang-format (scripts/format).
+fuzz_packages=(clang libclang-rt-14-dev)
+format_packages=(clang-format)
 
+# ensure_deps [more packages...]: the build's packages and any named.
 ensure_deps() {
     local missing=()
-    for p in "${packages[@]}"; do
+    for p in "${packages[@]}" "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
             missing+=("$p")
     done
