@@ -1,5 +1,6 @@
 // The program module: reads the command line, prepares the application, applies the visual
 // style, creates the windows and runs the message loop until the main window closes.
+#include "PortDiagnosis.h"
 #include "PortDiscovery.h"
 #include "Startup.h"
 #include "Unit1.h"
@@ -9,6 +10,12 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdio>
+
+#include <csignal>
 
 namespace {
 
@@ -16,8 +23,10 @@ namespace {
 // where no display can be opened. Exits for --help, --version and a malformed command line.
 struct CommandLine {
     QString port;
-    QString capture;
+    QStringList ports;  // every --port given, for --list-ports
     bool scan = true;
+    bool listPorts = false;
+    QString capture;
 };
 
 CommandLine parseCommandLine(int& argc, char** argv)
@@ -34,7 +43,8 @@ CommandLine parseCommandLine(int& argc, char** argv)
     const QCommandLineOption port(
         QStringLiteral("port"),
         QStringLiteral("Lists the serial device <device> (such as /dev/ttyUSB0) first and opens "
-                       "it when the window is first shown, whatever port was saved."),
+                       "it when the window is first shown, whatever port was saved. With "
+                       "--list-ports it may be given more than once: each device is checked."),
         QStringLiteral("device"));
     parser.addOption(port);
     const QCommandLineOption noScan(
@@ -42,6 +52,12 @@ CommandLine parseCommandLine(int& argc, char** argv)
         QStringLiteral("Leaves the system's serial ports alone: only the --port device is "
                        "listed."));
     parser.addOption(noScan);
+    const QCommandLineOption listPorts(
+        QStringLiteral("list-ports"),
+        QStringLiteral("Prints every serial port, one a line, with whether it opens and, if not, "
+                       "why and what to do; shows no window. Exit status 0 when at least one "
+                       "port opens, else 1."));
+    parser.addOption(listPorts);
     const QCommandLineOption openCapture(
         QStringLiteral("open-capture"),
         QStringLiteral("Opens the raw capture <file> (as recorded by File > Record raw stream...) "
@@ -49,14 +65,38 @@ CommandLine parseCommandLine(int& argc, char** argv)
         QStringLiteral("file"));
     parser.addOption(openCapture);
     parser.process(options);
-    return {parser.value(port), parser.value(openCapture), !parser.isSet(noScan)};
+    return {parser.value(port), parser.values(port), !parser.isSet(noScan),
+            parser.isSet(listPorts), parser.value(openCapture)};
+}
+
+// --list-ports: opens each port once and closes it; no window, no settings.
+int listPorts(int& argc, char** argv, const CommandLine& commandLine)
+{
+    const QCoreApplication core(argc, argv);
+    const QList<PortDiagnosis> ports =
+        DiagnosePorts(commandLine.scan ? SystemPortCandidates() : QStringList(), commandLine.ports);
+    for (const PortDiagnosis& port : ports)
+        std::printf("%s\n", qPrintable(DiagnosisLine(port)));
+    if (ports.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(NoPortsText()));
+    const bool anyOpens = std::any_of(ports.begin(), ports.end(), [](const PortDiagnosis& p) {
+        return p.verdict == PortVerdict::Opens;
+    });
+    return std::fflush(stdout) == 0 && anyOpens ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+#ifdef SIGXFSZ
+    // Past the file-size limit the system would end the program (the table lost) instead of
+    // failing the write; ignored, the write fails and the export reports it in its error box.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     const CommandLine commandLine = parseCommandLine(argc, argv);
+    if (commandLine.listPorts)
+        return listPorts(argc, argv, commandLine);
 
     QApplication application(argc, argv);
     PrepareApplication();

@@ -6,6 +6,9 @@
 #include "StorageNames.h"
 #include "UserError.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QVariant>
 
 namespace {
@@ -52,6 +55,32 @@ QString ReadText(const QSettings& settings, const char* name)
     if (nul >= 0)
         text.truncate(nul);
     return text;
+}
+
+// How long a save waits for another writer's lock on the settings file.
+constexpr int SettingsLockWaitMs = 300;
+
+// QSettings waits for its lock file without any bound: a folder or a garbage file left under
+// the lock's name would freeze the window for good (a garbage file is only taken for stale
+// after 30 s). So the lock is taken here first, with a bound, and released for QSettings to
+// take at once. A lock left by a process that has ended is cleared by QLockFile itself.
+bool LockIsFree(const QString& fileName, QSettings::Format format)
+{
+#ifdef Q_OS_WIN
+    if (format == QSettings::NativeFormat)
+        return true;  // the registry takes no lock file
+#else
+    Q_UNUSED(format);
+#endif
+    // The lock lives beside the file: on a first save its folder may not exist yet (QSettings
+    // would make it), and no lock can be taken in a missing folder.
+    const QFileInfo file(fileName);
+    QDir().mkpath(file.absolutePath());
+    QLockFile lock(file.absoluteFilePath() + QStringLiteral(".lock"));
+    if (!lock.tryLock(SettingsLockWaitMs))
+        return false;
+    lock.unlock();
+    return true;
 }
 
 // Each value is synced on its own, so a failure names the value that was not written and
@@ -113,10 +142,36 @@ void SettingsStore::write(const QString& port, std::uint8_t sensorPos) const
     const auto settings = open();
     if (settings->status() != QSettings::NoError)
         return;
+    // Before any value is set: with nothing to write, QSettings takes no lock on its way out.
+    if (!LockIsFree(m_fileName, m_format))
+        throw UserError(QString::fromLatin1(FailedToSetDataText).arg(PortValueName).toStdString());
     if (!m_group.isEmpty())
         settings->beginGroup(m_group);
     WriteText(*settings, PortValueName, port);
     WriteText(*settings, SensorPosValueName, QString::number(sensorPos));
+}
+
+QString SettingsStore::readText(const char* name) const
+{
+    const auto settings = open();
+    if (settings->status() != QSettings::NoError)
+        return {};
+    if (!m_group.isEmpty()) {
+        if (!settings->childGroups().contains(m_group, GroupCase))
+            return {};
+        settings->beginGroup(m_group);
+    }
+    return ReadText(*settings, name);
+}
+
+void SettingsStore::writeText(const char* name, const QString& text) const
+{
+    const auto settings = open();
+    if (settings->status() != QSettings::NoError)
+        return;
+    if (!m_group.isEmpty())
+        settings->beginGroup(m_group);
+    WriteText(*settings, name, text);
 }
 
 bool LoadSettings(const SettingsStore& store, PortChoice& ports,

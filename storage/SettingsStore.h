@@ -42,8 +42,16 @@ public:
 
     // Writes "Port" and then "SensorPos" (decimal digits) as texts. Throws UserError
     // "Failed to set data for '<name>'" when a value cannot be written; a value written
-    // before it stays. Does nothing when the store cannot be opened at all.
+    // before it stays. Does nothing when the store cannot be opened at all. Waits at most a
+    // fraction of a second for the store's lock: a lock that stays taken (another writer, or a
+    // leftover file or folder by its name) fails the write of "Port".
     void write(const QString& port, std::uint8_t sensorPos) const;
+
+    // A further text value kept beside Port and SensorPos, read and written by the same rules:
+    // absent reads as the empty text, a value that is not a text throws "Invalid data type",
+    // a failed write "Failed to set data". Reading never creates the store.
+    QString readText(const char* name) const;
+    void writeText(const char* name, const QString& text) const;
 
 private:
     std::unique_ptr<QSettings> open() const;

@@ -8,6 +8,9 @@ constexpr const char* SettingsOrganisation = "Vantorell";
 constexpr const char* WindowsSettingsParent = "HKEY_CURRENT_USER\\Software";
 constexpr const char* PortValueName = "Port";
 constexpr const char* SensorPosValueName = "SensorPos";
+// Saved with the two above: the reference file in use and the tolerance in whole degrees.
+constexpr const char* ReferenceValueName = "Reference";
+constexpr const char* ToleranceValueName = "Tolerance";
 
 // Error texts; %1 and %2 are filled in with QString::arg.
 constexpr const char* InvalidIntegerText = "'%1' is not a valid integer value";
@@ -15,12 +18,16 @@ constexpr const char* InvalidDataTypeText = "Invalid data type for '%1'";
 constexpr const char* FailedToSetDataText = "Failed to set data for '%1'";
 constexpr const char* CannotCreateFileText = "Cannot create file \"%1\". %2";
 constexpr const char* CannotWriteFileText = "Cannot write file \"%1\". %2";
+constexpr const char* CannotReadReferenceText = "Cannot read reference \"%1\": %2";
+constexpr const char* InvalidToleranceText =
+    "The stored %1 '%2' is not a whole number of degrees from 0 to 10; %3 is used";
 constexpr const char* CannotReadFileText = "Cannot read file \"%1\". %2";
 constexpr const char* NotACaptureText = "\"%1\" is not a capture: no sensor frame found in it.";
 
 // The exports' extensions.
 constexpr const char* TextExportExtension = ".txt";
 constexpr const char* XmlExportExtension = ".vantorell";
+constexpr const char* StatsExportExtension = ".csv";
 // Raw captures of the sensor stream, in the format torvidane-sim replays and torvidane-decode
 // reads.
 constexpr const char* CaptureExtension = ".bin";

@@ -2,11 +2,13 @@
 // application's names, the fonts, the visual style and the icon.
 #pragma once
 
+#include "Version.h"
+
 #include <QFont>
 #include <QString>
 
 constexpr const char* AppTitle = "Torvidane";  // also the caption of every error box
-constexpr const char* AppVersion = "1.0";
+constexpr const char* AppVersion = ProgramVersion;
 constexpr const char* StyleName = "Amethyst Kamri";
 
 // The fonts the windows are designed in. They rarely exist outside Windows, so each is

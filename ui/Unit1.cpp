@@ -5,10 +5,12 @@
 #include "CellText.h"
 #include "ChartPictures.h"
 #include "FileName.h"
+#include "PanelTrace.h"
 #include "PictureBox.h"
 #include "PortDiscovery.h"
 #include "ProcessState.h"
 #include "Startup.h"
+#include "StatusPanel.h"
 #include "StorageNames.h"
 #include "TextExport.h"
 #include "TextGrid.h"
@@ -124,13 +126,16 @@ void TForm1::createMenu()
 
 void TForm1::createPanel()
 {
-    Panel1 = new QLabel(QString::fromLatin1(NoConnectionText), centralWidget());
+    Panel1 = new StatusPanel(QString::fromLatin1(NoConnectionText), centralWidget());
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry(0, ClientHeight - PanelHeight, ClientWidth, PanelHeight);
+    // Fixed: a new caption never asks the window to lay itself out again.
+    Panel1->setFixedSize(ClientWidth, PanelHeight);
     Panel1->setAlignment(Qt::AlignCenter);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setFont(CaptionFont());
     Panel1->setTextFormat(Qt::PlainText);
+    TracePanelIfAsked(Panel1);
 }
 
 void TForm1::createPages()
@@ -490,7 +495,7 @@ void TForm1::DrawChart()
 
 void TForm1::ShowStatusLine(const QString& text)
 {
-    Panel1->setText(text);
+    Panel1->showCaption(text);
 }
 
 void TForm1::Timer1Timer()

@@ -5,6 +5,7 @@
 #include "PortUnit.h"
 #include "SaveDialog.h"
 #include "SettingsStore.h"
+#include "StatusPanel.h"
 #include "StatusRelay.h"
 #include "TextTable.h"
 
@@ -72,7 +73,7 @@ public:
     PictureBox* Image2 = nullptr;        // the hidden blank picture
     PictureBox* ImageGrafika = nullptr;  // the transparent plot layer
     PictureBox* Image3 = nullptr;        // the LOGO picture
-    QLabel* Panel1 = nullptr;            // the status line
+    StatusPanel* Panel1 = nullptr;       // the status line, a QLabel
     QTimer* Timer1 = nullptr;
     SaveDialog SaveDialog1{this, QStringLiteral("TEXT|*.txt")};
     SaveDialog SaveDialog2{this, QStringLiteral("Vantorell|*.vantorell")};

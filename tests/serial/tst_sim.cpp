@@ -2,8 +2,10 @@
 #include "PortUnit.h"
 #include "SerialFixture.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,14 +27,25 @@ public:
         }
     }
 
-    // Reads the device path from the first line and opens it.
-    bool open()
+    // Reads the device path from the first line and opens it; what went wrong, or empty.
+    QString open()
     {
-        if (!m_sim.waitForStarted() || !m_sim.waitForReadyRead(10000) || !m_sim.canReadLine())
-            return false;
+        if (!m_sim.waitForStarted(10000))
+            return QStringLiteral("the simulator did not start: ") + m_sim.errorString();
+        const QDeadlineTimer deadline(10000);
+        while (!m_sim.canReadLine()) {
+            if (!m_sim.waitForReadyRead(int(deadline.remainingTime())))
+                return QStringLiteral("no device from the simulator: ") +
+                       QString::fromLocal8Bit(m_sim.readAllStandardError());
+        }
         m_path = QString::fromLocal8Bit(m_sim.readLine().trimmed());
         m_port = std::make_unique<PortUnit>(rig.target());
-        return m_port->OpenPort(m_path);
+        if (!m_port->OpenPort(m_path)) {
+            QSerialPort again(m_path);
+            again.open(QIODevice::ReadWrite);
+            return QStringLiteral("cannot open %1: %2").arg(m_path, again.errorString());
+        }
+        return {};
     }
 
     // True once the simulator said it has sent everything.
@@ -137,7 +150,7 @@ void TestSim::fixedPointDecodes()
 
     SimRun run(arguments);
     run.rig.sensorPos = static_cast<std::uint8_t>(sensorPos);
-    QVERIFY(run.open());
+    QCOMPARE(run.open(), QString());
     QTRY_VERIFY(run.done());
     QTRY_COMPARE(run.rig.log.size(), std::size_t(decoded));
     const std::vector<std::string> expected(std::size_t(decoded), line.toStdString());
@@ -150,7 +163,7 @@ void TestSim::sweepStaysPlausible()
 {
     // 150 frames at line rate are about 1.7 s: most of a 2-second cycle, up and back down.
     SimRun run({"--profile", "sweep", "--sweep-seconds", "2", "--count", "150"});
-    QVERIFY(run.open());
+    QCOMPARE(run.open(), QString());
     QTRY_VERIFY(run.done());
     // Frames between 12000 and 12800 rpm carry a CR in their period count and are lost, as
     // from the real box; the simulator says how many it sent.
@@ -207,7 +220,7 @@ void TestSim::replaysCapture()
     }
 
     SimRun run({"--replay", file});
-    QVERIFY(run.open());
+    QCOMPARE(run.open(), QString());
     QTRY_VERIFY(run.done());
     QTRY_COMPARE(run.rig.log.size(), std::size_t(3));
     QCOMPARE(run.rig.log.lines(), linesOf({frames[0], frames[2], frames[3]}));
@@ -217,7 +230,7 @@ void TestSim::replaysCapture()
 void TestSim::stopsOnSigterm()
 {
     SimRun run({});
-    QVERIFY(run.open());
+    QCOMPARE(run.open(), QString());
     QTRY_VERIFY(run.rig.log.size() >= 10);
     run.process().terminate();
     QVERIFY(run.process().waitForFinished(10000));

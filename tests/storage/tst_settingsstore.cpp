@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSize>
 #include <QTemporaryDir>
 #include <QTest>
@@ -82,11 +84,14 @@ private Q_SLOTS:
     void saveWritesTexts();
     void saveWithoutSelectionWritesEmptyPort();
     void firstRunSaveWritesTwelve();
+    void firstSaveMakesTheFolder();
     void saveWithEmptyListWritesNothing();
     void saveThenLoadInEitherLayout_data();
     void saveThenLoadInEitherLayout();
     void writeFailureIsReported();
     void failedWriteKeepsEarlierValues();
+    void stuckLockFailsTheSave_data();
+    void stuckLockFailsTheSave();
 
     void userStoreFollowsSettingsPath();
 
@@ -299,6 +304,15 @@ void TestSettingsStore::firstRunSaveWritesTwelve()
     QCOMPARE(FileBytes(storePath()), QByteArray("[General]\nPort=COM1\nSensorPos=12\n"));
 }
 
+void TestSettingsStore::firstSaveMakesTheFolder()
+{
+    // A fresh account may have no configuration folder yet; the first save makes it.
+    const QString path = m_dir->filePath(QStringLiteral("new/config/Vantorell.conf"));
+    FakePorts ports = Ports({"COM2"}, 0);
+    SaveSettings(SettingsStore(path, QSettings::IniFormat, {}), ports, m_sensorPos);
+    QCOMPARE(FileBytes(path), QByteArray("[General]\nPort=COM2\nSensorPos=12\n"));
+}
+
 void TestSettingsStore::saveWithEmptyListWritesNothing()
 {
     FakePorts none;
@@ -375,6 +389,55 @@ void TestSettingsStore::failedWriteKeepsEarlierValues()
     QVERIFY(stored.keyExists);
     QCOMPARE(stored.port, QStringLiteral("COM1"));
     QCOMPARE(int(stored.sensorPos), 15);
+}
+
+enum class StuckLock { Folder, Garbage, HeldByAnotherWriter };
+Q_DECLARE_METATYPE(StuckLock)
+
+void TestSettingsStore::stuckLockFailsTheSave_data()
+{
+    QTest::addColumn<StuckLock>("stuck");
+    QTest::newRow("a folder by the lock's name") << StuckLock::Folder;
+    QTest::newRow("a garbage lock file") << StuckLock::Garbage;
+    QTest::newRow("held by another writer") << StuckLock::HeldByAnotherWriter;
+}
+
+void TestSettingsStore::stuckLockFailsTheSave()
+{
+    QFETCH(StuckLock, stuck);
+    FakePorts ports = Ports({"COM1", "COM3"}, 0);
+    m_sensorPos = 15;
+    SaveSettings(store(), ports, m_sensorPos);
+    const QByteArray before = FileBytes(storePath());
+
+    const QString lockPath = storePath() + ".lock";
+    QLockFile other(lockPath);
+    if (stuck == StuckLock::Folder)
+        QVERIFY(QDir().mkdir(lockPath));
+    if (stuck == StuckLock::Garbage) {
+        QFile garbage(lockPath);
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write("\x01\xfe not a lock\n\n\n");
+    }
+    if (stuck == StuckLock::HeldByAnotherWriter)
+        QVERIFY(other.tryLock(0));
+
+    // The save gives up (instead of waiting for the lock for good) and says so.
+    ports.selectPort(1);
+    m_sensorPos = 20;
+    QCOMPARE(ErrorText([&] { SaveSettings(store(), ports, m_sensorPos); }),
+             QStringLiteral("Failed to set data for 'Port'"));
+    QCOMPARE(FileBytes(storePath()), before);
+
+    // Once the lock has gone, saving works again.
+    if (stuck == StuckLock::Folder)
+        QVERIFY(QDir().rmdir(lockPath));
+    if (stuck == StuckLock::Garbage)
+        QVERIFY(QFile::remove(lockPath));
+    other.unlock();
+    QVERIFY(!QFileInfo::exists(lockPath));
+    SaveSettings(store(), ports, m_sensorPos);
+    QCOMPARE(FileBytes(storePath()), QByteArray("[General]\nPort=COM3\nSensorPos=20\n"));
 }
 
 void TestSettingsStore::userStoreFollowsSettingsPath()

@@ -2,9 +2,14 @@
 // display, a wrong option is refused, and --port opens the named device.
 #include "PseudoTerminal.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
+
+#include <sys/resource.h>
+
+#include <csignal>
 
 namespace {
 
@@ -46,6 +51,7 @@ private Q_SLOTS:
     void help();
     void unknownOptionIsRefused();
     void portOpensTheNamedDevice();
+    void fileSizeLimitDoesNotEndTheProgram();
 };
 
 void TestCommandLine::version()
@@ -86,6 +92,41 @@ void TestCommandLine::portOpensTheNamedDevice()
     program.terminate();
     QVERIFY(program.waitForFinished(5000));
     QTRY_VERIFY_WITH_TIMEOUT(!pty.hasListener(), 5000);
+}
+
+void TestCommandLine::fileSizeLimitDoesNotEndTheProgram()
+{
+    // Under a file-size limit (ulimit -f), an export past it must fail as a write, not end the
+    // program with SIGXFSZ: the running program ignores the signal.
+    PseudoTerminal pty;
+    QProcess program;
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.setChildProcessModifier([] {
+        const rlimit limit{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_DFL);  // whatever this test inherited, the program decides
+    });
+    program.start(QStringLiteral(PROGRAM_PATH),
+                  {QStringLiteral("--no-scan"), QStringLiteral("--port"),
+                   QString::fromStdString(pty.slavePath())});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(pty.hasListener(), 10000);
+
+    QFile status(QStringLiteral("/proc/%1/status").arg(program.processId()));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    QByteArray ignored;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigIgn:"))
+            ignored = line.mid(7).trimmed();
+    bool ok = false;
+    const qulonglong mask = ignored.toULongLong(&ok, 16);
+    QVERIFY2(ok, ignored.constData());
+    QVERIFY2(mask & (1ULL << (SIGXFSZ - 1)), ignored.constData());
+
+    program.terminate();
+    QVERIFY(program.waitForFinished(5000));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -4,9 +4,11 @@
 #include "ProcessState.h"
 #include "ProgramWindows.h"
 #include "PseudoTerminal.h"
+#include "VanishingDevice.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSerialPort>
@@ -79,6 +81,7 @@ private Q_SLOTS:
     void configWithoutChangesReconnectsAndSaves();
     void configToAVanishedPortShowsThePortError();
     void noPortAtAllThenConfigTakesOnlyThePosition();
+    void stuckSettingsLockStillCloses();
 };
 
 void TestWorkflow::initTestCase()
@@ -249,14 +252,14 @@ void TestWorkflow::configWithoutChangesReconnectsAndSaves()
 void TestWorkflow::configToAVanishedPortShowsThePortError()
 {
     PseudoTerminal a;
-    auto b = std::make_unique<PseudoTerminal>();
-    const QString bPath = pathOf(*b);
-    ProgramWindows windows({pathOf(a), bPath});
+    VanishingDevice b;
+    ProgramWindows windows({pathOf(a), b.path()});
     Form1->show();
     QVERIFY(Form1->Port().Connected());
 
-    Form2->selectPort(Form2->findPort(bPath));
-    b.reset();  // the device disappears
+    Form2->selectPort(Form2->findPort(b.path()));
+    b.vanish();
+    QVERIFY(!QFile::exists(b.path()));
     const auto configShown =
         whenModal([] { return Form2; },
                   [] {
@@ -293,6 +296,24 @@ void TestWorkflow::noPortAtAllThenConfigTakesOnlyThePosition()
     QVERIFY(!windows.storeExists());
     // With no port in the list, closing saves nothing either.
     QVERIFY(Form1->close());
+    QVERIFY(!windows.storeExists());
+}
+
+void TestWorkflow::stuckSettingsLockStillCloses()
+{
+    PseudoTerminal a;
+    ProgramWindows windows({pathOf(a)});
+    Form1->show();
+    QVERIFY(Form1->Port().Connected());
+    // A folder left where the settings' lock file goes: no lock can ever be taken there.
+    QVERIFY(QDir().mkdir(Form1->Settings().fileName() + ".lock"));
+
+    const auto shown = whenErrorBox();
+    QVERIFY(Form1->close());
+    QCOMPARE(*shown, QStringLiteral("Torvidane|Failed to set data for 'Port'"));
+    QVERIFY(!Form1->isVisible());
+    QVERIFY(!Form1->Port().Connected());
+    QVERIFY(!a.hasListener());
     QVERIFY(!windows.storeExists());
 }
 

@@ -8,6 +8,7 @@
 #include "SensorFrame.h"
 #include "StatsReport.h"
 #include "TextTable.h"
+#include "Version.h"
 
 #include <atomic>
 #include <cerrno>
@@ -40,6 +41,7 @@ constexpr const char* UsageText =
     "  --stats-csv     print no status lines; after the stream, print the per-bin statistics\n"
     "                  as CSV, as File > Export statistics... writes them\n"
     "  --help          print this help and exit\n"
+    "  --version       print the version and exit\n"
     "\n"
     "Without --table or --stats-csv, one status line is printed for every accepted frame.\n"
     "Exit status: 0 on success, 2 on a bad option, an unreadable input or a failed write.\n";
@@ -49,6 +51,7 @@ struct Options {
     bool table = false;
     bool statsCsv = false;
     bool help = false;
+    bool version = false;
     std::optional<std::string> file;  // standard input when absent or "-"
 };
 
@@ -85,6 +88,8 @@ std::variant<Options, Failure> parseArguments(int argc, char** argv)
             optionsEnded = true;
         } else if (!optionsEnded && arg == "--help") {
             options.help = true;
+        } else if (!optionsEnded && arg == "--version") {
+            options.version = true;
         } else if (!optionsEnded && arg == "--table") {
             options.table = true;
         } else if (!optionsEnded && arg == "--stats-csv") {
@@ -214,6 +219,10 @@ int main(int argc, char** argv)
     const Options& options = std::get<Options>(parsed);
     if (options.help) {
         std::fputs(UsageText, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 2;
+    }
+    if (options.version) {
+        std::printf("%s %s\n", ToolName, ProgramVersion);
         return std::fflush(stdout) == 0 ? 0 : 2;
     }
     return run(options);

@@ -3,6 +3,7 @@
 #include "LinePacer.h"
 #include "PseudoTerminal.h"
 #include "SimOptions.h"
+#include "Version.h"
 
 #include <signal.h>
 #include <time.h>
@@ -10,10 +11,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <numbers>
 #include <random>
 #include <string>
@@ -177,6 +180,16 @@ int run(const SimOptions& options)
                          "cut in two and lost, as from the real box\n");
     }
 
+    // Opened before the device appears, so a run that measures loses no frame's time.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, &std::fclose);
+    if (!options.traceFile.empty()) {
+        trace.reset(std::fopen(options.traceFile.c_str(), "w"));
+        if (!trace) {
+            std::fprintf(stderr, "torvidane-sim: cannot write %s\n", options.traceFile.c_str());
+            return 1;
+        }
+    }
+
     PseudoTerminal pty;
     std::printf("%s\n", pty.slavePath().c_str());
     std::fflush(stdout);
@@ -219,6 +232,12 @@ int run(const SimOptions& options)
             pacer.waitForByte(cursor);
             pty.writeSome(chunk);
         }
+        if (trace) {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            std::fprintf(trace.get(), "%lld\n",
+                         static_cast<long long>(
+                             std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+        }
         // Garbage takes line time too.
         const std::size_t used = std::max(slotBytes, chunk.size());
         cursor += used;
@@ -251,6 +270,10 @@ int main(int argc, char** argv)
     }
     if (options->help) {
         std::fputs(SimUsage, stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::printf("torvidane-sim %s\n", ProgramVersion);
         return 0;
     }
     installSignalHandlers();

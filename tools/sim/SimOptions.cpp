@@ -46,12 +46,17 @@ Faults, each every Nth frame (N >= 1):
   --fault-garbage N     1 to 8 random bytes (never a CR) before the frame: that frame is lost
   --seed S              seed of the garbage bytes (default 1)
 
+Measuring:
+  --trace FILE          writes one line per frame sent to FILE: the time its last byte (the
+                        CR) was written, in nanoseconds of the system's monotonic clock
+
 Counts with a byte 13 are avoided where another count gives the same reading. Periods 3328 to
 3583 (about 12000 to 12800 rpm) always carry one: those frames are lost, as from the real box,
 and a bounded run says on standard error how many it sent. With --replay, --count and the
 faults do not apply; "done" is printed when the file has been sent.
 
   --help                shows this text
+  --version             shows the version
 )";
 
 namespace {
@@ -75,6 +80,10 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
         const std::string_view name = argv[i];
         if (name == "--help" || name == "-h") {
             options.help = true;
+            return options;
+        }
+        if (name == "--version") {
+            options.version = true;
             return options;
         }
         if (name == "--loop") {
@@ -161,6 +170,8 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
         } else if (name == "--fault-garbage") {
             if (!positive(options.faultGarbage))
                 return bad("at least 1");
+        } else if (name == "--trace") {
+            options.traceFile = value;
         } else if (name == "--seed") {
             if (!parseNumber(value, options.seed))
                 return bad("a whole number");

@@ -24,7 +24,9 @@ struct SimOptions {
     std::uint64_t faultOverrange = 0;
     std::uint64_t faultGarbage = 0;
     std::uint32_t seed = 1;
+    std::string traceFile;  // when set: the steady-clock time of every frame's last byte written
     bool help = false;
+    bool version = false;
 };
 
 // Parses argv; on a mistake, error says what was wrong and the result is empty.

@@ -1,0 +1,30 @@
+#!/usr/bin/python3
+"""The script a hobbyist would write instead of Torvidane: pyserial, cut at CR, decode, print.
+
+  status_script.py DEVICE   (the baseline of scripts/live-bench; Debian's python3-serial)
+"""
+import struct
+import sys
+
+import serial
+
+port = serial.Serial(sys.argv[1], 9600, bytesize=8, parity="N", stopbits=1, timeout=None)
+pending = b""
+while True:
+    pending += port.read(port.in_waiting or 1)
+    *chunks, pending = pending.split(b"\r")
+    for chunk in chunks:
+        if len(chunk) != 10:
+            continue
+        left, right, delay, period, volt_low, volt_high = struct.unpack("<HHHHBB", chunk)
+        if max(left, right, delay, period) > 60000:
+            left = right = delay = period = 0
+        if period == 0:
+            continue
+        rpm = (1000000 // period) * 43 // 100 * 100
+        delay_us = round(delay * 351 / 250)
+        advance = round(12 - delay / (period / 360))
+        polarity = "POSITIVE, " if left < right else "NEGATIVE, " if left > right else ""
+        volts = f"{volt_low // 10}.{volt_low % 10}" if volt_low % 10 else f"{volt_low // 10}"
+        print(f"{polarity}RPM = {rpm}, {delay_us}uS, {advance}deg, L{volts}v, H{volt_high}v",
+              flush=True)

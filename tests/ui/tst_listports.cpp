@@ -1,0 +1,153 @@
+// torvidane --list-ports run as the user runs it, with no display, on pseudo-terminals only
+// (--no-scan keeps the machine's own ports out): one that opens, one that another Torvidane
+// holds, one that is gone.
+#include "PseudoTerminal.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QProcessEnvironment withoutDisplay()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    return environment;
+}
+
+struct Run {
+    int exitCode = -1;
+    QStringList lines;
+    QString err;
+};
+
+Run listPorts(const QStringList& devices)
+{
+    QStringList arguments{QStringLiteral("--list-ports"), QStringLiteral("--no-scan")};
+    for (const QString& device : devices)
+        arguments << QStringLiteral("--port") << device;
+    QProcess program;
+    program.setProcessEnvironment(withoutDisplay());
+    program.start(QStringLiteral(PROGRAM_PATH), arguments);
+    Run result;
+    if (!program.waitForFinished(20000))
+        return result;
+    result.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    result.lines =
+        QString::fromLocal8Bit(program.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    result.err = QString::fromLocal8Bit(program.readAllStandardError());
+    return result;
+}
+
+QString pathOf(const PseudoTerminal& pty)
+{
+    return QString::fromStdString(pty.slavePath());
+}
+
+QString busyLine(const QString& path)
+{
+    return path + QStringLiteral(
+                      ": busy: another program holds it open. Close that program (another "
+                      "Torvidane, a serial terminal, a modem manager) and try again.");
+}
+
+QString absentLine(const QString& path)
+{
+    return path + QStringLiteral(": absent: there is no device ") + path +
+           QStringLiteral(". Check that the adapter is plugged in and the name is right.");
+}
+
+// Another copy of the program with its window on the offscreen platform, holding one port.
+class OtherTorvidane {
+public:
+    explicit OtherTorvidane(const QString& device)
+    {
+        QProcessEnvironment environment = withoutDisplay();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_program.setProcessEnvironment(environment);
+        m_program.start(QStringLiteral(PROGRAM_PATH),
+                        {QStringLiteral("--no-scan"), QStringLiteral("--port"), device});
+    }
+    ~OtherTorvidane()
+    {
+        m_program.terminate();
+        if (!m_program.waitForFinished(5000))
+            m_program.kill();
+        m_program.waitForFinished(5000);
+    }
+    OtherTorvidane(const OtherTorvidane&) = delete;
+    OtherTorvidane& operator=(const OtherTorvidane&) = delete;
+    bool running() const { return m_program.state() == QProcess::Running; }
+
+private:
+    QProcess m_program;
+};
+
+}  // namespace
+
+class TestListPorts : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void freeAndHeldAndGone();
+    void noneOpensExitsOne();
+    void noPortAtAllExitsOne();
+};
+
+void TestListPorts::freeAndHeldAndGone()
+{
+    PseudoTerminal free;
+    PseudoTerminal held;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString gone = dir.filePath(QStringLiteral("ttyUSB7"));
+    const OtherTorvidane other(pathOf(held));
+    QTRY_VERIFY_WITH_TIMEOUT(held.hasListener(), 10000);
+    QVERIFY(other.running());
+
+    const Run result = listPorts({pathOf(held), gone, pathOf(free)});
+    QCOMPARE(result.exitCode, 0);
+    QStringList lines = result.lines;
+    QStringList expected{pathOf(free) + QStringLiteral(": opens"), busyLine(pathOf(held)),
+                         absentLine(gone)};
+    // The order is the port list's natural order, tested with the discovery; here, the words.
+    lines.sort();
+    expected.sort();
+    QCOMPARE(lines, expected);
+    // The free port was only opened and closed: nothing was sent to it, nobody holds it now.
+    QCOMPARE(free.bytesFromSlave(), std::size_t(0));
+    QVERIFY(!free.hasListener());
+    QVERIFY(other.running());
+}
+
+void TestListPorts::noneOpensExitsOne()
+{
+    PseudoTerminal held;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString gone = dir.filePath(QStringLiteral("ttyACM0"));
+    const OtherTorvidane other(pathOf(held));
+    QTRY_VERIFY_WITH_TIMEOUT(held.hasListener(), 10000);
+
+    const Run result = listPorts({gone, pathOf(held)});
+    QCOMPARE(result.exitCode, 1);
+    QStringList lines = result.lines;
+    QStringList expected{busyLine(pathOf(held)), absentLine(gone)};
+    lines.sort();
+    expected.sort();
+    QCOMPARE(lines, expected);
+}
+
+void TestListPorts::noPortAtAllExitsOne()
+{
+    const Run result = listPorts({});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.lines, QStringList());
+    QVERIFY(result.err.contains(QLatin1String("No serial port found")));
+}
+
+QTEST_GUILESS_MAIN(TestListPorts)
+#include "tst_listports.moc"
