@@ -94,6 +94,8 @@ void PrepareApplication()
 {
     QApplication::setApplicationName(QString::fromLatin1(AppTitle));
     QApplication::setApplicationVersion(QString::fromLatin1(AppVersion));
+    // Lets the desktop match the window to its menu entry and icon (the Wayland app id).
+    QApplication::setDesktopFileName(QString::fromLatin1(DesktopId));
     QFont::insertSubstitution(QString::fromLatin1(CaptionFamily),
                               QString::fromLatin1(CaptionSubstitute));
     QFont::insertSubstitution(QString::fromLatin1(DefaultFamily),

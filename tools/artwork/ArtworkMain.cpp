@@ -1,10 +1,15 @@
 // Draws the program's artwork with QPainter: the icon in four sizes and the LOGO picture.
-//   torvidane-artwork OUTPUT_DIR  writes icon16.png, icon32.png, icon48.png, icon256.png, logo.png
+//   torvidane-artwork OUTPUT_DIR           writes icon16.png, icon32.png, icon48.png,
+//                                          icon256.png and logo.png
+//   torvidane-artwork OUTPUT_DIR SIZE...   writes only the icon in those sizes (icon<SIZE>.png),
+//                                          e.g. for the desktop's icon theme
+#include <QByteArray>
 #include <QColor>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
+#include <QList>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -178,16 +183,29 @@ int main(int argc, char** argv)
     // QPainter on images needs no display, but the GUI machinery must exist.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: torvidane-artwork OUTPUT_DIR\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: torvidane-artwork OUTPUT_DIR [SIZE...]\n");
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
     if (!QDir().mkpath(out.path()))
         return 1;
 
+    QList<int> sizes{16, 32, 48, 256};
+    if (argc > 2)
+        sizes.clear();
+    for (int i = 2; i < argc; ++i) {
+        bool number = false;
+        const int size = QByteArray(argv[i]).toInt(&number);
+        if (!number || size < 8 || size > 1024) {
+            std::fprintf(stderr, "torvidane-artwork: bad icon size '%s' (8 to 1024)\n", argv[i]);
+            return 2;
+        }
+        sizes << size;
+    }
+
     bool ok = true;
-    for (const int size : {16, 32, 48, 256}) {
+    for (const int size : sizes) {
         QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
         icon.fill(Qt::transparent);
         QPainter p(&icon);
@@ -197,6 +215,8 @@ int main(int argc, char** argv)
         p.end();
         ok = save(icon, out.filePath(QStringLiteral("icon%1.png").arg(size))) && ok;
     }
+    if (argc > 2)
+        return ok ? 0 : 1;
 
     QImage logo(576, 324, QImage::Format_RGB32);
     QPainter p(&logo);
