@@ -1,8 +1,8 @@
 #include "FrameDecoder.h"
 
-#include "CellText.h"
-
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 std::int32_t RoundHalfEven(double value)
 {
@@ -55,19 +55,62 @@ std::optional<Measurement> Measure(const SensorFrame& frame, std::uint8_t sensor
     return m;
 }
 
+namespace {
+
+// Appends to a fixed buffer that is long enough for every line by construction.
+class LineWriter {
+public:
+    explicit LineWriter(char* at) : m_at(at) {}
+    template <std::size_t N>
+    void text(const char (&literal)[N])
+    {
+        std::memcpy(m_at, literal, N - 1);
+        m_at += N - 1;
+    }
+    void number(std::int32_t value) { m_at = std::to_chars(m_at, m_at + 11, value).ptr; }
+    // Tenths of a volt as TenthsText writes them: 125 -> "12.5", 120 -> "12".
+    void tenths(std::uint8_t value)
+    {
+        number(value / 10);
+        if (value % 10 != 0) {
+            *m_at++ = '.';
+            *m_at++ = static_cast<char>('0' + value % 10);
+        }
+    }
+    char* end() const { return m_at; }
+
+private:
+    char* m_at;
+};
+
+}  // namespace
+
+StatusText FormatStatusLine(const Measurement& m)
+{
+    StatusText line;
+    LineWriter out(line.m_chars.data());
+    if (m.polarity == Polarity::Positive)
+        out.text("POSITIVE, ");
+    else if (m.polarity == Polarity::Negative)
+        out.text("NEGATIVE, ");
+    out.text("RPM = ");
+    out.number(m.Rpm);
+    out.text(", ");
+    out.number(m.DelayUs);
+    out.text("uS, ");
+    out.number(m.Advance);
+    out.text("deg, L");
+    out.tenths(m.VoltLow);
+    out.text("v, H");
+    out.number(m.VoltHigh);
+    out.text("v");
+    line.m_size = static_cast<std::size_t>(out.end() - line.m_chars.data());
+    return line;
+}
+
 std::string StatusLine(const Measurement& m)
 {
-    std::string line;
-    if (m.polarity == Polarity::Positive)
-        line = "POSITIVE, ";
-    else if (m.polarity == Polarity::Negative)
-        line = "NEGATIVE, ";
-    line += "RPM = " + DecimalText(m.Rpm);
-    line += ", " + DecimalText(m.DelayUs) + "uS";
-    line += ", " + DecimalText(m.Advance) + "deg";
-    line += ", L" + TenthsText(m.VoltLow) + "v";
-    line += ", H" + DecimalText(m.VoltHigh) + "v";
-    return line;
+    return std::string(FormatStatusLine(m).view());
 }
 
 void DecodeFrame(const DecodeTarget& target, std::span<const std::uint8_t, FrameSize> chunk)

@@ -5,12 +5,15 @@
 #include "AdvanceTable.h"
 #include "SensorFrame.h"
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 constexpr std::uint16_t CountLimit = 60000;  // a count above this zeroes all four counts
 constexpr std::int32_t SpeedConstant = 43;
@@ -39,7 +42,21 @@ std::int32_t DelayMicroseconds(std::uint16_t delayCount);
 // Applies the range rule and the derivations; empty when the frame is not accepted.
 std::optional<Measurement> Measure(const SensorFrame& frame, std::uint8_t sensorPos);
 
+// A status line held in place, built without touching the heap (the decoder builds up to 87
+// a second live and millions offline). The longest possible line has 62 characters.
+class StatusText {
+public:
+    static constexpr std::size_t Capacity = 80;
+    std::string_view view() const { return {m_chars.data(), m_size}; }
+
+private:
+    friend StatusText FormatStatusLine(const Measurement& m);
+    std::array<char, Capacity> m_chars;
+    std::size_t m_size = 0;
+};
+
 // "POSITIVE, RPM = 4300, 281uS, 5deg, L12.5v, H14v".
+StatusText FormatStatusLine(const Measurement& m);
 std::string StatusLine(const Measurement& m);
 
 // Called on the reader thread for every accepted frame; it must return at once.

@@ -72,6 +72,9 @@ void TestFrameDecoder::decodes_data()
     QTest::newRow("sensor position 0")
         << 1 << 2 << 100 << 3600 << 125 << 14 << 0 << 11900 << 140 << -10
         << "POSITIVE, RPM = 11900, 140uS, -10deg, L12.5v, H14v";
+    QTest::newRow("the longest line there can be")
+        << 60000 << 1 << 60000 << 1 << 255 << 255 << 255 << 43000000 << 84240 << -21599745
+        << "NEGATIVE, RPM = 43000000, 84240uS, -21599745deg, L25.5v, H255v";
 }
 
 void TestFrameDecoder::decodes()
