@@ -4,6 +4,7 @@
 #include "ProcessState.h"
 #include "Startup.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +23,9 @@ constexpr const char* PortLabelText = "COM PORT";
 constexpr const char* PositionLabelText = "Sensor position";
 constexpr const char* UnitLabelText = "[deg]";
 constexpr const char* InitialPorts[] = {"COM1", "COM2", "COM3", "COM4"};
+
+// Room the open list needs beside an entry's text: frame, item margins and a scroll bar.
+constexpr int PopupTextMargin = 48;
 
 }  // namespace
 
@@ -93,7 +97,7 @@ TForm2::TForm2(QWidget* parent) : FixedDialog(parent, QString::fromLatin1(Captio
     ComboBox1->setInsertPolicy(QComboBox::InsertAtBottom);
     ComboBox1->setGeometry(184, 32, 145, 36);
     for (const char* port : InitialPorts)
-        ComboBox1->addItem(QString::fromUtf8(port));
+        addPort(QString::fromUtf8(port));
     ComboBox1->setCurrentIndex(0);
 
     Label2 = addLabel(QStringLiteral("Label2"), QString::fromLatin1(PositionLabelText),
@@ -125,9 +129,16 @@ TForm2::TForm2(QWidget* parent) : FixedDialog(parent, QString::fromLatin1(Captio
     Button1->setFocus();
 }
 
+QString PortDisplayName(const QString& name)
+{
+    const QString devices = QStringLiteral("/dev/");
+    return name.startsWith(devices) ? name.mid(devices.size()) : name;
+}
+
 void TForm2::clearPorts()
 {
     ComboBox1->clear();
+    ComboBox1->view()->setMinimumWidth(0);
 }
 
 void TForm2::addPort(const QString& name)
@@ -135,9 +146,14 @@ void TForm2::addPort(const QString& name)
     // QComboBox selects the first entry added to an empty list; the list's owner decides what
     // is selected, so an unselected list stays unselected.
     const int selected = ComboBox1->currentIndex();
-    ComboBox1->addItem(name);
+    // The entry shows the name as the system calls the port; the name itself stays with it.
+    ComboBox1->addItem(PortDisplayName(name), name);
     if (selected < 0)
         ComboBox1->setCurrentIndex(-1);
+    // The box keeps its designed width; the list it opens is as wide as its longest entry.
+    const int needed =
+        ComboBox1->fontMetrics().horizontalAdvance(PortDisplayName(name)) + PopupTextMargin;
+    ComboBox1->view()->setMinimumWidth(std::max(ComboBox1->view()->minimumWidth(), needed));
 }
 
 int TForm2::portCount() const
@@ -148,7 +164,7 @@ int TForm2::portCount() const
 int TForm2::findPort(const QString& name) const
 {
     for (int i = 0; i < ComboBox1->count(); ++i)
-        if (ComboBox1->itemText(i).compare(name, Qt::CaseInsensitive) == 0)
+        if (portAt(i).compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
@@ -165,7 +181,7 @@ void TForm2::selectPort(int index)
 
 QString TForm2::portAt(int index) const
 {
-    return ComboBox1->itemText(index);
+    return ComboBox1->itemData(index).toString();
 }
 
 int TForm2::position() const

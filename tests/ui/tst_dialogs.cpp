@@ -6,6 +6,7 @@
 #include "Unit3.h"
 #include "Unit4.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
 #include <QFontInfo>
@@ -13,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -88,6 +91,9 @@ private Q_SLOTS:
 
     void portListKeepsSelection();
     void findIgnoresCase();
+    void portNamesShowAsTheSystemNamesThem_data();
+    void portNamesShowAsTheSystemNamesThem();
+    void openListFitsTheLongestName();
     void emptyListOpensAndCloses();
     void loadAndSaveThroughDialog();
 
@@ -488,6 +494,73 @@ void TestDialogs::portListKeepsSelection()
     QCOMPARE(form.selectedPort(), 1);
     QCOMPARE(form.portAt(1), QStringLiteral("COM3"));
     QCOMPARE(form.portAt(2), QStringLiteral("COM10"));
+}
+
+void TestDialogs::portNamesShowAsTheSystemNamesThem_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("USB adapter") << "/dev/ttyUSB0"
+                                 << "ttyUSB0";
+    QTest::newRow("modem device") << "/dev/ttyACM1"
+                                  << "ttyACM1";
+    QTest::newRow("already a system name") << "ttyS10"
+                                           << "ttyS10";
+    QTest::newRow("Windows") << "COM3"
+                             << "COM3";
+    QTest::newRow("pseudo-terminal") << "/dev/pts/7"
+                                     << "pts/7";
+    QTest::newRow("outside /dev") << "/tmp/sim/ttyUSB0"
+                                  << "/tmp/sim/ttyUSB0";
+}
+
+void TestDialogs::portNamesShowAsTheSystemNamesThem()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    TForm2& form = m_dialogs->form2;
+    form.clearPorts();
+    form.addPort(QStringLiteral("COM1"));
+    form.addPort(name);
+    QCOMPARE(form.ComboBox1->itemText(1), shown);
+    // The program goes on working with the name itself: opening, saving, finding.
+    QCOMPARE(form.portAt(1), name);
+    QCOMPARE(form.findPort(name.toUpper()), 1);
+    form.selectPort(1);
+    QCOMPARE(form.ComboBox1->currentText(), shown);
+    // The box keeps its designed width, and the name shown fits in it whole.
+    QCOMPARE(form.ComboBox1->geometry(), QRect(184, 32, 145, 36));
+    if (!shown.startsWith(u'/')) {
+        QStyleOptionComboBox option;
+        option.initFrom(form.ComboBox1);
+        const QRect text = form.ComboBox1->style()->subControlRect(
+            QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, form.ComboBox1);
+        QVERIFY2(form.ComboBox1->fontMetrics().horizontalAdvance(shown) <= text.width(),
+                 qPrintable(QStringLiteral("%1 in %2").arg(shown).arg(text.width())));
+    }
+}
+
+void TestDialogs::openListFitsTheLongestName()
+{
+    TForm2& form = m_dialogs->form2;
+    form.clearPorts();
+    const QString longest = QStringLiteral("/home/someone/adapters/ttyUSB-long-name-0");
+    for (const QString& name : {QStringLiteral("/dev/ttyS0"), longest, QStringLiteral("COM3")})
+        form.addPort(name);
+    form.selectPort(0);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.ComboBox1->showPopup();
+    QAbstractItemView* list = form.ComboBox1->view();
+    QTRY_VERIFY(list->isVisible());
+    const QRect entry = list->visualRect(list->model()->index(1, 0));
+    QVERIFY2(list->fontMetrics().horizontalAdvance(longest) <= entry.width(),
+             qPrintable(QStringLiteral("%1 px wide, entry %2 px")
+                            .arg(list->fontMetrics().horizontalAdvance(longest))
+                            .arg(entry.width())));
+    form.ComboBox1->hidePopup();
+    QCOMPARE(form.ComboBox1->width(), 145);
+    form.hide();
 }
 
 void TestDialogs::findIgnoresCase()
