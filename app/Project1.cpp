@@ -27,6 +27,7 @@ struct CommandLine {
     bool scan = true;
     bool listPorts = false;
     QString capture;
+    QString reference;
 };
 
 CommandLine parseCommandLine(int& argc, char** argv)
@@ -64,9 +65,15 @@ CommandLine parseCommandLine(int& argc, char** argv)
                        "when the window is first shown, instead of opening a port."),
         QStringLiteral("file"));
     parser.addOption(openCapture);
+    const QCommandLineOption reference(
+        QStringLiteral("reference"),
+        QStringLiteral("Loads <file>, a text (*.txt) or XML (*.vantorell) export, as the "
+                       "reference curve at start, in place of the one saved."),
+        QStringLiteral("file"));
+    parser.addOption(reference);
     parser.process(options);
-    return {parser.value(port), parser.values(port), !parser.isSet(noScan),
-            parser.isSet(listPorts), parser.value(openCapture)};
+    return {parser.value(port),      parser.values(port),       !parser.isSet(noScan),
+            parser.isSet(listPorts), parser.value(openCapture), parser.value(reference)};
 }
 
 // --list-ports: opens each port once and closes it; no window, no settings.
@@ -104,6 +111,7 @@ int main(int argc, char** argv)
     CreateForms();
     Form1->setStartPort(commandLine.port);
     Form1->setStartCapture(commandLine.capture);
+    Form1->setStartReference(commandLine.reference);
     if (commandLine.scan)
         Form1->setPortCandidates(SystemPortCandidates);
     Form1->show();

@@ -119,8 +119,13 @@ Qt::ItemFlags TextGridModel::flags(const QModelIndex& index) const
 }
 
 TextGrid::TextGrid(int columns, int rows, QWidget* parent)
-    : QTableView(parent), m_model(new TextGridModel(columns, rows, this))
+    : TextGrid(new TextGridModel(columns, rows), parent)
 {
+}
+
+TextGrid::TextGrid(TextGridModel* model, QWidget* parent) : QTableView(parent), m_model(model)
+{
+    m_model->setParent(this);
     setModel(m_model);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::ContiguousSelection);

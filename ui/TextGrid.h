@@ -46,6 +46,8 @@ class TextGrid : public QTableView {
     Q_OBJECT
 public:
     TextGrid(int columns, int rows, QWidget* parent = nullptr);
+    // A grid over a model of its own kind, which the grid takes over.
+    explicit TextGrid(TextGridModel* model, QWidget* parent = nullptr);
 
     int ColCount() const { return m_model->columns(); }
     int RowCount() const { return m_model->rows(); }

@@ -9,7 +9,10 @@
 #include "PictureBox.h"
 #include "PortDiscovery.h"
 #include "ProcessState.h"
+#include "ReferenceOverlay.h"
 #include "Startup.h"
+#include "StatsExport.h"
+#include "StatsPage.h"
 #include "StatusPanel.h"
 #include "StorageNames.h"
 #include "TextExport.h"
@@ -104,6 +107,11 @@ void TForm1::createMenu()
     SaveAs1 = File1->addAction(QStringLiteral("&Save As..."));
     Export1 = File1->addAction(QStringLiteral("&Export ..."));
     OpenCapture1 = File1->addAction(QStringLiteral("&Open capture..."));
+    File1->addSeparator();
+    OpenReference1 = File1->addAction(QStringLiteral("Open &reference..."));
+    ClearReference1 = File1->addAction(QStringLiteral("&Clear reference"));
+    Tolerance1 = File1->addAction(QStringLiteral("&Tolerance..."));
+    ExportStats1 = File1->addAction(QStringLiteral("Export stat&istics..."));
     ConfigPort1 = bar->addAction(QStringLiteral("&Config"));
     Autor1 = bar->addAction(QStringLiteral("&Autor"));
     const std::pair<QAction*, void (TForm1::*)()> items[] = {
@@ -113,6 +121,10 @@ void TForm1::createMenu()
         {OpenCapture1, &TForm1::OpenCapture1Click},
         {ConfigPort1, &TForm1::ConfigPort1Click},
         {Autor1, &TForm1::Autor1Click},
+        {OpenReference1, &TForm1::OpenReference1Click},
+        {ClearReference1, &TForm1::ClearReference1Click},
+        {Tolerance1, &TForm1::Tolerance1Click},
+        {ExportStats1, &TForm1::ExportStats1Click},
     };
     for (const auto& [action, method] : items)
         connect(action, &QAction::triggered, this, handler(method));
@@ -122,6 +134,10 @@ void TForm1::createMenu()
     OpenCapture1->setObjectName(QStringLiteral("OpenCapture1"));
     ConfigPort1->setObjectName(QStringLiteral("ConfigPort1"));
     Autor1->setObjectName(QStringLiteral("Autor1"));
+    OpenReference1->setObjectName(QStringLiteral("OpenReference1"));
+    ClearReference1->setObjectName(QStringLiteral("ClearReference1"));
+    Tolerance1->setObjectName(QStringLiteral("Tolerance1"));
+    ExportStats1->setObjectName(QStringLiteral("ExportStats1"));
 }
 
 void TForm1::createPanel()
@@ -197,6 +213,10 @@ void TForm1::createPages()
     Image3->setPicture(QImage(QStringLiteral(":/artwork/logo.png")));
     PageControl1->addTab(TabSheet2, QStringLiteral("LOGO"));
 
+    TabSheet3 = new StatsPage;
+    TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
+    PageControl1->addTab(TabSheet3, QStringLiteral("STATS"));
+
     PageControl1->setCurrentWidget(TabSheet1);
 }
 
@@ -223,6 +243,9 @@ void TForm1::showEvent(QShowEvent* event)
         return;
     m_shownOnce = true;
     centreOnScreen();
+    guarded([this] { m_reference.loadAtStart(m_settings, m_startReference); });
+    // Nothing loaded leaves the chart as it is.
+    guarded([this] { m_reference.curve() ? ShowReference() : RefreshStats(); });
     guarded([this] { FormShow(); });
 }
 
@@ -284,8 +307,12 @@ void TForm1::FormClose()
 
 void TForm1::saveSettings()
 {
-    if (Form2)
-        SaveSettings(m_settings, *Form2);
+    if (!Form2)
+        return;
+    SaveSettings(m_settings, *Form2);
+    // Written only where the port and the position were, so the store never holds these alone.
+    if (Form2->portCount() > 0)
+        m_reference.save(m_settings);
 }
 
 void TForm1::New1Click()
@@ -391,6 +418,32 @@ std::vector<TextRow> TForm1::exportRows()
     return rows;
 }
 
+void TForm1::OpenReference1Click()
+{
+    if (m_reference.open())
+        ShowReference();
+}
+
+void TForm1::ClearReference1Click()
+{
+    m_reference.clear();
+    ShowReference();
+}
+
+void TForm1::Tolerance1Click()
+{
+    if (m_reference.askTolerance())
+        RefreshStats();
+}
+
+void TForm1::ExportStats1Click()
+{
+    if (!SaveDialog3.Execute())
+        return;
+    WriteStatsCsv(ForceExtension(SaveDialog3.FileName(), QString::fromLatin1(StatsExportExtension)),
+                  Table.readAll(), m_reference.curve());
+}
+
 void TForm1::ConfigPort1Click()
 {
     if (!Form2)
@@ -419,7 +472,7 @@ void TForm1::ConfigPort1Click()
     if (m_closing || Form2->portCount() == 0)
         return;
     if (Port().OpenPort(Form2->portAt(Form2->selectedPort())))
-        SaveSettings(m_settings, *Form2);
+        saveSettings();
     else if (Form4)
         Form4->exec();
 }
@@ -441,6 +494,7 @@ void TForm1::NewMeasurement()
     InitGrid();
     Table.ClearTable();
     ResetChart();
+    RefreshStats();
 }
 
 void TForm1::InitGrid()
@@ -489,6 +543,8 @@ void TForm1::DrawChart()
     // Painting on the copy detaches it from the blank picture, which stays white.
     QImage layer = Image2->picture();
     ImageGrafika->setTransparent(true);
+    if (const ReferenceCurve* reference = m_reference.curve())
+        DrawReference(layer, *reference);
     DrawCurve(layer, Table.snapshot());
     ImageGrafika->setPicture(std::move(layer));
 }
@@ -507,7 +563,19 @@ void TForm1::Timer1Timer()
     if (n < 4) {
         RefreshGrid();
         DrawChart();
+        RefreshStats();
     }
+}
+
+void TForm1::ShowReference()
+{
+    DrawChart();
+    RefreshStats();
+}
+
+void TForm1::RefreshStats()
+{
+    TabSheet3->refresh(Table.readAll(), m_reference.curve(), m_reference.tolerance());
 }
 
 void TForm1::reportError(const QString& text)

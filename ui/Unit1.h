@@ -1,8 +1,9 @@
-// The main window: the menu, the DATA, CHART and LOGO pages, the status panel along the
+// The main window: the menu, the DATA, CHART, LOGO and STATS pages, the status panel along the
 // bottom, the 500 ms tick that refreshes the views, and the program's one serial port.
 #pragma once
 
 #include "PortUnit.h"
+#include "ReferenceCommands.h"
 #include "SaveDialog.h"
 #include "SettingsStore.h"
 #include "StatusPanel.h"
@@ -29,6 +30,7 @@ class QPlainTextEdit;
 class QTabWidget;
 class QTimer;
 class QWidget;
+class StatsPage;
 class TextGrid;
 
 constexpr int GridColumns = 5;
@@ -61,12 +63,18 @@ public:
     QAction* SaveAs1 = nullptr;
     QAction* Export1 = nullptr;
     QAction* OpenCapture1 = nullptr;  // "Open capture..."
+    // File items after the designed three: the reference curve and the statistics.
+    QAction* OpenReference1 = nullptr;
+    QAction* ClearReference1 = nullptr;
+    QAction* Tolerance1 = nullptr;
+    QAction* ExportStats1 = nullptr;
     QAction* ConfigPort1 = nullptr;
     QAction* Autor1 = nullptr;
     QTabWidget* PageControl1 = nullptr;
-    QWidget* TabSheet1 = nullptr;  // "DATA"
-    QWidget* CHART = nullptr;      // "CHART"
-    QWidget* TabSheet2 = nullptr;  // "LOGO"
+    QWidget* TabSheet1 = nullptr;    // "DATA"
+    QWidget* CHART = nullptr;        // "CHART"
+    QWidget* TabSheet2 = nullptr;    // "LOGO"
+    StatsPage* TabSheet3 = nullptr;  // "STATS"
     TextGrid* StringGrid1 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     PictureBox* Image1 = nullptr;        // the axes picture
@@ -77,6 +85,7 @@ public:
     QTimer* Timer1 = nullptr;
     SaveDialog SaveDialog1{this, QStringLiteral("TEXT|*.txt")};
     SaveDialog SaveDialog2{this, QStringLiteral("Vantorell|*.vantorell")};
+    SaveDialog SaveDialog3{this, QStringLiteral("CSV|*.csv")};
 
     // Event handlers. Each runs inside guarded() when its event arrives; calling one directly
     // lets an exception through.
@@ -90,6 +99,10 @@ public:
     void ConfigPort1Click();
     void Autor1Click();
     void Timer1Timer();
+    void OpenReference1Click();
+    void ClearReference1Click();
+    void Tolerance1Click();
+    void ExportStats1Click();
 
     // The measurement views.
     void NewMeasurement();
@@ -98,6 +111,9 @@ public:
     void ResetChart();
     void DrawChart();
     void ShowStatusLine(const QString& text);
+    void RefreshStats();
+    // Redraws the chart and the STATS page after the reference or the tolerance changed.
+    void ShowReference();
 
     // The text of grid cell (col, row): row 0 is the header row, row r shows bin r + 9.
     QString cellText(int col, int row) const;
@@ -109,6 +125,13 @@ public:
     // whatever port was saved.
     void setStartPort(const QString& device) { m_startPort = device; }
     const QString& startPort() const { return m_startPort; }
+
+    // A reference file named on the command line (--reference): loaded at first show in place
+    // of the one saved.
+    void setStartReference(const QString& path) { m_startReference = path; }
+
+    // The reference curve and the tolerance in use.
+    ReferenceCommands& Reference() { return m_reference; }
 
     // Where FormShow finds the ports to probe; none until set. The program gives it the
     // system's serial ports, tests their pseudo-terminals.
@@ -169,6 +192,8 @@ private:
     // Declared after the relay: the reader, which posts to the relay, ends first.
     std::unique_ptr<PortUnit> m_port;
     QString m_startPort;
+    QString m_startReference;
+    ReferenceCommands m_reference{this};
     std::function<QStringList()> m_portCandidates;
     SettingsStore m_settings;
     // Set once the close sequence has begun: a reconnection still pausing must not reopen.

@@ -3,6 +3,7 @@
 #include "PictureBox.h"
 #include "ProcessState.h"
 #include "Startup.h"
+#include "StatsPage.h"
 #include "TextGrid.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -164,10 +165,12 @@ void TestMainWindow::captionTitleAndFrame()
 void TestMainWindow::pagesInOrder()
 {
     QTabWidget* pages = m_window->PageControl1;
-    QCOMPARE(pages->count(), 3);
-    const QStringList titles{"DATA", "CHART", "LOGO"};
-    const QList<QWidget*> sheets{m_window->TabSheet1, m_window->CHART, m_window->TabSheet2};
-    for (int i = 0; i < 3; ++i) {
+    // The designed three, then STATS.
+    QCOMPARE(pages->count(), 4);
+    const QStringList titles{"DATA", "CHART", "LOGO", "STATS"};
+    const QList<QWidget*> sheets{m_window->TabSheet1, m_window->CHART, m_window->TabSheet2,
+                                 m_window->TabSheet3};
+    for (int i = 0; i < 4; ++i) {
         QCOMPARE(pages->tabText(i), titles[i]);
         QCOMPARE(pages->widget(i), sheets[i]);
     }
@@ -208,6 +211,19 @@ void TestMainWindow::menuBar()
     QCOMPARE(file[1]->text(), QStringLiteral("&Save As..."));
     QCOMPARE(file[2], m_window->Export1);
     QCOMPARE(file[2]->text(), QStringLiteral("&Export ..."));
+    // The reference and statistics items follow them together, after a separator.
+    const qsizetype first = file.indexOf(m_window->OpenReference1);
+    QVERIFY(first > 3);
+    QVERIFY(file[first - 1]->isSeparator());
+    const QList<QAction*> added{m_window->OpenReference1, m_window->ClearReference1,
+                                m_window->Tolerance1, m_window->ExportStats1};
+    const QStringList addedTexts{"Open &reference...", "&Clear reference", "&Tolerance...",
+                                 "Export stat&istics..."};
+    QVERIFY(file.size() >= first + 4);
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(file[first + i], added[i]);
+        QCOMPARE(file[first + i]->text(), addedTexts[i]);
+    }
     for (QAction* action : file + top)
         QVERIFY2(action->shortcuts().isEmpty(), qPrintable(action->text()));
 }

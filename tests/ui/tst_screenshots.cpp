@@ -2,6 +2,8 @@
 // fed by the simulator, one PNG per page, kept as test artifacts.
 #include "ProcessState.h"
 #include "Startup.h"
+#include "StatsPage.h"
+#include "TextExport.h"
 #include "TextGrid.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -14,7 +16,10 @@
 #include <QLabel>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSettings>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -37,12 +42,17 @@ private Q_SLOTS:
     void cleanupTestCase();
     void pages_data();
     void pages();
+    void withReference_data();
+    void withReference();
     void dialogs_data();
     void dialogs();
 
 private:
+    void shoot(const QString& name);
+
     QProcess m_sim;
     QDir m_out;
+    QTemporaryDir m_files;
 };
 
 void TestScreenshots::initTestCase()
@@ -60,6 +70,10 @@ void TestScreenshots::initTestCase()
     const QString device = QString::fromLocal8Bit(m_sim.readLine()).trimmed();
     QVERIFY(device.startsWith(QLatin1String("/dev/")));
 
+    // Settings of this run alone: a reference remembered by an earlier run, in a folder gone
+    // since, would greet this one with an error box.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_files.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_files.path());
     PrepareApplication();
     QVERIFY(TrySetStyle(QString::fromLatin1(StyleName)));
     CreateForms();
@@ -85,6 +99,7 @@ void TestScreenshots::pages_data()
     QTest::newRow("data") << 0;
     QTest::newRow("chart") << 1;
     QTest::newRow("logo") << 2;
+    QTest::newRow("stats") << 3;
 }
 
 void TestScreenshots::pages()
@@ -93,13 +108,58 @@ void TestScreenshots::pages()
     Form1->PageControl1->setCurrentIndex(page);
     // Two ticks: the page has been redrawn with fresh data.
     QTest::qWait(1100);
+    shoot(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(Form1->Panel1->text().startsWith(QLatin1String("POSITIVE, RPM = ")));
+}
+
+void TestScreenshots::shoot(const QString& name)
+{
     const QImage shot = Form1->screen()->grabWindow(Form1->winId()).toImage();
     QCOMPARE(shot.size(), Form1->size() * Form1->devicePixelRatio());
-    const QString path = m_out.filePath(
-        QStringLiteral("torvidane-%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));
+    const QString path = m_out.filePath(QStringLiteral("torvidane-%1.png").arg(name));
     QVERIFY(shot.save(path));
     qInfo("screenshot: %s", qPrintable(path));
-    QVERIFY(Form1->Panel1->text().startsWith(QLatin1String("POSITIVE, RPM = ")));
+}
+
+void TestScreenshots::withReference_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("chart-reference") << 1;
+    QTest::newRow("stats-reference") << 3;
+}
+
+void TestScreenshots::withReference()
+{
+    QFETCH(int, page);
+    // A reference as an earlier run would have left it: the curve measured so far, 2 degrees
+    // lower from 10000 rpm on, saved as a text export and read back.
+    const QString path = m_files.filePath(QStringLiteral("earlier-run.txt"));
+    if (!Form1->Reference().curve()) {
+        std::vector<TextRow> rows;
+        const auto bins = Table.snapshot();
+        for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
+            if (!bins[bin].filled())
+                continue;
+            const int advance = bins[bin].Advance - (bin >= 100 ? 2 : 0);
+            rows.push_back({std::to_string(bin * 100), std::to_string(bins[bin].Delay),
+                            std::to_string(advance), "12.5", "14"});
+        }
+        WriteTextExport(path, rows);
+        Form1->Reference().load(path);
+    }
+    Form1->PageControl1->setCurrentIndex(page);
+    QTest::qWait(1100);
+    if (page == 3) {
+        // The rows where the reference drops by 2 degrees, with the last frame's bin among
+        // them: the stream is stopped once a frame falls there.
+        QTRY_VERIFY_WITH_TIMEOUT(Table.readAll().lastBin >= 96 && Table.readAll().lastBin <= 108,
+                                 20000);
+        Form1->Port().ClosePort();
+        Form1->RefreshStats();
+        Form1->TabSheet3->grid()->verticalScrollBar()->setValue(GridRowOfBin(90) - 1);
+        QTest::qWait(200);
+    }
+    shoot(QString::fromLatin1(QTest::currentDataTag()));
 }
 
 void TestScreenshots::dialogs_data()

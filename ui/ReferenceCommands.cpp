@@ -1,0 +1,88 @@
+#include "ReferenceCommands.h"
+
+#include "ReferenceFile.h"
+#include "StatsReport.h"
+#include "StatsSettings.h"
+#include "UserError.h"
+
+#include <QInputDialog>
+#include <QStringList>
+
+#include <algorithm>
+
+ReferenceCommands::ReferenceCommands(QWidget* owner)
+    : m_owner(owner),
+      m_dialog(owner, QString::fromLatin1(ReferenceFilter)),
+      m_tolerance(DefaultTolerance)
+{
+}
+
+void ReferenceCommands::load(const QString& path)
+{
+    ReferenceCurve curve = ReadReferenceFile(path);
+    m_curve = std::move(curve);
+    m_fileName = path;
+}
+
+bool ReferenceCommands::open()
+{
+    if (!m_dialog.Execute())
+        return false;
+    load(m_dialog.FileName());
+    return true;
+}
+
+void ReferenceCommands::clear()
+{
+    m_curve.reset();
+    m_fileName.clear();
+}
+
+bool ReferenceCommands::askTolerance()
+{
+    bool ok = false;
+    const int chosen = QInputDialog::getInt(m_owner, QString::fromLatin1(ToleranceCaption),
+                                            QString::fromLatin1(ToleranceLabel), m_tolerance,
+                                            MinTolerance, MaxTolerance, 1, &ok);
+    if (ok)
+        setTolerance(chosen);
+    return ok;
+}
+
+void ReferenceCommands::setTolerance(int tolerance)
+{
+    m_tolerance = std::clamp(tolerance, MinTolerance, MaxTolerance);
+}
+
+void ReferenceCommands::loadAtStart(const SettingsStore& store, const QString& commandLinePath)
+{
+    QStringList problems;
+    try {
+        m_tolerance = ReadTolerance(store);
+    } catch (const UserError& error) {
+        m_tolerance = DefaultTolerance;
+        problems << QString::fromStdString(error.what());
+    }
+    QString path = commandLinePath;
+    if (path.isEmpty()) {
+        try {
+            path = ReadReferenceName(store);
+        } catch (const UserError& error) {
+            problems << QString::fromStdString(error.what());
+        }
+    }
+    if (!path.isEmpty()) {
+        try {
+            load(path);
+        } catch (const UserError& error) {
+            problems << QString::fromStdString(error.what());
+        }
+    }
+    if (!problems.isEmpty())
+        throw UserError(problems.join(u'\n').toStdString());
+}
+
+void ReferenceCommands::save(const SettingsStore& store) const
+{
+    WriteStatsSettings(store, m_fileName, m_tolerance);
+}

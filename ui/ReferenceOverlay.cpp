@@ -1,0 +1,32 @@
+#include "ReferenceOverlay.h"
+
+#include "ChartPictures.h"
+
+#include <QPainter>
+#include <QPen>
+
+QPolygonF ReferencePoints(const ReferenceCurve& reference)
+{
+    QPolygonF points;
+    for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
+        if (const auto& advance = reference.advance[bin])
+            points << QPointF(5.0 * bin / 2.0, LayerSize.height() - 10.0 * *advance);
+    }
+    return points;
+}
+
+void DrawReference(QImage& layer, const ReferenceCurve& reference)
+{
+    const QPolygonF points = ReferencePoints(reference);
+    if (points.isEmpty())
+        return;
+    QPainter painter(&layer);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    QPen pen(QColor::fromRgb(ReferenceRgb), ReferencePenWidth);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    if (points.size() == 1)
+        painter.drawPoint(points.front());
+    else
+        painter.drawPolyline(points);
+}

@@ -1,0 +1,113 @@
+#include "StatsPage.h"
+
+#include "CellText.h"
+#include "Startup.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QHeaderView>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int RowHeight = 24;
+constexpr int SummaryHeight = 30;
+constexpr int SummaryPixelSize = 17;
+// RPM, Frames, Mean, Min, Max, sigma, Delay uS, Ref, Diff: wide enough for "20000", "-12.3",
+// "-32768" and "+12.3 !" in the page's font.
+constexpr int ColumnWidths[StatsColumns] = {76, 84, 76, 66, 66, 60, 100, 62, 104};
+
+}  // namespace
+
+StatsGridModel::StatsGridModel()
+    : TextGridModel(StatsColumns, StatsGridRows), m_outside(StatsGridRows, false)
+{
+}
+
+void StatsGridModel::setRowMarks(int row, bool current, bool outside)
+{
+    if (row <= 0 || row >= StatsGridRows)
+        return;
+    const bool wasCurrent = m_current == row;
+    if (current && !wasCurrent) {
+        const int before = m_current;
+        m_current = row;
+        rowChanged(before);
+    } else if (!current && wasCurrent) {
+        m_current = -1;
+    }
+    if (current != wasCurrent || outside != m_outside[row]) {
+        m_outside[row] = outside;
+        rowChanged(row);
+    }
+}
+
+void StatsGridModel::rowChanged(int row)
+{
+    if (row <= 0 || row >= StatsGridRows)
+        return;
+    Q_EMIT dataChanged(index(row - 1, 0), index(row - 1, StatsColumns - 1),
+                       {Qt::BackgroundRole, Qt::ForegroundRole});
+}
+
+QVariant StatsGridModel::data(const QModelIndex& index, int role) const
+{
+    if (index.isValid() && (role == Qt::BackgroundRole || role == Qt::ForegroundRole)) {
+        const int row = index.row() + 1;
+        if (role == Qt::BackgroundRole && m_current == row)
+            return QBrush(QColor::fromRgb(CurrentRowRgb));
+        if (m_outside[row])
+            return QBrush(
+                QColor::fromRgb(role == Qt::BackgroundRole ? OutsideRowRgb : OutsideTextRgb));
+    }
+    return TextGridModel::data(index, role);
+}
+
+StatsPage::StatsPage(QWidget* parent)
+    : QWidget(parent),
+      m_model(new StatsGridModel),
+      m_grid(new TextGrid(m_model, this)),
+      m_summary(new QLabel(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_grid->setObjectName(QStringLiteral("StatsGrid"));
+    m_grid->setFont(CaptionFont());
+    m_grid->setDefaultRowHeight(RowHeight);
+    for (int column = 0; column < StatsColumns; ++column) {
+        m_grid->horizontalHeader()->resizeSection(column, ColumnWidths[column]);
+        m_grid->setCellText(column, 0, QString::fromUtf8(StatsHeaders[column]));
+    }
+    for (int bin = FirstShownBin; bin <= LastShownBin; ++bin)
+        m_grid->setCellText(StatsRpm, bin - 9, RpmText(bin));
+    layout->addWidget(m_grid);
+
+    m_summary->setObjectName(QStringLiteral("StatsSummary"));
+    QFont font = CaptionFont();
+    font.setPixelSize(SummaryPixelSize);
+    m_summary->setFont(font);
+    m_summary->setFixedHeight(SummaryHeight);
+    m_summary->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_summary->setContentsMargins(6, 0, 6, 0);
+    m_summary->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_summary);
+}
+
+void StatsPage::refresh(const TableReading& reading, const ReferenceCurve* reference, int tolerance)
+{
+    for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
+        const int row = bin - 9;
+        const StatsRow texts = StatsRowOf(bin, reading.stats[bin], reference, tolerance);
+        for (int column = StatsFrames; column < StatsColumns; ++column)
+            m_grid->setCellText(column, row, texts.texts[column]);
+        m_model->setRowMarks(row, bin == reading.lastBin, texts.outside);
+    }
+    m_summary->setText(QString::fromUtf8(StatsSummaryText(reading, reference, tolerance)));
+}
+
+QString StatsPage::summaryText() const
+{
+    return m_summary->text();
+}

@@ -1,0 +1,66 @@
+// The STATS page: per bin from 1000 to 20000 rpm the number of frames and the spread of the
+// advance and the delay, compared with the reference curve when one is loaded; the bin of the
+// last frame highlighted, bins outside the tolerance marked, and a summary line below.
+#pragma once
+
+#include "AdvanceTable.h"
+#include "ReferenceCurve.h"
+#include "StatsReport.h"
+#include "TextGrid.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <vector>
+
+class QLabel;
+
+constexpr int StatsGridRows = 192;  // the header row and bins 10 to 200, row = bin - 9
+// The highlight of the last frame's row (the style's orange), and the marking of rows outside
+// the tolerance: a pale red ground and dark red text, with the mark after the difference.
+constexpr QRgb CurrentRowRgb = 0xffff8c1a;
+constexpr QRgb OutsideRowRgb = 0xffffd2d2;
+constexpr QRgb OutsideTextRgb = 0xffb00000;
+
+// The grid's texts plus, per row, whether it is the last frame's bin and whether it lies
+// outside the tolerance.
+class StatsGridModel : public TextGridModel {
+    Q_OBJECT
+public:
+    StatsGridModel();
+
+    void setRowMarks(int row, bool current, bool outside);
+    bool isCurrent(int row) const { return m_current == row; }
+    bool isOutside(int row) const { return m_outside[row]; }
+
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    void rowChanged(int row);
+
+    int m_current = -1;
+    std::vector<bool> m_outside;
+};
+
+class StatsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatsPage(QWidget* parent = nullptr);
+
+    // Rewrites every row and the summary from one reading of the table; reference is null when
+    // none is loaded.
+    void refresh(const TableReading& reading, const ReferenceCurve* reference, int tolerance);
+
+    QString cellText(int column, int row) const { return m_grid->cellText(column, row); }
+    bool isCurrentRow(int row) const { return m_model->isCurrent(row); }
+    bool isOutsideRow(int row) const { return m_model->isOutside(row); }
+    QString summaryText() const;
+
+    TextGrid* grid() const { return m_grid; }
+    QLabel* summary() const { return m_summary; }
+
+private:
+    StatsGridModel* m_model;
+    TextGrid* m_grid;
+    QLabel* m_summary;
+};
