@@ -1,9 +1,10 @@
-// Speed of the byte path the reader runs per frame: cutting the stream at CRs and decoding,
-// filing and handing over each 11-byte chunk; and of the decoder alone.
+// Speed of the byte path the reader runs per frame: finding the frames in the stream and
+// decoding, filing and handing over each one; and of the decoder alone.
 #include "AdvanceTable.h"
-#include "FrameCutter.h"
 #include "FrameDecoder.h"
+#include "FrameSync.h"
 #include "SensorFrame.h"
+#include "StreamMaker.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,38 +77,77 @@ struct LatestText {
     }
 };
 
-// Argument: how many bytes reach the cutter at a time (one frame per read live, large blocks
-// in the offline decoder).
-void BM_CutAndDecode(benchmark::State& state)
+// A stream where 13s are everywhere: 13 V in every frame, and more 13s at random places.
+const std::vector<std::uint8_t>& thirteenHeavyStream()
 {
-    const std::vector<std::uint8_t>& stream = recordedStream();
-    const auto piece = static_cast<std::size_t>(state.range(0));
+    static const std::vector<std::uint8_t> stream = [] {
+        StreamSpec spec{CrKind::FixedOffset, 9};
+        spec.frames = StreamFrames;
+        spec.seed = 20240612;
+        std::vector<std::uint8_t> bytes = makeStream(spec).bytes;
+        std::mt19937 random(3);
+        std::uniform_int_distribution<int> percent(0, 99);
+        // One more 13 in about one frame of eight, in the counts' low bytes.
+        for (std::size_t at = 0; at + FrameSize <= bytes.size(); at += FrameSize)
+            if (percent(random) < 12)
+                bytes[at + 2 * std::size_t(percent(random) % 4)] = FrameTerminator;
+        return bytes;
+    }();
+    return stream;
+}
+
+// Argument 0: the stream (0 recorded, 1 13-heavy); argument 1: how many bytes reach the framer
+// at a time (one frame per read live, large blocks in the offline decoder).
+void BM_FrameAndDecode(benchmark::State& state)
+{
+    const std::vector<std::uint8_t>& stream =
+        state.range(0) == 0 ? recordedStream() : thirteenHeavyStream();
+    const auto piece = static_cast<std::size_t>(state.range(1));
     AdvanceTable table;
     const std::atomic<std::uint8_t> sensorPos{12};
     std::atomic<std::int32_t> missedTicks{0};
     LatestText latest;
     const DecodeTarget target{table, sensorPos, missedTicks, latest.sink()};
-    FrameCutter cutter;
-    const auto onChunk = [&target](std::span<const std::uint8_t> chunk) {
-        if (chunk.size() == FrameSize)
-            DecodeFrame(target, chunk.first<FrameSize>());
+    FrameSync framer;
+    const auto onFrame = [&target](std::span<const std::uint8_t, FrameSize> frame) {
+        DecodeFrame(target, frame);
     };
 
     for (auto _ : state) {
         for (std::size_t at = 0; at < stream.size(); at += piece) {
             const std::size_t n = std::min(piece, stream.size() - at);
-            cutter.feed(std::span<const std::uint8_t>(stream.data() + at, n), onChunk);
+            framer.feed(std::span<const std::uint8_t>(stream.data() + at, n), onFrame);
         }
         benchmark::DoNotOptimize(latest.text.data());
     }
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(cutter.counts().frames),
-                                                    benchmark::Counter::kIsRate);
-    state.counters["frames/pass"] =
-        static_cast<double>(cutter.counts().frames) / static_cast<double>(state.iterations());
+    const auto frames = static_cast<double>(framer.counters().framesDecoded);
+    state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["frames/pass"] = frames / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(stream.size()));
 }
-BENCHMARK(BM_CutAndDecode)->Arg(11)->Arg(65536);
+BENCHMARK(BM_FrameAndDecode)
+    ->ArgNames({"stream", "piece"})
+    ->Args({0, 11})
+    ->Args({0, 65536})
+    ->Args({1, 11})
+    ->Args({1, 65536});
+
+// The framer alone on the 13-heavy stream.
+void BM_FrameOnly(benchmark::State& state)
+{
+    const std::vector<std::uint8_t>& stream = thirteenHeavyStream();
+    FrameSync framer;
+    std::uint64_t sum = 0;
+    for (auto _ : state) {
+        framer.feed(stream,
+                    [&sum](std::span<const std::uint8_t, FrameSize> frame) { sum += frame[6]; });
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["frames/s"] = benchmark::Counter(
+        static_cast<double>(framer.counters().framesDecoded), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FrameOnly);
 
 void BM_DecodeFrame(benchmark::State& state)
 {

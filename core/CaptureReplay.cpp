@@ -2,9 +2,7 @@
 
 void CaptureReplay::feed(std::span<const std::uint8_t> bytes)
 {
-    m_cutter.feed(bytes, [this](std::span<const std::uint8_t> chunk) {
-        // Any other length is what the live reader drops too.
-        if (chunk.size() == FrameSize)
-            DecodeFrame(m_target, chunk.first<FrameSize>());
+    m_framer.feed(bytes, [this](std::span<const std::uint8_t, FrameSize> frame) {
+        DecodeFrame(m_target, frame);
     });
 }

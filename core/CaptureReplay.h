@@ -1,9 +1,9 @@
-// Replay of a raw capture: the recorded bytes run through the live reader's framing and the
+// Replay of a raw capture: the recorded bytes run through the live reader's framer and the
 // decoder, as fast as they come, into whatever target the caller gives.
 #pragma once
 
-#include "FrameCutter.h"
 #include "FrameDecoder.h"
+#include "FrameSync.h"
 
 #include <cstdint>
 #include <span>
@@ -16,10 +16,11 @@ public:
     // The next bytes of the capture, in order; they may be split anywhere.
     void feed(std::span<const std::uint8_t> bytes);
 
-    // Frames the framing handed to the decoder so far.
-    std::uint64_t frames() const { return m_cutter.counts().frames; }
+    // Frames the framer handed to the decoder so far.
+    std::uint64_t frames() const { return m_framer.counters().framesDecoded; }
+    const LinkCounters& counters() const { return m_framer.counters(); }
 
 private:
     const DecodeTarget& m_target;
-    FrameCutter m_cutter;
+    FrameSync m_framer;
 };

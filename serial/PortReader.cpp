@@ -1,7 +1,8 @@
-// The reader thread's body: open, configure, and decode every 11-byte chunk until told to stop.
+// The reader thread's body: open, configure, and decode every frame the framer finds until told
+// to stop.
 #include "PortReader.h"
 
-#include "FrameCutter.h"
+#include "FrameSync.h"
 
 #include <QSerialPort>
 #include <QSocketNotifier>
@@ -63,8 +64,8 @@ bool farSideGone(int fd)
 
 }  // namespace
 
-PortReader::PortReader(QString devicePath, const DecodeTarget& target)
-    : m_devicePath(std::move(devicePath)), m_target(target)
+PortReader::PortReader(QString devicePath, const DecodeTarget& target, PublishedCounters& counters)
+    : m_devicePath(std::move(devicePath)), m_target(target), m_counters(counters)
 {
 }
 
@@ -102,7 +103,7 @@ void PortReader::run()
     setModemLines(port);
     m_applied = readBack(port);
 
-    FrameCutter cutter;
+    FrameSync framer;
     bool watching = true;
 #ifdef Q_OS_UNIX
     // A second descriptor of the same device, watched for the hang-up: one notifier per
@@ -136,10 +137,10 @@ void PortReader::run()
         const std::span<const std::uint8_t> received(
             reinterpret_cast<const std::uint8_t*>(bytes.constData()),
             static_cast<std::size_t>(bytes.size()));
-        cutter.feed(received, [this](std::span<const std::uint8_t> chunk) {
-            if (chunk.size() == FrameSize)
-                DecodeFrame(m_target, chunk.first<FrameSize>());
+        framer.feed(received, [this](std::span<const std::uint8_t, FrameSize> frame) {
+            DecodeFrame(m_target, frame);
         });
+        m_counters.publish(framer.counters());
     });
     QObject::connect(&port, &QSerialPort::errorOccurred, &port,
                      [&](QSerialPort::SerialPortError error) {

@@ -1,8 +1,9 @@
-// The reader thread: owns the open serial port and cuts sensor frames out of what it receives.
+// The reader thread: owns the open serial port and finds sensor frames in what it receives.
 #pragma once
 
 #include "FrameDecoder.h"
 #include "LineSettings.h"
+#include "PublishedCounters.h"
 
 #include <QString>
 #include <QThread>
@@ -11,7 +12,8 @@
 
 class PortReader final : public QThread {
 public:
-    PortReader(QString devicePath, const DecodeTarget& target);
+    // The link counters are published into `counters` after every read.
+    PortReader(QString devicePath, const DecodeTarget& target, PublishedCounters& counters);
     ~PortReader() override;  // stops the thread if it still runs
 
     // Starts the thread and waits until it has opened and configured the port, or failed to.
@@ -35,6 +37,8 @@ private:
     // Set before the thread starts; the reader thread decodes into it (the process-wide state
     // it names carries its own locks and atomics).
     const DecodeTarget& m_target;
+    // Owned by PortUnit; the reader thread publishes into it, the UI thread loads from it.
+    PublishedCounters& m_counters;
     // Fulfilled once by the reader thread with the open result; awaited by the UI thread.
     std::promise<bool> m_opened;
     // Written by the reader thread before it fulfils m_opened; read by the UI thread after.

@@ -17,7 +17,8 @@ bool PortUnit::OpenPort(const QString& name)
     // Callers close first; should one not, the running reader is stopped rather than leaked.
     ClosePort();
     m_connected = false;
-    auto reader = std::make_unique<PortReader>(DevicePath(name), m_target);
+    m_counters.publish(LinkCounters{});
+    auto reader = std::make_unique<PortReader>(DevicePath(name), m_target, m_counters);
     if (!reader->startAndOpen())
         return false;
     m_reader = std::move(reader);

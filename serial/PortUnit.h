@@ -3,6 +3,8 @@
 
 #include "FrameDecoder.h"
 #include "LineSettings.h"
+#include "LinkCounters.h"
+#include "PublishedCounters.h"
 
 #include <QString>
 
@@ -32,9 +34,16 @@ public:
     // port reads them back); default values when no port is open.
     LineSettings AppliedSettings() const;
 
+    // How the link has done since the last OpenPort: bytes, frames, lost and found steps. Read
+    // on the UI thread while the reader runs, without holding it up; zero before any open.
+    LinkCounters linkCounters() const { return m_counters.load(); }
+
 private:
     // Set at construction; the reader thread decodes into it (its parts lock themselves).
     DecodeTarget m_target;
+    // The reader thread publishes into it; the UI thread zeroes it at OpenPort and loads it.
+    // Declared before the reader, so it outlives it.
+    PublishedCounters m_counters;
     // Created, stopped and destroyed on the UI thread; the reader runs inside it.
     std::unique_ptr<PortReader> m_reader;
     // Written and read on the UI thread only.

@@ -65,8 +65,9 @@ private Q_SLOTS:
     void opensWithSensorLineSettings();
     void streamIsDecodedFrameByFrame_data();
     void streamIsDecodedFrameByFrame();
-    void brokenChunksAreLost_data();
-    void brokenChunksAreLost();
+    void damagedStreams_data();
+    void damagedStreams();
+    void linkCountersCountWhatTheReaderSaw();
     void closeWhileFramesArrive();
     void closeWithoutOpenPortDoesNothing();
     void destructorClosesThePort();
@@ -165,7 +166,7 @@ void TestPortUnit::streamIsDecodedFrameByFrame()
     QVERIFY(!rig.table.isFilled(42));
 }
 
-void TestPortUnit::brokenChunksAreLost_data()
+void TestPortUnit::damagedStreams_data()
 {
     QTest::addColumn<std::vector<std::uint8_t>>("bytes");
     QTest::addColumn<QStringList>("expected");
@@ -188,8 +189,9 @@ void TestPortUnit::brokenChunksAreLost_data()
     const QString lineD = QString::fromStdString(lineOf(d));
 
     const Frame crInData = frameBytes(100, 200, 269, 10000);  // delay 269: low byte 13
-    QTest::newRow("data byte 13") << stream({bytesOf(a), bytesOf(crInData), bytesOf(c)})
-                                  << QStringList{lineA, lineC};
+    QTest::newRow("data byte 13 in step")
+        << stream({bytesOf(a), bytesOf(crInData), bytesOf(c)})
+        << QStringList{lineA, QString::fromStdString(lineOf(crInData)), lineC};
     QTest::newRow("9 bytes and a CR")
         << stream({bytesOf(a), std::vector<std::uint8_t>(9, 0x41), {13}, bytesOf(c)})
         << QStringList{lineA, lineC};
@@ -198,13 +200,12 @@ void TestPortUnit::brokenChunksAreLost_data()
         << QStringList{lineA, lineC};
     QTest::newRow("garbage before a frame")
         << stream({bytesOf(a), {1, 2, 3}, bytesOf(c), bytesOf(d)}) << QStringList{lineA, lineD};
-    // 255 of the 301 go at their CR; the other 46 spoil the next chunk too.
     QTest::newRow("300 bytes without a CR")
         << stream({bytesOf(a), std::vector<std::uint8_t>(300, 0x41), {13}, bytesOf(c), bytesOf(d)})
-        << QStringList{lineA, lineD};
+        << QStringList{lineA, lineC, lineD};
 }
 
-void TestPortUnit::brokenChunksAreLost()
+void TestPortUnit::damagedStreams()
 {
     QFETCH(std::vector<std::uint8_t>, bytes);
     QFETCH(QStringList, expected);
@@ -220,6 +221,43 @@ void TestPortUnit::brokenChunksAreLost()
     QVERIFY(pty.write(bytes));
     QTRY_VERIFY(rig.log.contains(lineOf(marker)));
     QCOMPARE(toList(rig.log.lines()), expected);
+}
+
+void TestPortUnit::linkCountersCountWhatTheReaderSaw()
+{
+    PseudoTerminal pty;
+    DecodeRig rig;
+    PortUnit port(rig.target());
+    QCOMPARE(port.linkCounters(), LinkCounters{});
+    QVERIFY(port.OpenPort(pathOf(pty)));
+
+    // Ten frames at 13 V, three bytes of noise, ten more.
+    std::vector<Frame> frames;
+    for (std::uint16_t delay = 200; frames.size() < 20; ++delay)
+        frames.push_back(frameBytes(100, 200, delay, 10000, 125, 13));
+    std::vector<std::uint8_t> bytes = concat({frames.begin(), frames.begin() + 10});
+    bytes.insert(bytes.end(), {1, 2, 3});
+    const std::vector<std::uint8_t> rest = concat({frames.begin() + 10, frames.end()});
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    QVERIFY(pty.write(bytes));
+    QTRY_COMPARE(port.linkCounters().bytesReceived, std::uint64_t(bytes.size()));
+
+    const LinkCounters counters = port.linkCounters();
+    // The frame after the noise is lost with it; all the others are decoded.
+    QCOMPARE(counters.framesDecoded, std::uint64_t(19));
+    QCOMPARE(rig.log.size(), std::size_t(19));
+    QCOMPARE(counters.stepsLost, std::uint64_t(1));
+    QCOMPARE(counters.stepsFound, std::uint64_t(2));
+    QCOMPARE(counters.bytesSkipped, std::uint64_t(3 + FrameSize));
+    QCOMPARE(counters.bytesDropped, std::uint64_t(0));
+
+    // A new open starts from zero.
+    port.ClosePort();
+    QCOMPARE(port.linkCounters(), counters);
+    QVERIFY(port.OpenPort(pathOf(pty)));
+    QCOMPARE(port.linkCounters(), LinkCounters{});
+    QVERIFY(pty.write(frames.front()));
+    QTRY_COMPARE(port.linkCounters().bytesReceived, std::uint64_t(FrameSize));
 }
 
 void TestPortUnit::closeWhileFramesArrive()

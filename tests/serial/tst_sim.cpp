@@ -99,6 +99,8 @@ class TestSim : public QObject {
 private Q_SLOTS:
     void fixedPointDecodes_data();
     void fixedPointDecodes();
+    void faultyFramesAsTheyArrive_data();
+    void faultyFramesAsTheyArrive();
     void sweepStaysPlausible();
     void replaysCapture();
     void stopsOnSigterm();
@@ -128,9 +130,19 @@ void TestSim::fixedPointDecodes_data()
     QTest::newRow("spark after the sensor angle")
         << QStringList{"--rpm", "4300", "--advance", "-6", "--count", "10"} << 12 << 10
         << "POSITIVE, RPM = 4300, 702uS, -6deg, L12.5v, H14v";
+    QTest::newRow("13 V") << QStringList{"--rpm",       "4300", "--advance", "5",
+                                         "--volt-high", "13",   "--count",   "40"}
+                          << 12 << 40 << "POSITIVE, RPM = 4300, 272uS, 5deg, L12.5v, H13v";
+    QTest::newRow("1.3 V, byte by byte")
+        << QStringList{"--rpm", "4300",   "--advance", "5",       "--volt-low",
+                       "13",    "--pace", "byte",      "--count", "40"}
+        << 12 << 40 << "POSITIVE, RPM = 4300, 272uS, 5deg, L1.3v, H14v";
+    // Period 3401 carries 13 in its high byte.
+    QTest::newRow("12600 rpm") << QStringList{"--rpm", "12600", "--advance", "5", "--count", "40"}
+                               << 12 << 40 << "POSITIVE, RPM = 12600, 93uS, 5deg, L12.5v, H14v";
     const QStringList base{"--rpm", "4300", "--advance", "5"};
-    QTest::newRow("every 4th frame with a CR inside")
-        << base + QStringList{"--fault-cr", "4", "--count", "40"} << 12 << 30 << at4300;
+    QTest::newRow("every 4th frame with a byte inserted")
+        << base + QStringList{"--fault-insert", "4", "--count", "40"} << 12 << 30 << at4300;
     QTest::newRow("every 2nd period zero")
         << base + QStringList{"--fault-zero-period", "2", "--count", "30"} << 12 << 15 << at4300;
     QTest::newRow("every 5th count out of range")
@@ -159,31 +171,74 @@ void TestSim::fixedPointDecodes()
     QCOMPARE(run.rig.log.size(), std::size_t(decoded));
 }
 
+void TestSim::faultyFramesAsTheyArrive_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("fewest");  // frames decoded at least
+    QTest::addColumn<int>("most");    // and at most
+    QTest::addColumn<int>("every");   // every Nth frame reads otherLine
+    QTest::addColumn<QString>("otherLine");
+
+    const QStringList base{"--rpm", "4300", "--advance", "5", "--count", "40"};
+    // Delay 194 becomes 13: the frame arrives whole and reads as sent.
+    QTest::newRow("a CR inside every 4th frame")
+        << base + QStringList{"--fault-cr", "4"} << 40 << 40 << 4
+        << "POSITIVE, RPM = 4300, 18uS, 12deg, L12.5v, H14v";
+    // A lost CR takes the next frame with it.
+    QTest::newRow("a byte of every 4th frame left out")
+        << base + QStringList{"--fault-drop", "4"} << 20 << 30 << 0 << QString();
+}
+
+void TestSim::faultyFramesAsTheyArrive()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, fewest);
+    QFETCH(int, most);
+    QFETCH(int, every);
+    QFETCH(QString, otherLine);
+
+    SimRun run(arguments);
+    QCOMPARE(run.open(), QString());
+    QTRY_VERIFY(run.done());
+    QVERIFY(run.closeAndFinish());
+    const auto lines = run.rig.log.lines();
+    QVERIFY2(int(lines.size()) >= fewest && int(lines.size()) <= most,
+             qPrintable(QString::number(lines.size())));
+    const std::string at4300 = "POSITIVE, RPM = 4300, 272uS, 5deg, L12.5v, H14v";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const bool other = every > 0 && (i + 1) % std::size_t(every) == 0;
+        QCOMPARE(lines[i], other ? otherLine.toStdString() : at4300);
+    }
+    static const QRegularExpression summary(QStringLiteral("sent 40 frames, 0 with a byte 13"));
+    QVERIFY(QString::fromLocal8Bit(run.process().readAllStandardError()).contains(summary));
+}
+
 void TestSim::sweepStaysPlausible()
 {
     // 150 frames at line rate are about 1.7 s: most of a 2-second cycle, up and back down.
     SimRun run({"--profile", "sweep", "--sweep-seconds", "2", "--count", "150"});
     QCOMPARE(run.open(), QString());
     QTRY_VERIFY(run.done());
-    // Frames between 12000 and 12800 rpm carry a CR in their period count and are lost, as
-    // from the real box; the simulator says how many it sent.
+    // Frames between 12000 and 12900 rpm carry a 13 in their period count; the simulator says
+    // how many it sent, and every frame is decoded all the same.
     static const QRegularExpression summary(
         QStringLiteral("sent 150 frames, (\\d+) with a byte 13"));
     const auto said = summary.match(QString::fromLocal8Bit(run.process().readAllStandardError()));
     QVERIFY(said.hasMatch());
-    const std::size_t lost = said.captured(1).toUInt();
-    QVERIFY(lost < 20);
-    QTRY_COMPARE(run.rig.log.size(), std::size_t(150) - lost);
+    QVERIFY(said.captured(1).toUInt() > 0);
+    QTRY_COMPARE(run.rig.log.size(), std::size_t(150));
     QVERIFY(run.closeAndFinish());
 
     std::vector<Decoded> points;
     for (const auto& line : run.rig.log.lines())
         points.push_back(parse(line));
+    int inBand = 0;
     for (const Decoded& p : points) {
         QVERIFY2(p.rpm >= 1000 && p.rpm <= 20000, qPrintable(QString::number(p.rpm)));
-        QVERIFY2(p.rpm < 12000 || p.rpm > 12800, qPrintable(QString::number(p.rpm)));
         QVERIFY2(p.advance >= 0 && p.advance <= 12, qPrintable(QString::number(p.advance)));
+        inBand += p.rpm >= 12000 && p.rpm <= 12900;
     }
+    QVERIFY(inBand > 0);
     const auto top =
         std::max_element(points.begin(), points.end(),
                          [](const Decoded& a, const Decoded& b) { return a.rpm < b.rpm; });
@@ -250,8 +305,9 @@ void TestSim::commandLine_data()
     QTest::newRow("help") << QStringList{"--help"} << 0 << "--fault-garbage N";
     QTest::newRow("unknown option") << QStringList{"--bogus", "1"} << 2 << "unknown option --bogus";
     QTest::newRow("speed too low") << QStringList{"--rpm", "10"} << 2 << "bad value for --rpm";
-    QTest::newRow("volts would be a CR")
-        << QStringList{"--rpm", "4300", "--volt-high", "13"} << 2 << "not 13";
+    QTest::newRow("help names the new faults") << QStringList{"--help"} << 0 << "--fault-insert N";
+    QTest::newRow("volts out of range")
+        << QStringList{"--rpm", "4300", "--volt-high", "256"} << 2 << "bad value for --volt-high";
     QTest::newRow("advance past the sensor")
         << QStringList{"--rpm", "4300", "--advance", "13"} << 1 << "no frame gives";
     QTest::newRow("missing capture")

@@ -59,6 +59,9 @@ private Q_SLOTS:
     void inputSources_data();
     void inputSources();
     void largeStreamDecodesEveryFrameOnce();
+    void thirteenVoltStreamPrintsALinePerFrame();
+    void stats_data();
+    void stats();
     void help();
     void errors_data();
     void errors();
@@ -127,14 +130,18 @@ void TestDecodeTool::statusLines_data()
     QTest::newRow("10- and 12-byte chunks are dropped")
         << filler(9) + Cr + filler(11) + Cr + plain(450, 10000, 120, 15)
         << QByteArray("RPM = 4300, 632uS, -4deg, L12v, H15v\n");
-    // Delay 269 has 13 as its low byte: that frame falls apart, the next one is whole.
-    QTest::newRow("data byte 13 loses that frame only")
-        << plain(269, 10000) + plain(450, 10000, 120, 15)
-        << QByteArray("RPM = 4300, 632uS, -4deg, L12v, H15v\n");
-    // 255 of the 301 bytes go at the first CR; the other 46 spoil the first frame's chunk.
-    QTest::newRow("300 bytes without a CR spoil the next frame too")
+    // Delay 269 has 13 as its low byte: once in step, that frame is decoded like any other.
+    QTest::newRow("data byte 13 in step")
+        << plain(200, 10000) + plain(269, 10000) + plain(450, 10000, 120, 15)
+        << QByteArray(
+               "RPM = 4300, 281uS, 5deg, L12.5v, H14v\n"
+               "RPM = 4300, 378uS, 2deg, L12.5v, H14v\n"
+               "RPM = 4300, 632uS, -4deg, L12v, H15v\n");
+    QTest::newRow("300 bytes without a CR lose no frame after them")
         << filler(300) + Cr + plain(200, 10000) + plain(450, 10000, 120, 15)
-        << QByteArray("RPM = 4300, 632uS, -4deg, L12v, H15v\n");
+        << QByteArray(
+               "RPM = 4300, 281uS, 5deg, L12.5v, H14v\n"
+               "RPM = 4300, 632uS, -4deg, L12v, H15v\n");
     QTest::newRow("a frame without its CR at the end is not decoded")
         << plain(200, 10000) + plain(450, 10000).left(10)
         << QByteArray("RPM = 4300, 281uS, 5deg, L12.5v, H14v\n");
@@ -199,7 +206,7 @@ void TestDecodeTool::table_data()
     // Period 2000 is bin 215, filed but never exported; 50000 is bin 8, never filed.
     QTest::newRow("only bins 10 to 200")
         << QStringList{"--table"} << plain(200, 2000) + plain(200, 50000) << Header;
-    QTest::newRow("dropped chunks leave no row")
+    QTest::newRow("skipped chunks leave no row")
         << QStringList{"--table"} << plain(269, 10000) + filler(11) + Cr << Header;
 
     // The statistics CSV of File > Export statistics..., written by the same code.
@@ -286,13 +293,86 @@ void TestDecodeTool::largeStreamDecodesEveryFrameOnce()
     }
 }
 
+void TestDecodeTool::thirteenVoltStreamPrintsALinePerFrame()
+{
+    // A 12 V system that charges: every frame reads 13 V, so every frame carries a 13 before
+    // its CR. Each delay its own line, so a lost or repeated frame shows.
+    constexpr int Frames = 100;
+    QByteArray stream;
+    QList<QByteArray> expected;
+    for (int i = 0; i < Frames; ++i) {
+        const auto delay = static_cast<std::uint16_t>(150 + i);
+        stream += plain(delay, 10000, 125, 13);
+        const int us = (delay * 351 * 2 + 250) / 500;  // 1.404 us a count, to the nearest
+        expected << QByteArray::number(us);
+    }
+    const Result result = run({}, stream);
+    QCOMPARE(result.exitCode, 0);
+    QList<QByteArray> lines = result.out.split('\n');
+    QCOMPARE(lines.takeLast(), QByteArray());
+    // At most 6 may go while the framer first finds the frames; the rest are the last ones.
+    QVERIFY2(lines.size() >= Frames - 6, qPrintable(QString::number(lines.size())));
+    const int first = Frames - int(lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        QVERIFY2(lines[i].startsWith("RPM = 4300, " + expected[first + i] + "uS, "),
+                 lines[i].constData());
+        QVERIFY(lines[i].endsWith(", L12.5v, H13v"));
+    }
+}
+
+void TestDecodeTool::stats_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QByteArray>("counters");
+
+    const QByteArray good = plain(200, 10000);
+    QTest::newRow("clean stream")
+        << QStringList{"--stats"} << good + good + good
+        << QByteArray(
+               "bytes received 33\nframes decoded 3\nbytes skipped 0\nsteps lost 0\n"
+               "steps found 1\nbytes dropped 0\nbytes held at the end 0\n");
+    // The noise costs the frame after it; the last frame has no CR yet.
+    QTest::newRow("noise and an unfinished frame, with --table")
+        << QStringList{"--table", "--stats"} << good + "abc" + good + good + good.left(4)
+        << QByteArray(
+               "bytes received 40\nframes decoded 2\nbytes skipped 14\nsteps lost 1\n"
+               "steps found 2\nbytes dropped 0\nbytes held at the end 4\n");
+    QTest::newRow("nothing") << QStringList{"--stats"} << QByteArray()
+                             << QByteArray(
+                                    "bytes received 0\nframes decoded 0\nbytes skipped 0\n"
+                                    "steps lost 0\nsteps found 0\nbytes dropped 0\n"
+                                    "bytes held at the end 0\n");
+}
+
+void TestDecodeTool::stats()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, stream);
+    QFETCH(QByteArray, counters);
+
+    const Result result = run(arguments, stream);
+    QCOMPARE(result.exitCode, 0);
+    QByteArray expected;
+    for (const QByteArray& line : counters.split('\n'))
+        if (!line.isEmpty())
+            expected += "torvidane-decode: " + line + "\n";
+    QCOMPARE(result.err, expected);
+    // The status lines or the table are as without --stats.
+    QStringList without = arguments;
+    without.removeAll("--stats");
+    QCOMPARE(result.out, run(without, stream).out);
+}
+
 void TestDecodeTool::help()
 {
     const Result result = run({"--help"}, plain(200, 10000));
     QCOMPARE(result.exitCode, 0);
     QVERIFY2(result.out.startsWith(
-                 "Usage: torvidane-decode [--sensor-pos N] [--table | --stats-csv] [FILE]\n"),
+                 "Usage: torvidane-decode [--sensor-pos N] [--table | --stats-csv] [--stats] "
+                 "[FILE]\n"),
              result.out.constData());
+    QVERIFY(result.out.contains("--stats "));
     QVERIFY(!result.out.contains("RPM ="));
     QCOMPARE(result.err, QByteArray());
 }

@@ -65,6 +65,7 @@ private Q_SLOTS:
     void burstQueuesOneHandOverAndShowsTheNewest();
     void decimalPointUnderACommaLocale();
     void closingWhileTheSimulatorStreams();
+    void thirteenVoltsFromTheSimulatorShowStatusLines();
     void unopenablePortShowsThePortError();
 
 private:
@@ -226,6 +227,47 @@ void TestLiveView::closingWhileTheSimulatorStreams()
 
     sim.terminate();
     QVERIFY(sim.waitForFinished(5000));
+}
+
+void TestLiveView::thirteenVoltsFromTheSimulatorShowStatusLines()
+{
+    // A charging 12 V system reads 13 V: every frame carries a 13 just before its CR. About
+    // four seconds of frames, back to back.
+    QProcess sim;
+    sim.start(QStringLiteral(SIM_PATH),
+              {"--rpm", "4300", "--advance", "5", "--volt-high", "13", "--count", "350"});
+    QVERIFY(sim.waitForStarted());
+    QVERIFY(sim.waitForReadyRead(10000));
+    const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
+
+    m_windows = std::make_unique<ProgramWindows>(QStringList(), device);
+    m_window = m_windows->window();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(m_window->Port().Connected());
+    const QString line = QStringLiteral("POSITIVE, RPM = 4300, 272uS, 5deg, L12.5v, H13v");
+
+    // Ticks by hand, each once a frame has come since the last one: the watchdog never gets
+    // past one missed tick, so the panel shows the status line, never "NO CONNECTION".
+    for (int tick = 0; tick < 8; ++tick) {
+        MissedTicks.store(3);
+        QTRY_COMPARE_WITH_TIMEOUT(MissedTicks.load(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), line, 10000);
+        m_window->Timer1Timer();
+        QCOMPARE(m_window->Panel1->text(), line);
+        QTest::qWait(250);
+    }
+    m_window->Timer1Timer();
+    QCOMPARE(m_window->cellText(4, GridRowOfBin(43)), QStringLiteral("13"));
+
+    // Every frame the simulator sent reached the decoder, but for a few while the reader
+    // first found them.
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->Port().linkCounters().bytesReceived,
+                              std::uint64_t(350 * FrameSize), 20000);
+    QVERIFY(m_window->Port().linkCounters().framesDecoded >= 350 - 6);
+
+    QVERIFY(m_window->close());
+    QVERIFY(sim.waitForFinished(10000));
 }
 
 void TestLiveView::unopenablePortShowsThePortError()

@@ -1,9 +1,10 @@
-// torvidane-decode: runs a recorded sensor byte stream through the live reader's framing and
-// decoding and prints the status lines, or the text table or the statistics CSV once the stream
+// torvidane-decode: runs a recorded sensor byte stream through the live reader's framer and
+// decoder and prints the status lines, or the text table or the statistics CSV once the stream
 // has ended.
 #include "AdvanceTable.h"
-#include "FrameCutter.h"
 #include "FrameDecoder.h"
+#include "FrameSync.h"
+#include "LinkCounters.h"
 #include "ProcessState.h"
 #include "SensorFrame.h"
 #include "StatsReport.h"
@@ -31,25 +32,32 @@ constexpr std::size_t ReadBlock = 1 << 16;
 constexpr std::size_t OutputBlock = 1 << 16;
 
 constexpr const char* UsageText =
-    "Usage: torvidane-decode [--sensor-pos N] [--table | --stats-csv] [FILE]\n"
+    "Usage: torvidane-decode [--sensor-pos N] [--table | --stats-csv] [--stats] [FILE]\n"
     "Decodes a recorded sensor byte stream (FILE, or standard input when FILE is absent or \"-\")\n"
-    "with the framing and decoding of the live reader.\n"
+    "with the framer and decoder of the live reader.\n"
     "\n"
     "  --sensor-pos N  sensor position in whole degrees, 0 to 255 (default 12)\n"
     "  --table         print no status lines; after the stream, print the table in the\n"
     "                  text export's format (CR LF line ends)\n"
     "  --stats-csv     print no status lines; after the stream, print the per-bin statistics\n"
     "                  as CSV, as File > Export statistics... writes them\n"
+    "  --stats         after the stream, print the link counters on standard error: bytes\n"
+    "                  received, frames decoded, bytes skipped while out of step, steps lost\n"
+    "                  and found, bytes dropped by the framer's bound, bytes still held at\n"
+    "                  the end (an unfinished frame)\n"
     "  --help          print this help and exit\n"
     "  --version       print the version and exit\n"
     "\n"
-    "Without --table or --stats-csv, one status line is printed for every accepted frame.\n"
+    "Frames are found by their length as well as by their CR, so a frame whose data holds a\n"
+    "byte 13 is decoded too. Without --table or --stats-csv, one status line is printed for\n"
+    "every accepted frame.\n"
     "Exit status: 0 on success, 2 on a bad option, an unreadable input or a failed write.\n";
 
 struct Options {
     std::uint8_t sensorPos = DefaultSensorPos;
     bool table = false;
     bool statsCsv = false;
+    bool stats = false;
     bool help = false;
     bool version = false;
     std::optional<std::string> file;  // standard input when absent or "-"
@@ -94,6 +102,8 @@ std::variant<Options, Failure> parseArguments(int argc, char** argv)
             options.table = true;
         } else if (!optionsEnded && arg == "--stats-csv") {
             options.statsCsv = true;
+        } else if (!optionsEnded && arg == "--stats") {
+            options.stats = true;
         } else if (!optionsEnded && (arg == "--sensor-pos" || arg.starts_with("--sensor-pos="))) {
             std::string_view value;
             if (arg == "--sensor-pos") {
@@ -145,6 +155,21 @@ private:
     int m_errno = 0;
 };
 
+void printStats(const LinkCounters& counters, std::size_t held)
+{
+    const auto line = [](const char* name, std::uint64_t value) {
+        std::fprintf(stderr, "%s: %s %llu\n", ToolName, name,
+                     static_cast<unsigned long long>(value));
+    };
+    line("bytes received", counters.bytesReceived);
+    line("frames decoded", counters.framesDecoded);
+    line("bytes skipped", counters.bytesSkipped);
+    line("steps lost", counters.stepsLost);
+    line("steps found", counters.stepsFound);
+    line("bytes dropped", counters.bytesDropped);
+    line("bytes held at the end", held);
+}
+
 int run(const Options& options)
 {
     const bool fromStdin = !options.file || *options.file == "-";
@@ -171,18 +196,16 @@ int run(const Options& options)
         };
     }
     const DecodeTarget target{table, sensorPos, missedTicks, std::move(sink)};
-    const auto onChunk = [&target](std::span<const std::uint8_t> chunk) {
-        // Any other length is what the live reader drops too.
-        if (chunk.size() == FrameSize)
-            DecodeFrame(target, chunk.first<FrameSize>());
+    const auto onFrame = [&target](std::span<const std::uint8_t, FrameSize> frame) {
+        DecodeFrame(target, frame);
     };
 
-    FrameCutter cutter;
+    FrameSync framer;
     std::vector<std::uint8_t> block(ReadBlock);
     int readErrno = 0;
     while (!output.failed()) {
         const std::size_t n = std::fread(block.data(), 1, block.size(), input);
-        cutter.feed(std::span<const std::uint8_t>(block.data(), n), onChunk);
+        framer.feed(std::span<const std::uint8_t>(block.data(), n), onFrame);
         if (lines.size() >= OutputBlock) {
             output.write(lines);
             lines.clear();
@@ -202,6 +225,8 @@ int run(const Options& options)
         output.write(FormatTextTable(TableRows(table)));
     if (options.statsCsv && readErrno == 0)
         output.write(FormatStatsCsv(table.readAll(), nullptr));
+    if (options.stats)
+        printStats(framer.counters(), framer.held());
     if (const int writeErrno = output.finish(); writeErrno != 0)
         return fail(std::string("cannot write output: ") + std::strerror(writeErrno));
     if (readErrno != 0)

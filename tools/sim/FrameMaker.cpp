@@ -9,11 +9,6 @@
 
 namespace {
 
-bool hasCr(std::uint16_t count)
-{
-    return (count & 0xFF) == 13 || (count >> 8) == 13;
-}
-
 std::int32_t decodedRpm(std::int32_t period)
 {
     return ((1000000 / period) * SpeedConstant / 100) * 100;
@@ -41,9 +36,9 @@ void SetPolarity(SensorFrame& frame, Polarity polarity)
 
 namespace {
 
-std::optional<MadeFrame> makeFrame(const OperatingPoint& point, bool avoidCr)
+std::optional<MadeFrame> makeFrame(const OperatingPoint& point)
 {
-    if (!(point.rpm >= 100) || point.voltLow == 13 || point.voltHigh == 13)
+    if (!(point.rpm >= 100))
         return std::nullopt;
 
     // RPM = ((1000000 div P) x 43 div 100) x 100: the quotient q = 1000000 div P decides the
@@ -59,20 +54,8 @@ std::optional<MadeFrame> makeFrame(const OperatingPoint& point, bool avoidCr)
         const std::int32_t high = std::min<std::int32_t>(1000000 / q, CountLimit);
         if (low > high)
             continue;
-        const auto nearest = static_cast<std::int32_t>(
+        const auto candidate = static_cast<std::int32_t>(
             std::clamp<double>(std::llround(estimate), double(low), double(high)));
-        // Step away from periods with a CR byte, staying inside the range.
-        std::int32_t candidate = 0;
-        for (std::int32_t offset = 0; candidate == 0 && offset <= high - low; ++offset) {
-            for (const std::int32_t p : {nearest - offset, nearest + offset}) {
-                if (p >= low && p <= high && !(avoidCr && hasCr(std::uint16_t(p)))) {
-                    candidate = p;
-                    break;
-                }
-            }
-        }
-        if (candidate == 0)
-            continue;
         const double miss = std::abs(decodedRpm(candidate) - point.rpm);
         const double distance = std::abs(candidate - estimate);
         if (miss < bestMiss || (miss == bestMiss && distance < bestDistance)) {
@@ -93,8 +76,7 @@ std::optional<MadeFrame> makeFrame(const OperatingPoint& point, bool avoidCr)
     std::optional<MadeFrame> best;
     double bestAdvanceMiss = std::numeric_limits<double>::max();
     for (std::int32_t delay = delayCentre - 2; delay <= delayCentre + 2; ++delay) {
-        if (delay < 0 || delay > CountLimit || delay >= period ||
-            (avoidCr && hasCr(std::uint16_t(delay))))
+        if (delay < 0 || delay > CountLimit || delay >= period)
             continue;
         SensorFrame frame;
         SetPolarity(frame, point.polarity);
@@ -123,11 +105,10 @@ std::optional<MadeFrame> makeFrame(const OperatingPoint& point, bool avoidCr)
 
 std::optional<MadeFrame> MakeFrame(const OperatingPoint& point)
 {
-    if (auto made = makeFrame(point, true))
-        return made;
-    // Periods 3328 to 3583 (0x0D00 to 0x0DFF), about 12000 to 12800 rpm, always carry a CR:
-    // the real box sends such frames and they are lost, so the simulator sends them too.
-    auto made = makeFrame(point, false);
+    // Counts are what the engine gives: periods 3328 to 3583 (about 12000 to 12900 rpm) carry
+    // a 13 in their high byte, and so do other counts and voltages now and then, as from the
+    // real box. The framer keeps them.
+    auto made = makeFrame(point);
     if (made) {
         std::array<std::uint8_t, FrameSize> bytes{};
         EncodeFrame(made->frame, bytes);

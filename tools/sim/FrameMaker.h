@@ -20,14 +20,14 @@ struct OperatingPoint {
 struct MadeFrame {
     SensorFrame frame;
     Measurement measured;    // what the decoder makes of it with the same sensor position
-    bool carriesCr = false;  // a data byte is 13: the reader loses this frame
+    bool carriesCr = false;  // a data byte is 13, like the frame's CR
 };
 
 // The frame whose decoded RPM is nearest the wanted one (the period nearest 43,000,000 / rpm
-// among equals) and whose decoded advance is nearest the wanted advance. Counts with a byte 13
-// are avoided; where the speed leaves no other choice (about 12000 to 12800 rpm) the frame
-// carries a CR, as the real box's would, and is lost. Empty when no frame within the counts'
-// range gives that point (an advance beyond the sensor angle, a speed below about 600 rpm).
+// among equals) and whose decoded advance is nearest the wanted advance. Nothing is done to
+// avoid a byte 13: the counts are what the engine gives (about 12000 to 12900 rpm always
+// carries one). Empty when no frame within the counts' range gives that point (an advance
+// beyond the sensor angle, a speed below about 600 rpm).
 std::optional<MadeFrame> MakeFrame(const OperatingPoint& point);
 
 // The left and right counts that name a polarity, as the sensor box sends them.

@@ -104,7 +104,14 @@ public:
             frame.PeriodCount = 0;
         if (every(m_options.faultOverrange))
             frame.DelayCount = CountLimit + 1;
+        if (every(m_options.faultCr))
+            ++m_faulty.cr;
+        if (every(m_options.faultZeroPeriod))
+            ++m_faulty.zeroPeriod;
+        if (every(m_options.faultOverrange))
+            ++m_faulty.overrange;
         if (every(m_options.faultGarbage)) {
+            ++m_faulty.garbage;
             const int length = std::uniform_int_distribution<int>(1, 8)(m_random);
             std::uniform_int_distribution<int> byte(0, 254);
             for (int i = 0; i < length; ++i) {
@@ -114,9 +121,26 @@ public:
         }
         std::array<std::uint8_t, FrameSize> bytes{};
         EncodeFrame(frame, bytes);
-        chunk.insert(chunk.end(), bytes.begin(), bytes.end());
+        const auto at = chunk.insert(chunk.end(), bytes.begin(), bytes.end());
+        if (every(m_options.faultDrop)) {
+            ++m_faulty.drop;
+            chunk.erase(at + std::uniform_int_distribution<long>(0, FrameSize - 1)(m_random));
+        } else if (every(m_options.faultInsert)) {
+            ++m_faulty.insert;
+            // Inside the frame: after its first byte at the earliest, before its CR at the latest.
+            const long where = std::uniform_int_distribution<long>(1, FrameSize - 1)(m_random);
+            const int value = std::uniform_int_distribution<int>(0, 254)(m_random);
+            chunk.insert(chunk.end() - long(FrameSize) + where,
+                         static_cast<std::uint8_t>(value >= 13 ? value + 1 : value));
+        }
         return true;
     }
+
+    // How many frames each fault changed.
+    struct Faulty {
+        std::uint64_t cr = 0, drop = 0, insert = 0, zeroPeriod = 0, overrange = 0, garbage = 0;
+    };
+    const Faulty& faulty() const { return m_faulty; }
 
     std::uint64_t sent() const { return m_sent; }
     // Frames whose own counts needed a byte 13, injected faults aside.
@@ -151,6 +175,7 @@ private:
     std::mt19937 m_random;
     std::uint64_t m_sent = 0;
     std::uint64_t m_carryingCr = 0;
+    Faulty m_faulty;
     std::vector<std::uint8_t> m_replay;
     std::size_t m_replayAt = 0;
 };
@@ -176,8 +201,8 @@ int run(const SimOptions& options)
                      made->frame.DelayCount, StatusLine(made->measured).c_str());
         if (made->carriesCr)
             std::fprintf(stderr,
-                         "torvidane-sim: these counts carry a byte 13: every frame is "
-                         "cut in two and lost, as from the real box\n");
+                         "torvidane-sim: these counts carry a byte 13 in every frame, as "
+                         "from the real box\n");
     }
 
     // Opened before the device appears, so a run that measures loses no frame's time.
@@ -244,11 +269,19 @@ int run(const SimOptions& options)
         streamSeconds += double(used) / lineBytesPerSecond;
     }
     if (ended) {
-        if (options.profile != Profile::Replay)
+        if (options.profile != Profile::Replay) {
+            const auto n = [](std::uint64_t value) {
+                return static_cast<unsigned long long>(value);
+            };
+            const auto& faulty = source.faulty();
             std::fprintf(stderr,
-                         "torvidane-sim: sent %llu frames, %llu with a byte 13 of their own\n",
-                         static_cast<unsigned long long>(source.sent()),
-                         static_cast<unsigned long long>(source.carryingCr()));
+                         "torvidane-sim: sent %llu frames, %llu with a byte 13 of their own; "
+                         "faults: %llu cr, %llu drop, %llu insert, %llu zero-period, "
+                         "%llu overrange, %llu garbage\n",
+                         n(source.sent()), n(source.carryingCr()), n(faulty.cr), n(faulty.drop),
+                         n(faulty.insert), n(faulty.zeroPeriod), n(faulty.overrange),
+                         n(faulty.garbage));
+        }
         std::printf("done\n");
         std::fflush(stdout);
         // The last bytes must reach the reader: a closed master takes queued bytes with it.

@@ -22,8 +22,8 @@ Profiles:
   --rpm R               speed of the fixed point (implies --profile fixed; 600 to 60000)
   --advance A           advance of the fixed point in degrees (default 5; at most the sensor
                         angle, a negative value means the spark comes after it)
-  --volt-low T          fixed point's low voltage in tenths of a volt (default 125, not 13)
-  --volt-high V         fixed point's high voltage in volts (default 14, not 13)
+  --volt-low T          fixed point's low voltage in tenths of a volt, 0 to 255 (default 125)
+  --volt-high V         fixed point's high voltage in volts, 0 to 255 (default 14)
   --sweep-seconds S     length of one sweep cycle (default 20)
   --replay FILE         streams the raw bytes of a capture file at line rate, 11 at a time
   --loop                with --replay: starts over at the end
@@ -40,20 +40,27 @@ Common:
                         the line
 
 Faults, each every Nth frame (N >= 1):
-  --fault-cr N          a data byte 13 (the delay's low byte): the frame is cut in two, lost
+  --fault-cr N          a data byte 13 (the delay's low byte set to 13): the frame still
+                        arrives whole and is decoded, with that delay
+  --fault-drop N        one byte of the frame (any of its 11) is left out: that frame is lost,
+                        and the next one too when the byte left out was the CR
+  --fault-insert N      one random byte (never 13) is added inside the frame: that frame is
+                        lost
   --fault-zero-period N period count 0: the frame is ignored
   --fault-overrange N   a delay count of 60001, above the range: the frame is ignored
   --fault-garbage N     1 to 8 random bytes (never a CR) before the frame: that frame is lost
-  --seed S              seed of the garbage bytes (default 1)
+  --seed S              seed of the garbage, of the dropped bytes' places and of the added
+                        bytes (default 1)
 
 Measuring:
   --trace FILE          writes one line per frame sent to FILE: the time its last byte (the
                         CR) was written, in nanoseconds of the system's monotonic clock
 
-Counts with a byte 13 are avoided where another count gives the same reading. Periods 3328 to
-3583 (about 12000 to 12800 rpm) always carry one: those frames are lost, as from the real box,
-and a bounded run says on standard error how many it sent. With --replay, --count and the
-faults do not apply; "done" is printed when the file has been sent.
+Counts and voltages are what the engine gives, byte 13 or not: periods 3328 to 3583 (about
+12000 to 12900 rpm) always carry one, and 13 V or 1.3 V is a 13 in every frame. Torvidane finds
+such frames by their length. A bounded run says on standard error what it sent: how many
+frames, how many of them with a byte 13 of their own, and how many each fault changed. With
+--replay, --count and the faults do not apply; "done" is printed when the file has been sent.
 
   --help                shows this text
   --version             shows the version
@@ -121,8 +128,8 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
                 return bad("degrees");
         } else if (name == "--volt-low" || name == "--volt-high") {
             unsigned volts = 0;
-            if (!parseNumber(value, volts) || volts > 255 || volts == 13)
-                return bad("0 to 255, not 13");
+            if (!parseNumber(value, volts) || volts > 255)
+                return bad("0 to 255");
             (name == "--volt-low" ? options.point.voltLow : options.point.voltHigh) =
                 static_cast<std::uint8_t>(volts);
         } else if (name == "--sweep-seconds") {
@@ -160,6 +167,12 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
                 return bad("frame or byte");
         } else if (name == "--fault-cr") {
             if (!positive(options.faultCr))
+                return bad("at least 1");
+        } else if (name == "--fault-drop") {
+            if (!positive(options.faultDrop))
+                return bad("at least 1");
+        } else if (name == "--fault-insert") {
+            if (!positive(options.faultInsert))
                 return bad("at least 1");
         } else if (name == "--fault-zero-period") {
             if (!positive(options.faultZeroPeriod))

@@ -19,12 +19,14 @@ struct SimOptions {
     std::uint64_t count = 0;  // frames to send, 0 for no end
     double rate = 0;          // frames a second, 0 for back to back at line rate
     Pace pace = Pace::Frame;
-    std::uint64_t faultCr = 0;  // every Nth frame: delay low byte 13
+    std::uint64_t faultCr = 0;      // every Nth frame: delay low byte 13
+    std::uint64_t faultDrop = 0;    // every Nth frame: one byte left out
+    std::uint64_t faultInsert = 0;  // every Nth frame: one random byte added
     std::uint64_t faultZeroPeriod = 0;
     std::uint64_t faultOverrange = 0;
     std::uint64_t faultGarbage = 0;
-    std::uint32_t seed = 1;
-    std::string traceFile;  // when set: the steady-clock time of every frame's last byte written
+    std::uint32_t seed = 1;  // of the garbage, the dropped bytes' places and the added bytes
+    std::string traceFile;   // when set: the steady-clock time of every frame's last byte written
     bool help = false;
     bool version = false;
 };

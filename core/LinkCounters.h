@@ -1,0 +1,19 @@
+// How the link is doing, as the framer and the reader count it: what came in, what became
+// frames, and what was passed over on the way.
+#pragma once
+
+#include <cstdint>
+
+// Every byte received ends up in exactly one place: in a frame handed over (FrameSize bytes
+// each), skipped, dropped, or still held by the framer:
+//   bytesReceived == FrameSize * framesDecoded + bytesSkipped + bytesDropped + held bytes.
+struct LinkCounters {
+    std::uint64_t bytesReceived = 0;
+    std::uint64_t framesDecoded = 0;  // frames the framer handed to the decoder
+    std::uint64_t bytesSkipped = 0;   // judged not to belong to any frame while out of step
+    std::uint64_t stepsLost = 0;      // times the frame expected in step was not there
+    std::uint64_t stepsFound = 0;     // times the framer locked onto the frames (the first too)
+    std::uint64_t bytesDropped = 0;   // let go unjudged because the held bytes hit their bound
+
+    friend bool operator==(const LinkCounters&, const LinkCounters&) = default;
+};
