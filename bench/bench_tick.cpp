@@ -1,12 +1,14 @@
-// Speed of the main window's refreshing tick with every shown bin filled: the grid refresh and
-// the chart redraw, apart and together, and with the repaint of the visible page.
+// Speed of the main window's refreshing tick with every shown bin filled: the grid refresh, the
+// chart redraw and the STATS page, apart and together, and with the repaint of the visible page.
 #include "AdvanceTable.h"
 #include "ProcessState.h"
 #include "Startup.h"
+#include "TextExport.h"
 #include "Unit1.h"
 
 #include <QApplication>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -99,7 +101,66 @@ void BM_TickAndPaint(benchmark::State& state)
     }
     form.hide();
 }
-BENCHMARK(BM_TickAndPaint)->Arg(0)->Arg(1)->ArgName("page");
+BENCHMARK(BM_TickAndPaint)->Arg(0)->Arg(1)->Arg(3)->ArgName("page");
+
+// A reference over every shown bin, a degree off every third one, read from a text export.
+void loadReference()
+{
+    static QTemporaryDir dir;
+    std::vector<TextRow> rows;
+    for (int bin = FirstShownBin; bin <= LastShownBin; ++bin)
+        rows.push_back({std::to_string(bin * 100), "300",
+                        std::to_string((bin / 6) % 40 + (bin % 3 == 0 ? 2 : 0)), "12", "14"});
+    const QString path = dir.filePath(QStringLiteral("reference.txt"));
+    WriteTextExport(path, rows);
+    window().Reference().load(path);
+}
+
+// The STATS page's refresh alone, every bin filled and its statistics changed.
+void BM_RefreshStats(benchmark::State& state)
+{
+    if (state.range(0))
+        loadReference();
+    else
+        window().Reference().clear();
+    int variant = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        variant ^= 1;
+        fillTable(variant);
+        state.ResumeTiming();
+        window().RefreshStats();
+    }
+    window().Reference().clear();
+}
+BENCHMARK(BM_RefreshStats)->Arg(0)->Arg(1)->ArgName("reference");
+
+// The whole refreshing tick (grid, chart, STATS page) with a reference loaded.
+void BM_TickAllChangedWithReference(benchmark::State& state)
+{
+    loadReference();
+    int variant = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        variant ^= 1;
+        fillTable(variant);
+        MissedTicks.store(0);
+        state.ResumeTiming();
+        window().Timer1Timer();
+    }
+    window().Reference().clear();
+}
+BENCHMARK(BM_TickAllChangedWithReference);
+
+void BM_DrawChartWithReference(benchmark::State& state)
+{
+    loadReference();
+    fillTable(0);
+    for (auto _ : state)
+        window().DrawChart();
+    window().Reference().clear();
+}
+BENCHMARK(BM_DrawChartWithReference);
 
 }  // namespace
 

@@ -22,9 +22,7 @@ void DrawReference(QImage& layer, const ReferenceCurve& reference)
         return;
     QPainter painter(&layer);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    QPen pen(QColor::fromRgb(ReferenceRgb), ReferencePenWidth);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
+    painter.setPen(QPen(QColor::fromRgb(ReferenceRgb), ReferencePenWidth));
     if (points.size() == 1)
         painter.drawPoint(points.front());
     else

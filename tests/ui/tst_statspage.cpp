@@ -1,0 +1,377 @@
+// The STATS page as the tick leaves it: its cells with and without a reference, the last
+// frame's row, rows outside the tolerance, the summary; the tolerance dialog; and
+// File > Export statistics... with its file name rule and its failures.
+#include "ExportFiles.h"
+#include "MenuCommand.h"
+#include "ProcessState.h"
+#include "ProgramWindows.h"
+#include "SaveDialog.h"
+#include "StatsPage.h"
+#include "StatsReport.h"
+#include "TextExport.h"
+
+#include <QDir>
+#include <QInputDialog>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// Bin 20: 10, 12, 14 degrees; bin 30: -3; bin 50: 5 and 6; bin 230 filed, never shown.
+void fillSmallTable()
+{
+    Table.FileBin(20, 300, 10, 120, 14);
+    Table.FileBin(20, 301, 12, 120, 14);
+    Table.FileBin(20, 303, 14, 120, 14);
+    Table.FileBin(30, 500, -3, 120, 14);
+    Table.FileBin(50, 400, 5, 120, 14);
+    Table.FileBin(50, 410, 6, 120, 14);
+}
+
+QStringList shownRow(int bin)
+{
+    QStringList texts;
+    for (int column = 0; column < StatsColumns; ++column)
+        texts << Form1->TabSheet3->cellText(column, GridRowOfBin(bin));
+    return texts;
+}
+
+QColor background(int bin, int column)
+{
+    const QAbstractItemModel* model = Form1->TabSheet3->grid()->model();
+    return model->data(model->index(GridRowOfBin(bin) - 1, column), Qt::BackgroundRole)
+        .value<QBrush>()
+        .color();
+}
+
+QColor foreground(int bin, int column)
+{
+    const QAbstractItemModel* model = Form1->TabSheet3->grid()->model();
+    return model->data(model->index(GridRowOfBin(bin) - 1, column), Qt::ForegroundRole)
+        .value<QBrush>()
+        .color();
+}
+
+}  // namespace
+
+class TestStatsPage : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void layoutAndHeaders();
+    void rowTexts_data();
+    void rowTexts();
+    void outsideRowsAreMarked();
+    void lastFrameRowIsHighlighted();
+    void summaryLine();
+    void newEmptiesThePage();
+    void toleranceDialog_data();
+    void toleranceDialog();
+
+    void exportWritesTheCsv();
+    void exportForcesCsvExtension();
+    void exportToMissingFolderShowsError();
+    void failedExportKeepsOldFile();
+
+private:
+    void loadSmallReference();
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+
+    std::unique_ptr<ProgramWindows> m_windows;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestStatsPage::initTestCase()
+{
+    PrepareApplication();
+}
+
+void TestStatsPage::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    MissedTicks.store(0);
+    m_windows = std::make_unique<ProgramWindows>();
+    Table.ClearTable();
+}
+
+void TestStatsPage::cleanup()
+{
+    SaveDialog::setAnswer({});
+    m_windows.reset();
+    Table.ClearTable();
+    m_dir.reset();
+}
+
+// 12 at 2000, 0 at 3000, 15 at 4000 and 7 at 5000 rpm, through a text export on disk.
+void TestStatsPage::loadSmallReference()
+{
+    const QString file = path("reference.txt");
+    WriteTextExport(file, {{"2000", "300", "12", "12", "14"},
+                           {"3000", "300", "0", "12", "14"},
+                           {"4000", "300", "15", "12", "14"},
+                           {"5000", "300", "7", "12", "14"}});
+    Form1->Reference().load(file);
+}
+
+void TestStatsPage::layoutAndHeaders()
+{
+    QTabWidget* pages = Form1->PageControl1;
+    QCOMPARE(pages->indexOf(Form1->TabSheet3), 3);
+    QCOMPARE(pages->tabText(3), QStringLiteral("STATS"));
+    QCOMPARE(Form1->TabSheet3->grid()->font(), Form1->StringGrid1->font());
+    const QStringList headers{"RPM", "Frames",   "Mean", "Min", "Max",
+                              "σ",   "Delay uS", "Ref",  "Diff"};
+    for (int column = 0; column < StatsColumns; ++column)
+        QCOMPARE(Form1->TabSheet3->cellText(column, 0), headers[column]);
+    QCOMPARE(Form1->TabSheet3->grid()->model()->rowCount(), 191);
+    QCOMPARE(shownRow(10).first(), QStringLiteral("1000"));
+    QCOMPARE(shownRow(200).first(), QStringLiteral("20000"));
+}
+
+void TestStatsPage::rowTexts_data()
+{
+    QTest::addColumn<bool>("withReference");
+    QTest::addColumn<int>("bin");
+    QTest::addColumn<QStringList>("texts");
+    const QString e;
+    QTest::newRow("no reference, three frames")
+        << false << 20 << QStringList{"2000", "3", "12.0", "10", "14", "1.6", "301", e, e};
+    QTest::newRow("no reference, one frame")
+        << false << 30 << QStringList{"3000", "1", "-3.0", "-3", "-3", "0.0", "500", e, e};
+    QTest::newRow("no reference, empty bin")
+        << false << 40 << QStringList{"4000", e, e, e, e, e, e, e, e};
+    QTest::newRow("on the reference")
+        << true << 20 << QStringList{"2000", "3", "12.0", "10", "14", "1.6", "301", "12", "0.0"};
+    QTest::newRow("out of tolerance")
+        << true << 30 << QStringList{"3000", "1", "-3.0", "-3", "-3", "0.0", "500", "0", "-3.0 !"};
+    QTest::newRow("reference over an empty bin")
+        << true << 40 << QStringList{"4000", e, e, e, e, e, e, "15", e};
+    QTest::newRow("no reference point")
+        << true << 60 << QStringList{"6000", e, e, e, e, e, e, e, e};
+}
+
+void TestStatsPage::rowTexts()
+{
+    QFETCH(bool, withReference);
+    QFETCH(int, bin);
+    fillSmallTable();
+    if (withReference)
+        loadSmallReference();
+    Form1->Timer1Timer();
+    QTEST(shownRow(bin), "texts");
+}
+
+void TestStatsPage::outsideRowsAreMarked()
+{
+    fillSmallTable();
+    Table.FileBin(120, 200, 1, 120, 14);  // the last frame, away from the rows looked at
+    loadSmallReference();
+    Form1->Timer1Timer();
+    // Bin 30 lies 3 below, bin 50 1.5 below, bin 20 on the reference.
+    const QColor outside = QColor::fromRgb(OutsideRowRgb);
+    const QColor outsideText = QColor::fromRgb(OutsideTextRgb);
+    for (int bin : {30, 50}) {
+        QVERIFY(Form1->TabSheet3->isOutsideRow(GridRowOfBin(bin)));
+        QVERIFY(shownRow(bin).last().endsWith(QLatin1String(" !")));
+        for (int column : {0, 2, 8}) {
+            QCOMPARE(background(bin, column), outside);
+            QCOMPARE(foreground(bin, column), outsideText);
+        }
+    }
+    for (int bin : {20, 40, 60}) {
+        QVERIFY(!Form1->TabSheet3->isOutsideRow(GridRowOfBin(bin)));
+        QVERIFY(background(bin, 2) != outside);
+    }
+    // A wider tolerance takes bin 50 in.
+    Form1->Reference().setTolerance(2);
+    Form1->RefreshStats();
+    QVERIFY(!Form1->TabSheet3->isOutsideRow(GridRowOfBin(50)));
+    QCOMPARE(shownRow(50).last(), QStringLiteral("-1.5"));
+    QVERIFY(Form1->TabSheet3->isOutsideRow(GridRowOfBin(30)));
+    // Without the reference nothing is marked.
+    Form1->ClearReference1->trigger();
+    QVERIFY(!Form1->TabSheet3->isOutsideRow(GridRowOfBin(30)));
+    QCOMPARE(shownRow(30).last(), QString());
+}
+
+void TestStatsPage::lastFrameRowIsHighlighted()
+{
+    const QColor current = QColor::fromRgb(CurrentRowRgb);
+    fillSmallTable();
+    Form1->Timer1Timer();
+    QVERIFY(Form1->TabSheet3->isCurrentRow(GridRowOfBin(50)));
+    QCOMPARE(background(50, 0), current);
+    QCOMPARE(background(50, 4), current);
+    QVERIFY(background(20, 4) != current);
+
+    Table.FileBin(20, 300, 12, 120, 14);
+    Form1->Timer1Timer();
+    QVERIFY(Form1->TabSheet3->isCurrentRow(GridRowOfBin(20)));
+    QVERIFY(!Form1->TabSheet3->isCurrentRow(GridRowOfBin(50)));
+    QVERIFY(background(50, 4) != current);
+
+    // A frame above 20000 rpm has no row: none is highlighted.
+    Table.FileBin(230, 300, 12, 120, 14);
+    Form1->Timer1Timer();
+    for (int bin = FirstShownBin; bin <= LastShownBin; ++bin)
+        QVERIFY(!Form1->TabSheet3->isCurrentRow(GridRowOfBin(bin)));
+}
+
+void TestStatsPage::summaryLine()
+{
+    Form1->Timer1Timer();
+    QCOMPARE(Form1->TabSheet3->summaryText(),
+             QStringLiteral("0 bins measured, 0 frames; no reference"));
+    fillSmallTable();
+    Form1->Timer1Timer();
+    QCOMPARE(Form1->TabSheet3->summaryText(),
+             QStringLiteral("3 bins measured, 6 frames; no reference"));
+    loadSmallReference();
+    Form1->Timer1Timer();
+    QCOMPARE(Form1->TabSheet3->summaryText(),
+             QStringLiteral("3 bins measured, 6 frames; 1 of 3 within ±1° of the reference"));
+    // While the watchdog holds the views, the page keeps what it shows.
+    MissedTicks.store(10);
+    Table.FileBin(60, 300, 12, 120, 14);
+    Form1->Timer1Timer();
+    QVERIFY(Form1->TabSheet3->summaryText().startsWith(QLatin1String("3 bins measured")));
+}
+
+void TestStatsPage::newEmptiesThePage()
+{
+    fillSmallTable();
+    Form1->Timer1Timer();
+    QCOMPARE(shownRow(20)[StatsFrames], QStringLiteral("3"));
+    Form1->New1->trigger();
+    // At once, not at the next tick.
+    for (int bin : {20, 30, 50})
+        QCOMPARE(shownRow(bin)[StatsFrames], QString());
+    QVERIFY(!Form1->TabSheet3->isCurrentRow(GridRowOfBin(50)));
+    QCOMPARE(Form1->TabSheet3->summaryText(),
+             QStringLiteral("0 bins measured, 0 frames; no reference"));
+    // The statistics start afresh.
+    Table.FileBin(20, 300, 4, 120, 14);
+    Form1->Timer1Timer();
+    QCOMPARE(shownRow(20), (QStringList{"2000", "1", "4.0", "4", "4", "0.0", "300", "", ""}));
+}
+
+void TestStatsPage::toleranceDialog_data()
+{
+    QTest::addColumn<int>("typed");
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<int>("tolerance");
+    QTest::newRow("3, OK") << 3 << true << 3;
+    QTest::newRow("0, OK") << 0 << true << 0;
+    QTest::newRow("3, Cancel") << 3 << false << 1;
+}
+
+void TestStatsPage::toleranceDialog()
+{
+    QFETCH(int, typed);
+    QFETCH(bool, confirmed);
+    fillSmallTable();
+    loadSmallReference();
+    Form1->Timer1Timer();
+    int offered = -1;
+    int lowest = -1;
+    int highest = -1;
+    QTimer::singleShot(0, [&] {
+        QInputDialog* dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) != nullptr,
+            5000);
+        offered = dialog->intValue();
+        lowest = dialog->intMinimum();
+        highest = dialog->intMaximum();
+        dialog->setIntValue(typed);
+        confirmed ? dialog->accept() : dialog->reject();
+    });
+    Form1->Tolerance1->trigger();
+    QCOMPARE(offered, 1);
+    QCOMPARE(lowest, 0);
+    QCOMPARE(highest, 10);
+    QTEST(Form1->Reference().tolerance(), "tolerance");
+    // The page follows at once.
+    const int tolerance = Form1->Reference().tolerance();
+    QVERIFY(Form1->TabSheet3->summaryText().contains(QStringLiteral("±%1°").arg(tolerance)));
+    QCOMPARE(Form1->TabSheet3->isOutsideRow(GridRowOfBin(50)), tolerance < 2);
+}
+
+void TestStatsPage::exportWritesTheCsv()
+{
+    fillSmallTable();
+    loadSmallReference();
+    const QString target = path("stats.csv");
+    SaveDialog::setAnswer([&](const SaveDialog& dialog) {
+        return dialog.Filter() == QLatin1String("CSV|*.csv") ? std::optional<QString>(target)
+                                                             : std::nullopt;
+    });
+    QCOMPARE(TriggerCommand(Form1->ExportStats1), QString());
+    QCOMPARE(FileBytes(target),
+             QByteArray("RPM,Frames,Advance mean,Advance min,Advance max,Advance sigma,"
+                        "Delay mean,Delay min,Delay max,Delay sigma,Reference,Difference\r\n"
+                        "2000,3,12.000,10,14,1.633,301.333,300,303,1.247,12,0.000\r\n"
+                        "3000,1,-3.000,-3,-3,0.000,500.000,500,500,0.000,0,-3.000\r\n"
+                        "5000,2,5.500,5,6,0.500,405.000,400,410,5.000,7,-1.500\r\n"));
+    QCOMPARE(Form1->SaveDialog3.FileName(), target);
+}
+
+void TestStatsPage::exportForcesCsvExtension()
+{
+    fillSmallTable();
+    const QString typed = path("run.txt");
+    WriteBytes(typed, "a text export\r\n");
+    SaveDialog::setAnswer([&](const SaveDialog&) { return std::optional<QString>(typed); });
+    QCOMPARE(TriggerCommand(Form1->ExportStats1), QString());
+    QVERIFY(FileBytes(path("run.csv")).startsWith("RPM,Frames,"));
+    QCOMPARE(FileBytes(typed), QByteArray("a text export\r\n"));
+    // The dialog keeps the name as typed.
+    QCOMPARE(Form1->SaveDialog3.FileName(), typed);
+}
+
+void TestStatsPage::exportToMissingFolderShowsError()
+{
+    fillSmallTable();
+    const QString target = path("absent/stats.csv");
+    SaveDialog::setAnswer([&](const SaveDialog&) { return std::optional<QString>(target); });
+    const QString shown = TriggerCommand(Form1->ExportStats1);
+    const QString prefix =
+        "Torvidane|Cannot create file \"" + QDir::toNativeSeparators(target) + "\". ";
+    QVERIFY2(shown.startsWith(prefix) && shown.size() > prefix.size(), qPrintable(shown));
+    QVERIFY(!QFile::exists(target));
+}
+
+void TestStatsPage::failedExportKeepsOldFile()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs a file size limit to make writing fail");
+#else
+    for (int round = 0; round < 2; ++round) {
+        for (int bin = FirstShownBin; bin <= LastShownBin; ++bin)
+            Table.FileBin(bin, 300 + round, bin % 30, 120, 14);
+    }
+    const QString target = path("stats.csv");
+    const QByteArray old = "RPM,Frames\r\nold statistics\r\n";
+    WriteBytes(target, old);
+    FileSizeLimit limit(512);
+    QVERIFY2(limit.isLowered(), "the file size limit cannot be lowered");
+    SaveDialog::setAnswer([&](const SaveDialog&) { return std::optional<QString>(target); });
+    const QString shown = TriggerCommand(Form1->ExportStats1, [&] { limit.lift(); });
+    limit.lift();
+    QVERIFY2(shown.startsWith("Torvidane|Cannot write file \"" + QDir::toNativeSeparators(target) +
+                              "\". "),
+             qPrintable(shown));
+    QCOMPARE(FileBytes(target), old);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"stats.csv"});
+#endif
+}
+
+QTEST_MAIN(TestStatsPage)
+#include "tst_statspage.moc"
