@@ -64,8 +64,9 @@ bool farSideGone(int fd)
 
 }  // namespace
 
-PortReader::PortReader(QString devicePath, const DecodeTarget& target, PublishedCounters& counters)
-    : m_devicePath(std::move(devicePath)), m_target(target), m_counters(counters)
+PortReader::PortReader(QString devicePath, const DecodeTarget& target, PublishedCounters& counters,
+                       const RawSink& rawSink)
+    : m_devicePath(std::move(devicePath)), m_target(target), m_counters(counters), m_rawSink(rawSink)
 {
 }
 
@@ -131,12 +132,18 @@ void PortReader::run()
 #endif
         port.close();
     };
+    const auto deviceGone = [&] {
+        stopWatching();
+        m_lost.store(true);
+    };
 
     QObject::connect(&port, &QSerialPort::readyRead, &port, [&] {
         const QByteArray bytes = port.readAll();
         const std::span<const std::uint8_t> received(
             reinterpret_cast<const std::uint8_t*>(bytes.constData()),
             static_cast<std::size_t>(bytes.size()));
+        if (m_rawSink)
+            m_rawSink(received);
         framer.feed(received, [this](std::span<const std::uint8_t, FrameSize> frame) {
             DecodeFrame(m_target, frame);
         });
@@ -145,13 +152,13 @@ void PortReader::run()
     QObject::connect(&port, &QSerialPort::errorOccurred, &port,
                      [&](QSerialPort::SerialPortError error) {
                          if (error == QSerialPort::ResourceError)
-                             stopWatching();
+                             deviceGone();
                      });
 #ifdef Q_OS_UNIX
     if (hangUp) {
         QObject::connect(hangUp.get(), &QSocketNotifier::activated, &port, [&] {
             if (farSideGone(hangUpFd))
-                stopWatching();
+                deviceGone();
         });
     }
 #endif

@@ -4,16 +4,20 @@
 #include "FrameDecoder.h"
 #include "LineSettings.h"
 #include "PublishedCounters.h"
+#include "PortUnit.h"
 
 #include <QString>
 #include <QThread>
 
+#include <atomic>
 #include <future>
 
 class PortReader final : public QThread {
 public:
-    // The link counters are published into `counters` after every read.
-    PortReader(QString devicePath, const DecodeTarget& target, PublishedCounters& counters);
+    // The link counters are published into `counters` after every read; rawSink, when set, gets
+    // the bytes of every read before they are framed.
+    PortReader(QString devicePath, const DecodeTarget& target, PublishedCounters& counters,
+               const RawSink& rawSink);
     ~PortReader() override;  // stops the thread if it still runs
 
     // Starts the thread and waits until it has opened and configured the port, or failed to.
@@ -28,6 +32,9 @@ public:
     // What the port reported after the settings were applied; valid after startAndOpen().
     const LineSettings& appliedSettings() const { return m_applied; }
 
+    // True once the device has vanished (hang-up or resource error) and the reader only idles.
+    bool lost() const { return m_lost.load(); }
+
 protected:
     void run() override;
 
@@ -39,6 +46,10 @@ private:
     const DecodeTarget& m_target;
     // Owned by PortUnit; the reader thread publishes into it, the UI thread loads from it.
     PublishedCounters& m_counters;
+    // Owned by PortUnit, which changes it only while no reader runs; called by the reader thread.
+    const RawSink& m_rawSink;
+    // Set by the reader thread when the device vanished; read by the UI thread's watcher.
+    std::atomic<bool> m_lost{false};
     // Fulfilled once by the reader thread with the open result; awaited by the UI thread.
     std::promise<bool> m_opened;
     // Written by the reader thread before it fulfils m_opened; read by the UI thread after.

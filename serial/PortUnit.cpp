@@ -2,6 +2,7 @@
 #include "PortUnit.h"
 
 #include "PortReader.h"
+#include "PortWatcher.h"
 
 #include <QSerialPort>
 
@@ -12,22 +13,61 @@ PortUnit::~PortUnit()
     ClosePort();
 }
 
+void PortUnit::setReconnecting(bool on)
+{
+    if (!on) {
+        m_watcher.reset();
+        return;
+    }
+    if (m_watcher)
+        return;
+    m_watcher = std::make_unique<PortWatcher>([this] { return deviceLost(); },
+                                              [this](const QString& name) { return reopen(name); });
+}
+
+bool PortUnit::searching() const
+{
+    return m_watcher && m_watcher->searching();
+}
+
+bool PortUnit::deviceLost() const
+{
+    return m_connected && m_reader && m_reader->lost();
+}
+
+bool PortUnit::reopen(const QString& name)
+{
+    if (!m_connected)
+        return false;
+    auto reader = std::make_unique<PortReader>(DevicePath(name), m_target, m_counters, m_rawSink);
+    if (!reader->startAndOpen())
+        return false;
+    // The old reader closed its dead device and only idles, publishing nothing more; it ends now.
+    m_reader->stop();
+    m_reader = std::move(reader);
+    return true;
+}
+
 bool PortUnit::OpenPort(const QString& name)
 {
     // Callers close first; should one not, the running reader is stopped rather than leaked.
     ClosePort();
     m_connected = false;
     m_counters.publish(LinkCounters{});
-    auto reader = std::make_unique<PortReader>(DevicePath(name), m_target, m_counters);
+    auto reader = std::make_unique<PortReader>(DevicePath(name), m_target, m_counters, m_rawSink);
     if (!reader->startAndOpen())
         return false;
     m_reader = std::move(reader);
     m_connected = true;
+    if (m_watcher)
+        m_watcher->watch(name);
     return true;
 }
 
 void PortUnit::ClosePort()
 {
+    if (m_watcher)
+        m_watcher->forget();
     if (!m_connected)
         return;
     m_connected = false;

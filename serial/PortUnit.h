@@ -8,9 +8,16 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 
 class PortReader;
+class PortWatcher;
+
+// Called on the reader thread with the bytes of every read, before framing; must return at once.
+using RawSink = std::function<void(std::span<const std::uint8_t>)>;
 
 class PortUnit {
 public:
@@ -38,12 +45,32 @@ public:
     // on the UI thread while the reader runs, without holding it up; zero before any open.
     LinkCounters linkCounters() const { return m_counters.load(); }
 
+    // Every byte the reader receives goes to sink as well. Set on the UI thread while no port
+    // is open; it stays for every later open.
+    void setRawSink(RawSink sink) { m_rawSink = std::move(sink); }
+
+    // When on, a port whose device vanishes is looked for about once a second and opened again
+    // with the same settings when it is back and free; Connected stays true meanwhile, and
+    // ClosePort ends the search. UI thread; the program turns it on, bare port tests do not.
+    void setReconnecting(bool on);
+    // True while the open port's device is gone and being looked for.
+    bool searching() const;
+    PortWatcher* watcher() const { return m_watcher.get(); }
+
 private:
+    // Opens the same port again after its device came back, keeping Connected.
+    bool reopen(const QString& name);
+    bool deviceLost() const;
+
     // Set at construction; the reader thread decodes into it (its parts lock themselves).
     DecodeTarget m_target;
     // The reader thread publishes into it; the UI thread zeroes it at OpenPort and loads it.
     // Declared before the reader, so it outlives it.
     PublishedCounters m_counters;
+    // Set on the UI thread while no reader runs; each reader thread calls it.
+    RawSink m_rawSink;
+    // Created and used on the UI thread; it drives reopen() from its timer.
+    std::unique_ptr<PortWatcher> m_watcher;
     // Created, stopped and destroyed on the UI thread; the reader runs inside it.
     std::unique_ptr<PortReader> m_reader;
     // Written and read on the UI thread only.

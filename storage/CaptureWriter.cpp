@@ -74,6 +74,9 @@ void CaptureWriter::writeLoop()
         {
             std::unique_lock hold(m_lock);
             m_wake.wait(hold, [this] { return m_stopping || m_overflowed || !m_queue.empty(); });
+            // Bytes gathered for a moment go out in one write: a few writes a second at line
+            // rate rather than one per read.
+            m_wake.wait_for(hold, CaptureGatherTime, [this] { return m_stopping || m_overflowed; });
             block.swap(m_queue);
             stopping = m_stopping;
             overflowed = m_overflowed;

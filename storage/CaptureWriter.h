@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,8 @@
 // How far writing may fall behind the port before the recording gives up: over an hour at
 // 9600 baud, so only a disk that has stopped answering reaches it.
 constexpr std::size_t CaptureQueueLimit = std::size_t{4} << 20;
+// How long the writer gathers bytes before it writes them: what a crash can cost at most.
+constexpr std::chrono::milliseconds CaptureGatherTime{100};
 
 class CaptureWriter {
 public:

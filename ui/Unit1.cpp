@@ -10,6 +10,7 @@
 #include "PortDiscovery.h"
 #include "ProcessState.h"
 #include "ReferenceOverlay.h"
+#include "RecordingControl.h"
 #include "Startup.h"
 #include "StatsExport.h"
 #include "StatsPage.h"
@@ -106,7 +107,9 @@ void TForm1::createMenu()
     New1 = File1->addAction(QStringLiteral("&New"));
     SaveAs1 = File1->addAction(QStringLiteral("&Save As..."));
     Export1 = File1->addAction(QStringLiteral("&Export ..."));
-    OpenCapture1 = File1->addAction(QStringLiteral("&Open capture..."));
+    RecordRaw1 = File1->addAction(QStringLiteral("Record ra&w stream..."));
+    StopRecording1 = File1->addAction(QStringLiteral("Stop recordin&g"));
+    OpenCapture1 = File1->addAction(QStringLiteral("Open ca&pture..."));
     File1->addSeparator();
     OpenReference1 = File1->addAction(QStringLiteral("Open &reference..."));
     ClearReference1 = File1->addAction(QStringLiteral("&Clear reference"));
@@ -118,6 +121,8 @@ void TForm1::createMenu()
         {New1, &TForm1::New1Click},
         {SaveAs1, &TForm1::SaveAs1Click},
         {Export1, &TForm1::Export1Click},
+        {RecordRaw1, &TForm1::RecordRaw1Click},
+        {StopRecording1, &TForm1::StopRecording1Click},
         {OpenCapture1, &TForm1::OpenCapture1Click},
         {ConfigPort1, &TForm1::ConfigPort1Click},
         {Autor1, &TForm1::Autor1Click},
@@ -131,6 +136,8 @@ void TForm1::createMenu()
     New1->setObjectName(QStringLiteral("New1"));
     SaveAs1->setObjectName(QStringLiteral("SaveAs1"));
     Export1->setObjectName(QStringLiteral("Export1"));
+    RecordRaw1->setObjectName(QStringLiteral("RecordRaw1"));
+    StopRecording1->setObjectName(QStringLiteral("StopRecording1"));
     OpenCapture1->setObjectName(QStringLiteral("OpenCapture1"));
     ConfigPort1->setObjectName(QStringLiteral("ConfigPort1"));
     Autor1->setObjectName(QStringLiteral("Autor1"));
@@ -222,10 +229,17 @@ void TForm1::createPages()
 
 void TForm1::FormCreate()
 {
+    m_recording = std::make_unique<RecordingControl>(
+        this, RecordRaw1, StopRecording1, [this] { return Port().Connected(); },
+        [this](const QString& text) { reportError(text); });
     m_captureView = std::make_unique<CaptureView>(this);
     m_port = std::make_unique<PortUnit>(
         DecodeTarget{Table, SensorPos, MissedTicks,
                      [relay = &m_statusRelay](std::string text) { relay->post(std::move(text)); }});
+    m_port->setRawSink([recording = m_recording.get()](std::span<const std::uint8_t> bytes) {
+        recording->append(bytes);
+    });
+    m_port->setReconnecting(true);
     SensorPos.store(DefaultSensorPos);
     NewMeasurement();
     // "." as the decimal separator from now on, whatever the user's regional settings: Qt's
@@ -317,12 +331,14 @@ void TForm1::saveSettings()
 
 void TForm1::New1Click()
 {
+    m_recording->stop();
     m_captureView->leave();
     NewMeasurement();
 }
 
 void TForm1::closePort()
 {
+    m_recording->stop();
     Port().ClosePort();
 }
 
@@ -360,6 +376,16 @@ void TForm1::listPorts()
         Form2->selectPort(index);
 }
 
+void TForm1::RecordRaw1Click()
+{
+    m_recording->record();
+}
+
+void TForm1::StopRecording1Click()
+{
+    m_recording->stop();
+}
+
 void TForm1::OpenCapture1Click()
 {
     if (m_captureView->dialog().Execute())
@@ -379,6 +405,7 @@ void TForm1::openCapture(const QString& path)
     m_captureView->show(path, decoded->frames, position);
     RefreshGrid();
     DrawChart();
+    RefreshStats();
     ShowStatusLine(m_captureView->panelText());
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 class CaptureView;
+class RecordingControl;
 class PictureBox;
 class QAction;
 class QLabel;
@@ -62,7 +63,9 @@ public:
     QAction* New1 = nullptr;
     QAction* SaveAs1 = nullptr;
     QAction* Export1 = nullptr;
-    QAction* OpenCapture1 = nullptr;  // "Open capture..."
+    QAction* RecordRaw1 = nullptr;      // "Record raw stream..."
+    QAction* StopRecording1 = nullptr;  // "Stop recording"
+    QAction* OpenCapture1 = nullptr;    // "Open capture..."
     // File items after the designed three: the reference curve and the statistics.
     QAction* OpenReference1 = nullptr;
     QAction* ClearReference1 = nullptr;
@@ -95,6 +98,8 @@ public:
     void New1Click();
     void SaveAs1Click();
     void Export1Click();
+    void RecordRaw1Click();
+    void StopRecording1Click();
     void OpenCapture1Click();
     void ConfigPort1Click();
     void Autor1Click();
@@ -143,7 +148,8 @@ public:
     // A capture named on the command line (--open-capture): FormShow opens it instead of a port.
     void setStartCapture(const QString& path) { m_startCapture = path; }
 
-    // The capture shown, if any; it exists from FormCreate on.
+    // Recording of the raw stream, and the capture shown, if any; they exist from FormCreate on.
+    RecordingControl& Recording() { return *m_recording; }
     CaptureView& Capture() { return *m_captureView; }
 
     // Decodes the capture at path at SensorPos into a fresh table and shows it; the port, if
@@ -168,7 +174,7 @@ private:
     void createPanel();
     void centreOnScreen();
     void saveSettings();
-    // Closes the port: the one way the window does it.
+    // Ends the recording, then closes the port: every way the port closes ends a recording.
     void closePort();
     // The port list as Config offers it: the ports that open now, the start port first, and the
     // port in use kept; the chosen one stays selected while it is listed.
@@ -187,6 +193,8 @@ private:
     }
 
     StatusRelay m_statusRelay;
+    // Before the port: the reader hands its raw bytes to the recording until it has ended.
+    std::unique_ptr<RecordingControl> m_recording;
     std::unique_ptr<CaptureView> m_captureView;
     QString m_startCapture;
     // Declared after the relay: the reader, which posts to the relay, ends first.

@@ -1,0 +1,249 @@
+// Reconnection and the port list, on real pseudo-terminals behind a symbolic link the test
+// points: the device vanishes and comes back as a new pseudo-terminal, and frames flow again
+// with no user action; the CPU stays near idle meanwhile; a port another program took is left
+// to it; Config ends the search; Config lists the ports again each time it opens.
+#include "FrameBytes.h"
+#include "FrameDecoder.h"
+#include "ModalAnswer.h"
+#include "PortWatcher.h"
+#include "ProcessState.h"
+#include "ProgramWindows.h"
+#include "PseudoTerminal.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <time.h>
+
+#include <memory>
+
+namespace {
+
+using Frame = std::array<std::uint8_t, FrameSize>;
+
+Frame frameWithDelay(int delay)
+{
+    return frameBytes(500, 500, static_cast<std::uint16_t>(delay), 10000);
+}
+
+QString statusOf(const Frame& frame)
+{
+    return QString::fromStdString(StatusLine(*Measure(ParseFrame(frame), DefaultSensorPos)));
+}
+
+double processCpuSeconds()
+{
+    timespec used{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
+}
+
+QString pathOf(const PseudoTerminal& pty)
+{
+    return QString::fromStdString(pty.slavePath());
+}
+
+}  // namespace
+
+class TestReconnect : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void framesFlowAgainWhenTheDeviceIsBack();
+    void aPortAnotherProgramTookIsLeftToIt();
+    void configEndsTheSearch();
+    void configListsThePortsAgain();
+
+private:
+    // A window on the link, which points at a fresh pseudo-terminal; shown, port open.
+    void openWindow();
+    // The device goes away: the name first, so that it never points at a pseudo-terminal some
+    // other test may get next, then the far side.
+    void unplug();
+    void plugIn();
+    bool send(const Frame& frame) { return m_pty->write(std::span<const std::uint8_t>(frame)); }
+
+    QTemporaryDir m_dir;
+    QString m_link;
+    std::unique_ptr<PseudoTerminal> m_pty;
+    std::unique_ptr<ProgramWindows> m_windows;
+    TForm1* m_window = nullptr;
+};
+
+void TestReconnect::initTestCase()
+{
+    PrepareApplication();
+    m_link = m_dir.filePath(QStringLiteral("ttySensor"));
+}
+
+void TestReconnect::init()
+{
+    MissedTicks.store(0);
+}
+
+void TestReconnect::cleanup()
+{
+    m_windows.reset();
+    m_window = nullptr;
+    QFile::remove(m_link);
+    m_pty.reset();
+}
+
+void TestReconnect::plugIn()
+{
+    m_pty = std::make_unique<PseudoTerminal>();
+    QFile::remove(m_link);
+    QVERIFY(QFile::link(pathOf(*m_pty), m_link));
+}
+
+void TestReconnect::unplug()
+{
+    QVERIFY(QFile::remove(m_link));
+    m_pty->closeMaster();
+}
+
+void TestReconnect::openWindow()
+{
+    plugIn();
+    m_windows = std::make_unique<ProgramWindows>(QStringList(), m_link);
+    m_window = m_windows->window();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(m_window->Port().Connected());
+    QVERIFY(m_pty->hasListener());
+    const Frame first = frameWithDelay(150);
+    QVERIFY(send(first));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(first), 5000);
+}
+
+void TestReconnect::framesFlowAgainWhenTheDeviceIsBack()
+{
+    openWindow();
+    unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->Port().searching(), 10000);
+    QVERIFY(m_window->Port().Connected());
+
+    // Looking once a second costs next to nothing; a busy loop would take the whole second.
+    const double before = processCpuSeconds();
+    QTest::qWait(2000);
+    const double used = processCpuSeconds() - before;
+    QVERIFY2(used < 0.3, qPrintable(QStringLiteral("%1 s of CPU in 2 s").arg(used)));
+    QVERIFY(m_window->Port().searching());
+
+    plugIn();
+    QTRY_VERIFY_WITH_TIMEOUT(m_pty->hasListener(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Port().searching(), 5000);
+    const Frame again = frameWithDelay(160);
+    QVERIFY(send(again));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(again), 5000);
+    QVERIFY(m_window->Port().Connected());
+
+    // And again: every loss is followed.
+    unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->Port().searching(), 10000);
+    plugIn();
+    QTRY_VERIFY_WITH_TIMEOUT(m_pty->hasListener(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Port().searching(), 5000);
+    const Frame third = frameWithDelay(170);
+    QVERIFY(send(third));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(third), 5000);
+}
+
+void TestReconnect::aPortAnotherProgramTookIsLeftToIt()
+{
+    openWindow();
+    unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->Port().searching(), 10000);
+    plugIn();
+    auto other = std::make_unique<QSerialPort>(m_link);
+    QVERIFY(other->open(QIODevice::ReadWrite));
+    // A few looks: the port stays with the other program, which still gets what is sent.
+    QTest::qWait(2500);
+    QVERIFY(m_window->Port().searching());
+    const Frame toOther = frameWithDelay(180);
+    QVERIFY(send(toOther));
+    QTRY_COMPARE_WITH_TIMEOUT(other->bytesAvailable(), qint64(FrameSize), 5000);
+    QCOMPARE(other->readAll().size(), qsizetype(FrameSize));
+
+    other.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Port().searching(), 10000);
+    const Frame mine = frameWithDelay(190);
+    QVERIFY(send(mine));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(mine), 5000);
+}
+
+void TestReconnect::configEndsTheSearch()
+{
+    openWindow();
+    unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->Port().searching(), 10000);
+    // Config closes the port and opens the chosen one again, which is not there: the port
+    // error, and the search is over.
+    const auto config =
+        WhenModal([] { return static_cast<QWidget*>(Form2); }, [] { Form2->Button1->click(); });
+    const auto portError = std::make_shared<bool>(false);
+    QTimer::singleShot(0, [portError] {
+        WhenModal([] { return static_cast<QWidget*>(Form4); },
+                  [portError] {
+                      *portError = true;
+                      Form4->reject();
+                  });
+    });
+    m_window->ConfigPort1->trigger();
+    QVERIFY(*config);
+    QVERIFY(*portError);
+    QVERIFY(!m_window->Port().Connected());
+    QVERIFY(!m_window->Port().searching());
+
+    plugIn();
+    QTest::qWait(2500);
+    QVERIFY(!m_pty->hasListener());
+    QVERIFY(!m_window->Port().Connected());
+}
+
+void TestReconnect::configListsThePortsAgain()
+{
+    PseudoTerminal a;
+    auto candidates = std::make_shared<QStringList>(QStringList{pathOf(a)});
+    m_windows = std::make_unique<ProgramWindows>();
+    m_window = m_windows->window();
+    m_window->setPortCandidates([candidates] { return *candidates; });
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(m_window->Port().Connected());
+    QCOMPARE(Form2->portCount(), 1);
+
+    // An adapter plugged in after the start shows at the next Config; the open one stays
+    // listed and selected although this program holds it.
+    PseudoTerminal b;
+    *candidates << pathOf(b);
+    QStringList listed;
+    QString selected;
+    const auto config = WhenModal([] { return static_cast<QWidget*>(Form2); },
+                                  [&] {
+                                      for (int i = 0; i < Form2->portCount(); ++i)
+                                          listed << Form2->portAt(i);
+                                      selected = Form2->portAt(Form2->selectedPort());
+                                      Form2->Button1->click();
+                                  });
+    m_window->ConfigPort1->trigger();
+    QVERIFY(*config);
+    QCOMPARE(listed.size(), 2);
+    QVERIFY(listed.contains(pathOf(a)));
+    QVERIFY(listed.contains(pathOf(b)));
+    QCOMPARE(selected, pathOf(a));
+    QVERIFY(a.hasListener());
+    m_windows.reset();
+}
+
+QTEST_MAIN(TestReconnect)
+#include "tst_reconnect.moc"

@@ -1,0 +1,260 @@
+// File > Record raw stream... through a real pseudo-terminal: the file holds exactly the bytes
+// sent while recording; Stop recording, New, the port closing and the window closing each end
+// it; a file that cannot be created or a disk that fills shows an error box and leaves the
+// reader and the window running.
+#include "ExportFiles.h"
+#include "FrameBytes.h"
+#include "FrameDecoder.h"
+#include "ModalAnswer.h"
+#include "ProcessState.h"
+#include "ProgramWindows.h"
+#include "PseudoTerminal.h"
+#include "RecordingControl.h"
+#include "SaveDialog.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <vector>
+
+namespace {
+
+using Frame = std::array<std::uint8_t, FrameSize>;
+
+Frame frameWithDelay(int delay)
+{
+    return frameBytes(500, 500, static_cast<std::uint16_t>(delay), 10000);
+}
+
+QString statusOf(const Frame& frame)
+{
+    return QString::fromStdString(StatusLine(*Measure(ParseFrame(frame), DefaultSensorPos)));
+}
+
+QByteArray bytesOf(const std::vector<Frame>& frames)
+{
+    QByteArray bytes;
+    for (const Frame& frame : frames)
+        bytes.append(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
+    return bytes;
+}
+
+enum class Ending { Stop, New, PortClose, WindowClose };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Ending)
+
+class TestRecording : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void fileHoldsTheBytesSentWhileRecording_data();
+    void fileHoldsTheBytesSentWhileRecording();
+    void missingFolderShowsAnErrorAndChangesNothing();
+    void fullDiskEndsTheRecordingAndTheWindowGoesOn();
+    void noPortNoRecording();
+
+private:
+    void openWindow();
+    // Sends the frames and waits until the last one is on the panel, so the reader has them all.
+    void sendAndSee(const std::vector<Frame>& frames);
+    void record(const QString& path);
+    bool marked() const
+    {
+        return m_window->windowTitle().endsWith(QString::fromLatin1(RecordingMark));
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<PseudoTerminal> m_pty;
+    std::unique_ptr<ProgramWindows> m_windows;
+    TForm1* m_window = nullptr;
+    int m_nextDelay = 150;
+};
+
+void TestRecording::initTestCase()
+{
+    PrepareApplication();
+}
+
+void TestRecording::init()
+{
+    MissedTicks.store(0);
+}
+
+void TestRecording::cleanup()
+{
+    SaveDialog::setAnswer({});
+    m_windows.reset();
+    m_window = nullptr;
+    m_pty.reset();
+}
+
+void TestRecording::openWindow()
+{
+    m_pty = std::make_unique<PseudoTerminal>();
+    m_windows =
+        std::make_unique<ProgramWindows>(QStringList(), QString::fromStdString(m_pty->slavePath()));
+    m_window = m_windows->window();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(m_window->Port().Connected());
+}
+
+void TestRecording::sendAndSee(const std::vector<Frame>& frames)
+{
+    std::vector<std::uint8_t> bytes;
+    for (const Frame& frame : frames)
+        appendFrame(bytes, frame);
+    QVERIFY(m_pty->write(bytes));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(frames.back()), 5000);
+}
+
+void TestRecording::record(const QString& path)
+{
+    SaveDialog::setAnswer([path](const SaveDialog& dialog) -> std::optional<QString> {
+        if (dialog.Filter() != QString::fromLatin1(CaptureFilter))
+            return std::nullopt;
+        return path;
+    });
+    m_window->RecordRaw1->trigger();
+}
+
+void TestRecording::fileHoldsTheBytesSentWhileRecording_data()
+{
+    QTest::addColumn<Ending>("ending");
+    QTest::newRow("Stop recording") << Ending::Stop;
+    QTest::newRow("New") << Ending::New;
+    QTest::newRow("port closed by Config") << Ending::PortClose;
+    QTest::newRow("window closed") << Ending::WindowClose;
+}
+
+void TestRecording::fileHoldsTheBytesSentWhileRecording()
+{
+    QFETCH(Ending, ending);
+    openWindow();
+    const QString title = m_window->windowTitle();
+    sendAndSee({frameWithDelay(m_nextDelay++)});
+
+    // The name gets ".bin" as the exports get theirs.
+    record(m_dir.filePath(QStringLiteral("run.data")));
+    const QString path = m_dir.filePath(QStringLiteral("run.bin"));
+    QVERIFY(m_window->Recording().recording());
+    QCOMPARE(m_window->Recording().path(), path);
+    QCOMPARE(m_window->windowTitle(), title + QStringLiteral(" [REC]"));
+    QVERIFY(m_window->RecordRaw1->isChecked());
+    QVERIFY(m_window->StopRecording1->isEnabled());
+
+    std::vector<Frame> sent;
+    for (int i = 0; i < 60; ++i)
+        sent.push_back(frameWithDelay(m_nextDelay++));
+    sendAndSee(sent);
+    // A burst of line noise goes in unchanged too; the framing finds its step again after it.
+    const std::vector<std::uint8_t> noise{0, 255, 13, 13, 7, 42, 13};
+    QVERIFY(m_pty->write(noise));
+    std::vector<Frame> after;
+    for (int i = 0; i < 4; ++i)
+        after.push_back(frameWithDelay(m_nextDelay++));
+    sendAndSee(after);
+    QByteArray expected = bytesOf(sent);
+    expected.append(reinterpret_cast<const char*>(noise.data()), qsizetype(noise.size()));
+    expected.append(bytesOf(after));
+
+    switch (ending) {
+        case Ending::Stop:
+            m_window->StopRecording1->trigger();
+            break;
+        case Ending::New:
+            m_window->New1->trigger();
+            break;
+        case Ending::PortClose: {
+            const auto answered = WhenModal([] { return static_cast<QWidget*>(Form2); },
+                                            [] { Form2->Button1->click(); });
+            m_window->ConfigPort1->trigger();
+            QVERIFY(*answered);
+            QVERIFY(m_window->Port().Connected());  // Config opened it again
+            break;
+        }
+        case Ending::WindowClose:
+            QVERIFY(m_window->close());
+            break;
+    }
+    QVERIFY(!m_window->Recording().recording());
+    QCOMPARE(m_window->windowTitle(), title);
+    QVERIFY(!m_window->RecordRaw1->isChecked());
+    QVERIFY(!m_window->StopRecording1->isEnabled());
+    if (ending != Ending::WindowClose)
+        sendAndSee({frameWithDelay(m_nextDelay++)});
+    QCOMPARE(FileBytes(path), expected);
+}
+
+void TestRecording::missingFolderShowsAnErrorAndChangesNothing()
+{
+    openWindow();
+    const QString title = m_window->windowTitle();
+    const QString path = m_dir.filePath(QStringLiteral("gone/run.bin"));
+    const auto box = WhenErrorBox();
+    record(path);
+    QVERIFY2(box->startsWith(QStringLiteral("Torvidane|Cannot create file \"%1\". ")
+                                 .arg(QDir::toNativeSeparators(path))),
+             qPrintable(*box));
+    QVERIFY(!m_window->Recording().recording());
+    QCOMPARE(m_window->windowTitle(), title);
+    QVERIFY(!m_window->RecordRaw1->isChecked());
+    QVERIFY(m_window->Port().Connected());
+    sendAndSee({frameWithDelay(m_nextDelay++)});
+}
+
+void TestRecording::fullDiskEndsTheRecordingAndTheWindowGoesOn()
+{
+    openWindow();
+    const QString title = m_window->windowTitle();
+    const QString path = m_dir.filePath(QStringLiteral("full.bin"));
+    constexpr int Limit = 300;
+    std::vector<Frame> sent;
+    for (int i = 0; i < 80; ++i)
+        sent.push_back(frameWithDelay(m_nextDelay++));
+    QString shown;
+    {
+        FileSizeLimit limit(Limit);
+        QVERIFY(limit.isLowered());
+        record(path);
+        QVERIFY(m_window->Recording().recording());
+        const auto box = WhenErrorBox();
+        sendAndSee(sent);
+        QTRY_VERIFY_WITH_TIMEOUT(!box->isEmpty(), 10000);
+        shown = *box;
+    }
+    QVERIFY2(
+        shown.startsWith(QStringLiteral("Torvidane|Recording stopped. Cannot write file \"%1\". ")
+                             .arg(QDir::toNativeSeparators(path))),
+        qPrintable(shown));
+    QVERIFY(!m_window->Recording().recording());
+    QCOMPARE(m_window->windowTitle(), title);
+    // What fitted is readable and is the stream's beginning.
+    QCOMPARE(FileBytes(path), bytesOf(sent).left(Limit));
+    // The reader and the window go on.
+    QVERIFY(m_window->Port().Connected());
+    sendAndSee({frameWithDelay(m_nextDelay++)});
+}
+
+void TestRecording::noPortNoRecording()
+{
+    m_windows = std::make_unique<ProgramWindows>();
+    m_window = m_windows->window();
+    const auto box = WhenErrorBox();
+    record(m_dir.filePath(QStringLiteral("never.bin")));
+    QVERIFY2(box->contains(QStringLiteral("No port is open")), qPrintable(*box));
+    QVERIFY(!m_window->Recording().recording());
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("never.bin"))));
+}
+
+QTEST_MAIN(TestRecording)
+#include "tst_recording.moc"
