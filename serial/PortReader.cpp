@@ -66,7 +66,10 @@ bool farSideGone(int fd)
 
 PortReader::PortReader(QString devicePath, const DecodeTarget& target, PublishedCounters& counters,
                        const RawSink& rawSink)
-    : m_devicePath(std::move(devicePath)), m_target(target), m_counters(counters), m_rawSink(rawSink)
+    : m_devicePath(std::move(devicePath)),
+      m_target(target),
+      m_counters(counters),
+      m_rawSink(rawSink)
 {
 }
 

@@ -3,8 +3,8 @@
 
 #include "FrameDecoder.h"
 #include "LineSettings.h"
-#include "PublishedCounters.h"
 #include "PortUnit.h"
+#include "PublishedCounters.h"
 
 #include <QString>
 #include <QThread>
