@@ -47,18 +47,19 @@ std::optional<DecodedCapture> CaptureView::decode(const QString& path, std::uint
     if (!complete)
         return std::nullopt;
     decoded.frames = replay.frames();
+    decoded.counters = replay.counters();
     return decoded;
 }
 
-void CaptureView::show(const QString& path, std::uint64_t frames, std::uint8_t sensorPos)
+void CaptureView::show(const QString& path, const DecodedCapture& decoded, std::uint8_t sensorPos)
 {
     m_shown = true;
     m_path = path;
-    m_frames = frames;
+    m_counters = decoded.counters;
     m_sensorPos = sensorPos;
 }
 
 QString CaptureView::panelText() const
 {
-    return QString::fromLatin1(CapturePanelText).arg(QFileInfo(m_path).fileName()).arg(m_frames);
+    return QString::fromLatin1(CapturePanelText).arg(QFileInfo(m_path).fileName()).arg(frames());
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "AdvanceTable.h"
+#include "LinkCounters.h"
 #include "OpenDialog.h"
 
 #include <QString>
@@ -19,6 +20,7 @@ constexpr const char* CapturePanelText = "CAPTURE %1: %2 frames";
 struct DecodedCapture {
     std::unique_ptr<AdvanceTable> table;
     std::uint64_t frames = 0;
+    LinkCounters counters;  // the framer's, over the whole file
 };
 
 class CaptureView {
@@ -31,14 +33,15 @@ public:
     std::optional<DecodedCapture> decode(const QString& path, std::uint8_t sensorPos);
 
     // The window now shows this capture, decoded at sensorPos.
-    void show(const QString& path, std::uint64_t frames, std::uint8_t sensorPos);
+    void show(const QString& path, const DecodedCapture& decoded, std::uint8_t sensorPos);
     // The window shows no capture any more (New, a port opened).
     void leave() { m_shown = false; }
 
     bool shown() const { return m_shown; }
     const QString& path() const { return m_path; }
     std::uint8_t sensorPos() const { return m_sensorPos; }
-    std::uint64_t frames() const { return m_frames; }
+    std::uint64_t frames() const { return m_counters.framesDecoded; }
+    const LinkCounters& counters() const { return m_counters; }
     // "CAPTURE run.bin: 3421 frames".
     QString panelText() const;
 
@@ -49,6 +52,6 @@ private:
     OpenDialog m_dialog;
     bool m_shown = false;
     QString m_path;
-    std::uint64_t m_frames = 0;
+    LinkCounters m_counters;
     std::uint8_t m_sensorPos = 0;
 };

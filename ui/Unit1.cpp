@@ -9,8 +9,8 @@
 #include "PictureBox.h"
 #include "PortDiscovery.h"
 #include "ProcessState.h"
-#include "ReferenceOverlay.h"
 #include "RecordingControl.h"
+#include "ReferenceOverlay.h"
 #include "Startup.h"
 #include "StatsExport.h"
 #include "StatsPage.h"
@@ -26,6 +26,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -233,6 +234,7 @@ void TForm1::FormCreate()
         this, RecordRaw1, StopRecording1, [this] { return Port().Connected(); },
         [this](const QString& text) { reportError(text); });
     m_captureView = std::make_unique<CaptureView>(this);
+    m_linkClock.start();
     m_port = std::make_unique<PortUnit>(
         DecodeTarget{Table, SensorPos, MissedTicks,
                      [relay = &m_statusRelay](std::string text) { relay->post(std::move(text)); }});
@@ -402,7 +404,7 @@ void TForm1::openCapture(const QString& path)
     closePort();
     NewMeasurement();
     Table.assign(*decoded->table);
-    m_captureView->show(path, decoded->frames, position);
+    m_captureView->show(path, *decoded, position);
     RefreshGrid();
     DrawChart();
     RefreshStats();
@@ -584,6 +586,7 @@ void TForm1::ShowStatusLine(const QString& text)
 void TForm1::Timer1Timer()
 {
     const std::int32_t n = MissedTicks.fetch_add(1) + 1;
+    refreshLinkHealth();
     // No port is open while a capture is shown: the panel keeps saying what is shown.
     if (n > 3 && !m_captureView->shown())
         ShowStatusLine(QString::fromLatin1(NoConnectionText));
@@ -592,6 +595,18 @@ void TForm1::Timer1Timer()
         DrawChart();
         RefreshStats();
     }
+}
+
+void TForm1::refreshLinkHealth()
+{
+    if (m_captureView->shown()) {
+        Panel1->setToolTip(LinkHealth::captureText(QFileInfo(m_captureView->path()).fileName(),
+                                                   m_captureView->counters()));
+        return;
+    }
+    const LinkCounters counters = Port().linkCounters();
+    m_linkHealth.sample(counters, double(m_linkClock.elapsed()) / 1000.0);
+    Panel1->setToolTip(m_linkHealth.portText(counters));
 }
 
 void TForm1::ShowReference()

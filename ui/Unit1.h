@@ -2,6 +2,7 @@
 // bottom, the 500 ms tick that refreshes the views, and the program's one serial port.
 #pragma once
 
+#include "LinkHealth.h"
 #include "PortUnit.h"
 #include "ReferenceCommands.h"
 #include "SaveDialog.h"
@@ -10,6 +11,7 @@
 #include "StatusRelay.h"
 #include "TextTable.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 
@@ -174,6 +176,8 @@ private:
     void createPanel();
     void centreOnScreen();
     void saveSettings();
+    // The status panel's tooltip: the link counters of the port or of the capture shown.
+    void refreshLinkHealth();
     // Ends the recording, then closes the port: every way the port closes ends a recording.
     void closePort();
     // The port list as Config offers it: the ports that open now, the start port first, and the
@@ -196,6 +200,8 @@ private:
     // Before the port: the reader hands its raw bytes to the recording until it has ended.
     std::unique_ptr<RecordingControl> m_recording;
     std::unique_ptr<CaptureView> m_captureView;
+    LinkHealth m_linkHealth;
+    QElapsedTimer m_linkClock;
     QString m_startCapture;
     // Declared after the relay: the reader, which posts to the relay, ends first.
     std::unique_ptr<PortUnit> m_port;
