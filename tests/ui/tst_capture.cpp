@@ -101,6 +101,7 @@ private Q_SLOTS:
     void notACaptureChangesNothing();
     void openingClosesTheOpenPort();
     void newLeavesTheCapture();
+    void configAtTheSamePositionGoesBackToThePort();
     void startCaptureOpensNoPort();
 
 private:
@@ -239,6 +240,32 @@ void TestCapture::openingClosesTheOpenPort()
     QTRY_VERIFY_WITH_TIMEOUT(!pty.hasListener(), 5000);
     QCOMPARE(windowTable(), decodeTool(path, 12));
     QCOMPARE(m_window->Panel1->text(), panelOf(path));
+}
+
+void TestCapture::configAtTheSamePositionGoesBackToThePort()
+{
+    PseudoTerminal pty;
+    const QString path = writeCapture(QStringLiteral("run.bin"), captureBytes(500));
+    openWindow(QString::fromStdString(pty.slavePath()));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    answerOpen(path);
+    m_window->OpenCapture1->trigger();
+    QVERIFY(!m_window->Port().Connected());
+
+    const auto answered =
+        WhenModal([] { return static_cast<QWidget*>(Form2); }, [] { Form2->Button1->click(); });
+    m_window->ConfigPort1->trigger();
+    QVERIFY(*answered);
+    QVERIFY(m_window->Port().Connected());
+    QVERIFY(pty.hasListener());
+    QVERIFY(!m_window->Capture().shown());
+    // A fresh table: live frames never land among the capture's.
+    QCOMPARE(windowTable(), QByteArray("RPM,Delay,Deg,Volt L,Volt H\r\n"));
+    const auto frame = frameBytes(500, 500, 200, 10000);
+    QVERIFY(pty.write(std::span<const std::uint8_t>(frame)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(),
+                              QStringLiteral("RPM = 4300, 281uS, 5deg, L12.5v, H14v"), 5000);
 }
 
 void TestCapture::newLeavesTheCapture()

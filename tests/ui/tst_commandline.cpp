@@ -66,6 +66,7 @@ void TestCommandLine::help()
     const Run result = run({QStringLiteral("--help")});
     QCOMPARE(result.exitCode, 0);
     QVERIFY(result.out.contains(QLatin1String("--port <device>")));
+    QVERIFY(result.out.contains(QLatin1String("--open-capture <file>")));
     QVERIFY(result.out.contains(QLatin1String("--version")));
 }
 
