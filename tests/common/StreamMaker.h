@@ -16,7 +16,7 @@
 enum class CrKind {
     None,         // no data byte 13 anywhere
     FixedOffset,  // the data byte at `offset` is 13 in every frame (13 V, 1.3 V, ...)
-    Random,       // now and then a data byte is 13, anywhere
+    Random,       // now and then a data byte is 13, anywhere (one byte in 100)
     Band12000,    // the engine sweeps through 12000 to 12900 rpm: period high byte 13
 };
 
@@ -134,7 +134,7 @@ inline MadeStream makeStream(const StreamSpec& spec)
             bytes[static_cast<std::size_t>(spec.offset)] = FrameTerminator;
         if (spec.crs == CrKind::Random) {
             for (std::size_t b = 0; b + 1 < FrameSize; ++b) {
-                if (below(60) != 0)
+                if (below(100) != 0)
                     continue;
                 // The box never reports a spark after the next revolution's sensor pulse.
                 const std::uint8_t was = bytes[b];

@@ -64,7 +64,8 @@ struct Tally {
     std::size_t right = 0;
     std::size_t wrong = 0;       // not a frame as it arrived, or one handed over twice
     std::size_t missed = 0;      // arrived frames not decoded
-    std::size_t missedLate = 0;  // of those, the ones after the first ten that arrived
+    std::size_t missedLate = 0;  // of those, the ones after the first ten and before the last
+                                 // eight that arrived
 };
 
 Tally tally(const MadeStream& made, const std::vector<std::uint64_t>& offsets)
@@ -81,7 +82,8 @@ Tally tally(const MadeStream& made, const std::vector<std::uint64_t>& offsets)
             ++t.wrong;
     }
     t.missed = made.arrived.size() - t.right;
-    for (std::size_t i = 10; i < made.arrived.size(); ++i)
+    // The last few may still be held, waiting for the frames after them.
+    for (std::size_t i = 10; i + 8 < made.arrived.size(); ++i)
         t.missedLate += !seen.count(made.arrived[i].offset);
     return t;
 }
