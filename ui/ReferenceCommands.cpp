@@ -1,6 +1,7 @@
 #include "ReferenceCommands.h"
 
 #include "ReferenceFile.h"
+#include "ReferenceOverlay.h"
 #include "StatsReport.h"
 #include "StatsSettings.h"
 #include "UserError.h"
@@ -22,6 +23,7 @@ void ReferenceCommands::load(const QString& path)
     ReferenceCurve curve = ReadReferenceFile(path);
     m_curve = std::move(curve);
     m_fileName = path;
+    m_layer = QImage();
 }
 
 bool ReferenceCommands::open()
@@ -36,6 +38,19 @@ void ReferenceCommands::clear()
 {
     m_curve.reset();
     m_fileName.clear();
+    m_layer = QImage();
+}
+
+QImage ReferenceCommands::layerOver(const QImage& blank)
+{
+    if (!m_curve)
+        return blank;
+    if (m_layer.isNull() || m_layerBlank != blank.cacheKey()) {
+        m_layer = blank;
+        DrawReference(m_layer, *m_curve);
+        m_layerBlank = blank.cacheKey();
+    }
+    return m_layer;
 }
 
 bool ReferenceCommands::askTolerance()

@@ -5,6 +5,7 @@
 #include "OpenDialog.h"
 #include "ReferenceCurve.h"
 
+#include <QImage>
 #include <QString>
 
 #include <optional>
@@ -25,6 +26,10 @@ public:
     // The file the reference in use came from; empty when none.
     const QString& fileName() const { return m_fileName; }
     int tolerance() const { return m_tolerance; }
+
+    // blank with the reference drawn on it, the picture the chart's layer starts from while a
+    // reference is loaded; drawn once per reference, not on every tick.
+    QImage layerOver(const QImage& blank);
 
     // Reads path and makes it the reference in use. Throws UserError naming the file and the
     // line or element at fault; the reference in use then stays as it was.
@@ -51,4 +56,6 @@ private:
     std::optional<ReferenceCurve> m_curve;
     QString m_fileName;
     int m_tolerance;
+    QImage m_layer;           // the last layerOver, until the reference changes
+    qint64 m_layerBlank = 0;  // the cacheKey of the blank it was drawn over
 };

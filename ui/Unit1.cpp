@@ -10,7 +10,6 @@
 #include "PortDiscovery.h"
 #include "ProcessState.h"
 #include "RecordingControl.h"
-#include "ReferenceOverlay.h"
 #include "Startup.h"
 #include "StatsExport.h"
 #include "StatsPage.h"
@@ -570,10 +569,8 @@ void TForm1::ResetChart()
 void TForm1::DrawChart()
 {
     // Painting on the copy detaches it from the blank picture, which stays white.
-    QImage layer = Image2->picture();
+    QImage layer = m_reference.layerOver(Image2->picture());
     ImageGrafika->setTransparent(true);
-    if (const ReferenceCurve* reference = m_reference.curve())
-        DrawReference(layer, *reference);
     DrawCurve(layer, Table.snapshot());
     ImageGrafika->setPicture(std::move(layer));
 }
