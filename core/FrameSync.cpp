@@ -133,16 +133,16 @@ bool FrameSync::takeInStep()
     return true;
 }
 
-bool FrameSync::rivalAlive(std::size_t cr) const
+bool FrameSync::rivalAlive(std::size_t cr, std::size_t since) const
 {
     if (cr < m_begin + FrameSize - 1 || m_bytes[cr] != FrameTerminator)
         return false;
     std::size_t start = cr - (FrameSize - 1);
     const std::uint8_t* later = nullptr;
     std::size_t frames = 0;
-    while (frames < RivalFrames && boundaryBefore(start)) {
+    while (frames < RivalFrames && start >= since && boundaryBefore(start)) {
         const std::uint8_t* frame = m_bytes.data() + start;
-        if (!plausible(frame) || (later && !steady(periodOf(frame), periodOf(later))))
+        if (!plausible(frame) || (later && !alike(frame, later)))
             return false;
         later = frame;
         ++frames;
@@ -194,11 +194,22 @@ bool FrameSync::tryLock(std::size_t cr)
         // Within its lead, the old alignment's speed is still the last frame's.
         if (oldLeads && !m_last.like(frameAt(n - 1)))
             return false;
-        // Any other chain must beat every rival.
-        if (!oldLeads)
+        // Any other chain must beat every rival, judged over as many frames as this chain
+        // has good ones in a row (up to eight).
+        if (!oldLeads) {
+            std::size_t run = n;
+            const std::size_t longest = chainLength(RivalFrames);
+            while (run < longest) {
+                const std::uint8_t* frame = frameAt(run);
+                if (innerCrs(frame) > MostInnerCrs || !plausible(frame) ||
+                    !alike(frame, frameAt(run - 1)))
+                    break;
+                ++run;
+            }
             for (std::size_t back = 1; back < FrameSize; ++back)
-                if (rivalAlive(cr - back))
+                if (rivalAlive(cr - back, startOf(run - 1)))
                     return false;
+        }
         verified = n;
     }
 

@@ -72,7 +72,11 @@ private:
     void remember(const std::uint8_t* frame, bool steadyNow);
     bool tryLock(std::size_t cr);
     bool boundaryBefore(std::size_t start) const;
-    bool rivalAlive(std::size_t cr) const;
+    // Whether the chain ending at this CR is as believable as the one being locked on: its
+    // frames since `since` (where that one's good frames start) are plausible and alike in
+    // speed and voltages. Older frames are not held against it: a chain may reach back into
+    // garbage by chance.
+    bool rivalAlive(std::size_t cr, std::size_t since) const;
 
     static constexpr std::size_t Storage = 2 * HoldLimit;
 

@@ -233,7 +233,7 @@ void TestFrameSync::damagedStreams_data()
         for (const Kind& kind : kinds) {
             StreamSpec spec{base.crs, base.offset, kind.damage, kind.every};
             spec.seed = ++seed;
-            QTest::addRow("%s, %s", base.name, kind.name) << spec << 8;
+            QTest::addRow("%s, %s", base.name, kind.name) << spec << 12;
         }
     }
 }
