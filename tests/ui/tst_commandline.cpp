@@ -67,6 +67,7 @@ void TestCommandLine::help()
     QCOMPARE(result.exitCode, 0);
     QVERIFY(result.out.contains(QLatin1String("--port <device>")));
     QVERIFY(result.out.contains(QLatin1String("--open-capture <file>")));
+    QVERIFY(result.out.contains(QLatin1String("--reference <file>")));
     QVERIFY(result.out.contains(QLatin1String("--version")));
 }
 
