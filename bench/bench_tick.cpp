@@ -135,6 +135,18 @@ void BM_RefreshStats(benchmark::State& state)
 }
 BENCHMARK(BM_RefreshStats)->Arg(0)->Arg(1)->ArgName("reference");
 
+// The same with no frame since the last refresh: what most ticks find for most bins.
+void BM_RefreshStatsUnchanged(benchmark::State& state)
+{
+    loadReference();
+    fillTable(0);
+    window().RefreshStats();
+    for (auto _ : state)
+        window().RefreshStats();
+    window().Reference().clear();
+}
+BENCHMARK(BM_RefreshStatsUnchanged);
+
 // The whole refreshing tick (grid, chart, STATS page) with a reference loaded.
 void BM_TickAllChangedWithReference(benchmark::State& state)
 {

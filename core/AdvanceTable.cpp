@@ -20,6 +20,7 @@ void AdvanceTable::ClearTable()
     m_bins.fill(BinCells{});
     m_stats.fill(BinStats{});
     m_lastBin = -1;
+    ++m_clears;
 }
 
 void AdvanceTable::FileBin(int bin, std::int32_t delay, std::int32_t advance, std::int32_t voltLow,
@@ -69,6 +70,7 @@ TableReading AdvanceTable::readAll() const
     reading.cells = m_bins;
     reading.stats = m_stats;
     reading.lastBin = m_lastBin;
+    reading.clears = m_clears;
     return reading;
 }
 

@@ -37,6 +37,9 @@ struct TableReading {
     std::array<BinCells, TableBins> cells;
     std::array<BinStats, TableBins> stats;
     int lastBin = -1;
+    // How many clears the table has seen: a bin's statistics change only by a frame, which
+    // adds to its count, or by a clear, which adds to this.
+    std::uint64_t clears = 0;
 };
 
 class AdvanceTable {
@@ -76,4 +79,6 @@ private:
     std::array<BinStats, TableBins> m_stats;
     // Written and read as m_bins, under m_lock.
     int m_lastBin = -1;
+    // Written and read as m_bins, under m_lock.
+    std::uint64_t m_clears = 0;
 };

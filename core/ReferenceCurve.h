@@ -20,4 +20,5 @@ struct ReferenceCurve {
         return n;
     }
     bool empty() const { return points() == 0; }
+    bool operator==(const ReferenceCurve&) const = default;
 };

@@ -68,7 +68,8 @@ StatsPage::StatsPage(QWidget* parent)
     : QWidget(parent),
       m_model(new StatsGridModel),
       m_grid(new TextGrid(m_model, this)),
-      m_summary(new QLabel(this))
+      m_summary(new QLabel(this)),
+      m_shownFrames(StatsGridRows, 0)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -97,13 +98,27 @@ StatsPage::StatsPage(QWidget* parent)
 
 void StatsPage::refresh(const TableReading& reading, const ReferenceCurve* reference, int tolerance)
 {
+    const bool sameReference =
+        reference ? m_shownReference && *m_shownReference == *reference : !m_shownReference;
+    const bool sameContext =
+        m_shownClears == reading.clears && sameReference && m_shownTolerance == tolerance;
     for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
         const int row = bin - 9;
-        const StatsRow texts = StatsRowOf(bin, reading.stats[bin], reference, tolerance);
-        for (int column = StatsFrames; column < StatsColumns; ++column)
-            m_grid->setCellText(column, row, texts.texts[column]);
-        m_model->setRowMarks(row, bin == reading.lastBin, texts.outside);
+        const BinStats& stats = reading.stats[bin];
+        bool outside = m_model->isOutside(row);
+        if (!sameContext || stats.frames != m_shownFrames[row]) {
+            const StatsRow texts = StatsRowOf(bin, stats, reference, tolerance);
+            for (int column = StatsFrames; column < StatsColumns; ++column)
+                m_grid->setCellText(column, row, texts.texts[column]);
+            outside = texts.outside;
+            m_shownFrames[row] = stats.frames;
+        }
+        m_model->setRowMarks(row, bin == reading.lastBin, outside);
     }
+    m_shownClears = reading.clears;
+    if (!sameReference)
+        m_shownReference = reference ? std::optional<ReferenceCurve>(*reference) : std::nullopt;
+    m_shownTolerance = tolerance;
     m_summary->setText(QString::fromUtf8(StatsSummaryText(reading, reference, tolerance)));
 }
 

@@ -11,6 +11,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -47,8 +49,9 @@ class StatsPage : public QWidget {
 public:
     explicit StatsPage(QWidget* parent = nullptr);
 
-    // Rewrites every row and the summary from one reading of the table; reference is null when
-    // none is loaded.
+    // Brings every row and the summary up to date with one reading of the table; reference is
+    // null when none is loaded. A row whose bin has had no frame and no clear since it was last
+    // written, with the same reference and tolerance, keeps its texts.
     void refresh(const TableReading& reading, const ReferenceCurve* reference, int tolerance);
 
     QString cellText(int column, int row) const { return m_grid->cellText(column, row); }
@@ -63,4 +66,9 @@ private:
     StatsGridModel* m_model;
     TextGrid* m_grid;
     QLabel* m_summary;
+    // What the rows were last written from.
+    std::vector<std::uint64_t> m_shownFrames;
+    std::optional<std::uint64_t> m_shownClears;
+    std::optional<ReferenceCurve> m_shownReference;
+    int m_shownTolerance = -1;
 };

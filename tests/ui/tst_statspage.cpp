@@ -71,6 +71,7 @@ private Q_SLOTS:
     void lastFrameRowIsHighlighted();
     void summaryLine();
     void newEmptiesThePage();
+    void refilledBinIsRewritten();
     void toleranceDialog_data();
     void toleranceDialog();
 
@@ -260,6 +261,24 @@ void TestStatsPage::newEmptiesThePage()
     Table.FileBin(20, 300, 4, 120, 14);
     Form1->Timer1Timer();
     QCOMPARE(shownRow(20), (QStringList{"2000", "1", "4.0", "4", "4", "0.0", "300", "", ""}));
+}
+
+void TestStatsPage::refilledBinIsRewritten()
+{
+    // Cleared behind the page's back and filled again with as many frames as before: the row
+    // must not be taken for unchanged.
+    fillSmallTable();
+    Form1->Timer1Timer();
+    Table.ClearTable();
+    for (int i = 0; i < 3; ++i)
+        Table.FileBin(20, 250, 20, 120, 14);
+    Form1->Timer1Timer();
+    QCOMPARE(shownRow(20), (QStringList{"2000", "3", "20.0", "20", "20", "0.0", "250", "", ""}));
+    QCOMPARE(shownRow(30)[StatsFrames], QString());
+    // A later frame in one bin rewrites that row.
+    Table.FileBin(20, 250, 24, 120, 14);
+    Form1->Timer1Timer();
+    QCOMPARE(shownRow(20)[StatsMean], QStringLiteral("21.0"));
 }
 
 void TestStatsPage::toleranceDialog_data()
