@@ -50,19 +50,24 @@ void CaptureWriter::append(std::span<const std::uint8_t> bytes)
 {
     if (bytes.empty() || !m_accepting.load())
         return;
+    bool wake = false;
     {
         const std::lock_guard hold(m_lock);
         if (m_overflowed || m_stopping)
             return;
+        // Only the first bytes of a batch wake the writer; it gathers the rest by itself.
+        wake = m_queue.empty();
         if (m_queue.size() + bytes.size() > CaptureQueueLimit) {
             // A gap would make the file a lie about the stream: the recording ends instead.
             m_overflowed = true;
             m_accepting.store(false);
+            wake = true;
         } else {
             m_queue.insert(m_queue.end(), bytes.begin(), bytes.end());
         }
     }
-    m_wake.notify_one();
+    if (wake)
+        m_wake.notify_one();
 }
 
 void CaptureWriter::writeLoop()
