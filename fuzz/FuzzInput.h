@@ -1,13 +1,12 @@
-// What the fuzz targets share: reading texts out of the fuzzer's bytes, and a check that
-// reports a broken property with its inputs and stops the run.
+// Reading texts out of the fuzzer's bytes, for the targets that take names and texts.
 #pragma once
+
+#include "FuzzCheck.h"
 
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 // Consumes the fuzzer's bytes from the front.
 class FuzzInput {
@@ -82,14 +81,3 @@ private:
     const std::uint8_t* m_data;
     std::size_t m_size;
 };
-
-// A property that must hold on every input; a violation aborts, and libFuzzer keeps the input.
-#define FUZZ_CHECK(condition, ...)                                     \
-    do {                                                               \
-        if (!(condition)) {                                            \
-            std::fprintf(stderr, "property broken: %s\n", #condition); \
-            std::fprintf(stderr, __VA_ARGS__);                         \
-            std::fprintf(stderr, "\n");                                \
-            std::abort();                                              \
-        }                                                              \
-    } while (false)
