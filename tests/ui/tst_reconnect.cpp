@@ -61,6 +61,7 @@ private Q_SLOTS:
     void framesFlowAgainWhenTheDeviceIsBack();
     void aPortAnotherProgramTookIsLeftToIt();
     void configEndsTheSearch();
+    void newAndClosingWhileSearching();
     void configListsThePortsAgain();
 
 private:
@@ -208,6 +209,24 @@ void TestReconnect::configEndsTheSearch()
     QTest::qWait(2500);
     QVERIFY(!m_pty->hasListener());
     QVERIFY(!m_window->Port().Connected());
+}
+
+void TestReconnect::newAndClosingWhileSearching()
+{
+    openWindow();
+    unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->Port().searching(), 10000);
+    Table.FileBin(60, 300, 7, 125, 14);
+    m_window->New1->trigger();
+    QVERIFY(!Table.isFilled(60));
+    QVERIFY(m_window->Port().searching());
+
+    QVERIFY(m_window->close());
+    QVERIFY(!m_window->Port().Connected());
+    QVERIFY(!m_window->Port().searching());
+    plugIn();
+    QTest::qWait(2500);
+    QVERIFY(!m_pty->hasListener());
 }
 
 void TestReconnect::configListsThePortsAgain()
