@@ -1,11 +1,75 @@
-// The floor for Torvidane's start-up and memory: a bare Qt 6 window with a menu bar and a label,
-// the main window's flags and size, and nothing else. scripts/floor-bench measures how long both
-// take from start to the window mapped, and their resident memory.
+// The floor for Torvidane's window: a bare Qt 6 window with the same menu bar, a label and the
+// main window's flags and size, and nothing else. scripts/floor-bench measures start to window
+// mapped and resident memory of both.
+//
+// Given a serial device (bare_window DEVICE), it also shows every frame's status line in the
+// label, read and decoded on its one thread with the plain framing rule: the floor that
+// scripts/live-bench holds the window's streaming CPU against, what any Qt Widgets program pays
+// to put 87 lines a second on the screen.
+#include "FrameDecoder.h"
+#include "SensorFrame.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Cuts at CR; a chunk of exactly 11 bytes is a frame.
+class LineFeed {
+public:
+    LineFeed(int fd, QLabel* label)
+        : m_fd(fd), m_label(label), m_notifier(fd, QSocketNotifier::Read)
+    {
+        QObject::connect(&m_notifier, &QSocketNotifier::activated, [this] { read(); });
+    }
+
+private:
+    void read()
+    {
+        std::array<std::uint8_t, 4096> bytes;
+        const ssize_t n = ::read(m_fd, bytes.data(), bytes.size());
+        if (n <= 0) {
+            m_notifier.setEnabled(false);
+            return;
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            if (m_length < FrameSize)
+                m_frame[m_length] = bytes[static_cast<std::size_t>(i)];
+            ++m_length;
+            if (bytes[static_cast<std::size_t>(i)] != FrameTerminator)
+                continue;
+            if (m_length == FrameSize) {
+                if (const auto m = Measure(ParseFrame(m_frame), 12)) {
+                    const auto line = FormatStatusLine(*m).view();
+                    m_label->setText(
+                        QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+                }
+            }
+            m_length = 0;
+        }
+    }
+
+    int m_fd;
+    QLabel* m_label;
+    QSocketNotifier m_notifier;
+    std::array<std::uint8_t, FrameSize> m_frame{};
+    std::size_t m_length = 0;
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -21,10 +85,32 @@ int main(int argc, char** argv)
     file->addAction(QStringLiteral("&Export ..."));
     window.menuBar()->addAction(QStringLiteral("&Config"));
     window.menuBar()->addAction(QStringLiteral("&Autor"));
-    auto* label = new QLabel(QStringLiteral("NO CONNECTION"));
+    // The client area of the main window, with the label where the status panel is.
+    auto* client = new QWidget;
+    client->setFixedSize(737, 638);
+    window.setCentralWidget(client);
+    auto* label = new QLabel(QStringLiteral("NO CONNECTION"), client);
+    label->setGeometry(0, 586, 737, 52);
     label->setAlignment(Qt::AlignCenter);
-    label->setFixedSize(737, 638);
-    window.setCentralWidget(label);
+
+    std::unique_ptr<LineFeed> feed;
+    if (argc > 1) {
+        const int fd = ::open(argv[1], O_RDWR | O_NOCTTY | O_NONBLOCK);
+        termios settings{};
+        if (fd < 0 || ::tcgetattr(fd, &settings) != 0) {
+            std::perror(argv[1]);
+            return 1;
+        }
+        ::cfmakeraw(&settings);
+        ::cfsetspeed(&settings, B9600);
+        ::tcsetattr(fd, TCSANOW, &settings);
+        QFont caption(QStringLiteral("Liberation Serif"));
+        caption.setPixelSize(24);
+        caption.setBold(true);
+        caption.setItalic(true);
+        label->setFont(caption);
+        feed = std::make_unique<LineFeed>(fd, label);
+    }
     window.show();
     return application.exec();
 }

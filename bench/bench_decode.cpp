@@ -73,7 +73,7 @@ struct LatestText {
     std::string text;
     StatusSink sink()
     {
-        return [this](std::string line) { text = std::move(line); };
+        return [this](std::string_view line) { text.assign(line); };
     }
 };
 

@@ -62,7 +62,8 @@ void BM_ReconnectToFrames(benchmark::State& state)
     std::atomic<std::uint8_t> position{12};
     std::atomic<std::int32_t> missedTicks{0};
     std::atomic<int> frames{0};
-    PortUnit port(DecodeTarget{table, position, missedTicks, [&frames](std::string) { ++frames; }});
+    PortUnit port(
+        DecodeTarget{table, position, missedTicks, [&frames](std::string_view) { ++frames; }});
     port.setReconnecting(true);
     auto pty = std::make_unique<PseudoTerminal>();
     QFile::link(QString::fromStdString(pty->slavePath()), link);

@@ -26,14 +26,22 @@ void AdvanceTable::ClearTable()
 void AdvanceTable::FileBin(int bin, std::int32_t delay, std::int32_t advance, std::int32_t voltLow,
                            std::int32_t voltHigh)
 {
-    if (!inTable(bin))
-        return;
-    const BinCells cells{low16(delay), static_cast<std::int16_t>(low16(advance)), low16(voltLow),
-                         low16(voltHigh)};
+    const Filing one{bin, delay, advance, voltLow, voltHigh};
+    FileBins(std::span(&one, 1));
+}
+
+void AdvanceTable::FileBins(std::span<const Filing> filings)
+{
     std::lock_guard guard(m_lock);
-    m_bins[bin] = cells;
-    m_stats[bin].add(cells.Delay, cells.Advance);
-    m_lastBin = bin;
+    for (const Filing& f : filings) {
+        if (!inTable(f.bin))
+            continue;
+        const BinCells cells{low16(f.delay), static_cast<std::int16_t>(low16(f.advance)),
+                             low16(f.voltLow), low16(f.voltHigh)};
+        m_bins[f.bin] = cells;
+        m_stats[f.bin].add(cells.Delay, cells.Advance);
+        m_lastBin = f.bin;
+    }
 }
 
 bool AdvanceTable::isFilled(int bin) const

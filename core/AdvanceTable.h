@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <span>
 
 constexpr std::uint16_t EmptyCell = 65535;
 constexpr int TableBins = 251;     // bins 0 to 250
@@ -56,6 +57,18 @@ public:
     // lock. Bins outside 0 to 250 are ignored.
     void FileBin(int bin, std::int32_t delay, std::int32_t advance, std::int32_t voltLow,
                  std::int32_t voltHigh);
+
+    // One frame's FileBin arguments.
+    struct Filing {
+        int bin = 0;
+        std::int32_t delay = 0;
+        std::int32_t advance = 0;
+        std::int32_t voltLow = 0;
+        std::int32_t voltHigh = 0;
+    };
+    // FileBin for each, in order, under one hold of the lock: for frames decoded together
+    // (a recording), where taking the lock per frame would cost more than the filing.
+    void FileBins(std::span<const Filing> filings);
 
     bool isFilled(int bin) const;
     BinCells readBin(int bin) const;

@@ -1,17 +1,20 @@
 #include "FrameDecoder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
 std::int32_t RoundHalfEven(double value)
 {
+    // Without branches: which way a value rounds follows no pattern from frame to frame, so a
+    // branch here would be mispredicted about every other frame.
     const double floor = std::floor(value);
     const double fraction = value - floor;
-    double rounded = floor;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(floor, 2.0) != 0.0))
-        rounded = floor + 1.0;
-    return static_cast<std::int32_t>(rounded);
+    // The result is a 32-bit integer, so the whole part fits a 64-bit one.
+    const bool odd = (static_cast<std::int64_t>(floor) & 1) != 0;
+    const bool up = (fraction > 0.5) | ((fraction == 0.5) & odd);
+    return static_cast<std::int32_t>(floor + (up ? 1.0 : 0.0));
 }
 
 std::int32_t DelayMicroseconds(std::uint16_t delayCount)
@@ -19,9 +22,9 @@ std::int32_t DelayMicroseconds(std::uint16_t delayCount)
     const std::int32_t scaled = std::int32_t{delayCount} * DelayNumerator;
     std::int32_t quotient = scaled / DelayDenominator;
     const std::int32_t twiceRemainder = 2 * (scaled % DelayDenominator);
-    if (twiceRemainder > DelayDenominator || (twiceRemainder == DelayDenominator && quotient % 2))
-        ++quotient;
-    return quotient;
+    const bool up = (twiceRemainder > DelayDenominator) |
+                    ((twiceRemainder == DelayDenominator) & (quotient % 2 != 0));
+    return quotient + (up ? 1 : 0);
 }
 
 std::optional<Measurement> Measure(const SensorFrame& frame, std::uint8_t sensorPos)
@@ -119,9 +122,45 @@ void DecodeFrame(const DecodeTarget& target, std::span<const std::uint8_t, Frame
     if (!measured)
         return;
     const Measurement& m = *measured;
-    target.missedTicks.store(0);
+    // Written only when not 0 already: while frames stream the count is 0 between two ticks,
+    // so most frames skip the locked write. A count that reads 0 is the same as a zeroing
+    // just before a tick that then comes, which the watchdog allows; a count above 0 is
+    // zeroed as always, so no tick's increment outlives the frame that follows it.
+    if (target.missedTicks.load(std::memory_order_relaxed) != 0)
+        target.missedTicks.store(0);
     if (m.RpmBin >= FirstFiledBin && m.RpmBin <= LastFiledBin)
         target.table.FileBin(m.RpmBin, m.DelayUs, m.Advance, m.VoltLow, m.VoltHigh);
     if (target.statusSink)
-        target.statusSink(StatusLine(m));
+        target.statusSink(FormatStatusLine(m).view());
+}
+
+void DecodeFrames(const DecodeTarget& target, std::span<const FrameBytes> frames)
+{
+    constexpr std::size_t Batch = 256;
+    std::array<Measurement, Batch> measured;
+    std::array<AdvanceTable::Filing, Batch> filings;
+    const std::uint8_t sensorPos = target.sensorPos.load();
+    while (!frames.empty()) {
+        const auto part = frames.first(std::min(frames.size(), Batch));
+        frames = frames.subspan(part.size());
+        std::size_t accepted = 0;
+        std::size_t filed = 0;
+        for (const FrameBytes& frame : part) {
+            const auto m = Measure(ParseFrame(frame), sensorPos);
+            if (!m)
+                continue;
+            measured[accepted++] = *m;
+            if (m->RpmBin >= FirstFiledBin && m->RpmBin <= LastFiledBin)
+                filings[filed++] = {m->RpmBin, m->DelayUs, m->Advance, m->VoltLow, m->VoltHigh};
+        }
+        if (accepted == 0)
+            continue;
+        if (target.missedTicks.load(std::memory_order_relaxed) != 0)
+            target.missedTicks.store(0);
+        target.table.FileBins(std::span(filings.data(), filed));
+        if (target.statusSink) {
+            for (std::size_t i = 0; i < accepted; ++i)
+                target.statusSink(FormatStatusLine(measured[i]).view());
+        }
+    }
 }

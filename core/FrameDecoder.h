@@ -59,8 +59,10 @@ private:
 StatusText FormatStatusLine(const Measurement& m);
 std::string StatusLine(const Measurement& m);
 
-// Called on the reader thread for every accepted frame; it must return at once.
-using StatusSink = std::function<void(std::string)>;
+// Called on the reader thread for every accepted frame; it must return at once. The text is
+// valid during the call only: a sink that keeps it copies it (into a buffer it reuses, so
+// that no frame costs an allocation).
+using StatusSink = std::function<void(std::string_view)>;
 
 // What DecodeFrame reads and writes besides the frame itself.
 struct DecodeTarget {
@@ -72,3 +74,8 @@ struct DecodeTarget {
 
 // The decoder proper: runs on the reader thread for every chunk of exactly 11 bytes.
 void DecodeFrame(const DecodeTarget& target, std::span<const std::uint8_t, FrameSize> chunk);
+
+using FrameBytes = std::array<std::uint8_t, FrameSize>;
+// DecodeFrame for each frame in order, the accepted ones filed under one hold of the table's
+// lock and then handed over one by one: for a recording decoded at once.
+void DecodeFrames(const DecodeTarget& target, std::span<const FrameBytes> frames);

@@ -18,6 +18,7 @@
 #include "LinkCounters.h"
 #include "SensorFrame.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +55,10 @@ private:
     };
 
     void push(std::uint8_t byte);
+    // push() for each byte, for a run that the bound cannot cut (held + size <= HoldLimit).
+    void pushRun(std::span<const std::uint8_t> run);
+    // Makes room for n more bytes at the end of the storage.
+    void slideIfFull(std::size_t n);
     // Runs the state machine over the held bytes; true when m_ready lists frames to hand over
     // (then commit() must follow).
     bool process();
@@ -118,27 +123,50 @@ inline void FrameSync::push(std::uint8_t byte)
         if (m_scan < m_begin)
             m_scan = m_begin;
     }
-    if (m_end == Storage) {
-        // Slide the held bytes to the front; in step they are fewer than a frame.
-        std::size_t n = 0;
-        for (std::size_t i = m_begin; i < m_end; ++i)
-            m_bytes[n++] = m_bytes[i];
-        m_scan -= m_begin;
-        m_oldNext = m_oldNext >= m_begin ? m_oldNext - m_begin : 0;
-        m_begin = 0;
-        m_end = n;
-    }
+    slideIfFull(1);
     m_bytes[m_end++] = byte;
+}
+
+inline void FrameSync::slideIfFull(std::size_t n)
+{
+    if (m_end + n <= Storage)
+        return;
+    // Slide the held bytes to the front; in step they are fewer than a frame.
+    std::size_t kept = 0;
+    for (std::size_t i = m_begin; i < m_end; ++i)
+        m_bytes[kept++] = m_bytes[i];
+    m_scan -= m_begin;
+    m_oldNext = m_oldNext >= m_begin ? m_oldNext - m_begin : 0;
+    m_begin = 0;
+    m_end = kept;
+}
+
+inline void FrameSync::pushRun(std::span<const std::uint8_t> run)
+{
+    m_counters.bytesReceived += run.size();
+    slideIfFull(run.size());
+    std::copy(run.begin(), run.end(), m_bytes.begin() + static_cast<std::ptrdiff_t>(m_end));
+    m_end += run.size();
 }
 
 template <typename OnFrame>
 void FrameSync::feed(std::span<const std::uint8_t> bytes, OnFrame&& onFrame)
 {
-    for (const std::uint8_t byte : bytes) {
-        push(byte);
-        // In step nothing happens until a whole frame is held.
-        if (m_inStep && m_end - m_begin < FrameSize)
-            continue;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        if (m_inStep && m_end - m_begin < FrameSize) {
+            // In step nothing happens until a whole frame is held, so the bytes that complete
+            // it are taken in one go.
+            const std::size_t n = std::min(FrameSize - (m_end - m_begin), bytes.size() - at);
+            pushRun(bytes.subspan(at, n));
+            at += n;
+            if (m_end - m_begin < FrameSize)
+                break;
+        } else {
+            push(bytes[at++]);
+            if (m_inStep && m_end - m_begin < FrameSize)
+                continue;
+        }
         while (process()) {
             for (std::size_t i = 0; i < m_readyCount; ++i)
                 onFrame(std::span<const std::uint8_t, FrameSize>(m_bytes.data() + m_ready[i],

@@ -7,8 +7,10 @@
 #include <QSerialPort>
 #include <QSocketNotifier>
 
+#include <array>
 #include <memory>
 #include <span>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -140,16 +142,24 @@ void PortReader::run()
         m_lost.store(true);
     };
 
+    // Set by every read, cleared by the hang-up watch: a wake-up that brought data is no
+    // hang-up, so the watch asks the device only when nothing came (a hung-up device stays
+    // readable, so the watch fires again at once and then asks).
+    bool dataSeen = false;
+    // Read into one buffer for the thread's life: a read allocates nothing.
+    std::array<char, 4096> buffer;
     QObject::connect(&port, &QSerialPort::readyRead, &port, [&] {
-        const QByteArray bytes = port.readAll();
-        const std::span<const std::uint8_t> received(
-            reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-            static_cast<std::size_t>(bytes.size()));
-        if (m_rawSink)
-            m_rawSink(received);
-        framer.feed(received, [this](std::span<const std::uint8_t, FrameSize> frame) {
-            DecodeFrame(m_target, frame);
-        });
+        dataSeen = true;
+        qint64 n = 0;
+        while ((n = port.read(buffer.data(), static_cast<qint64>(buffer.size()))) > 0) {
+            const std::span<const std::uint8_t> received(
+                reinterpret_cast<const std::uint8_t*>(buffer.data()), static_cast<std::size_t>(n));
+            if (m_rawSink)
+                m_rawSink(received);
+            framer.feed(received, [this](std::span<const std::uint8_t, FrameSize> frame) {
+                DecodeFrame(m_target, frame);
+            });
+        }
         m_counters.publish(framer.counters());
     });
     QObject::connect(&port, &QSerialPort::errorOccurred, &port,
@@ -160,6 +170,8 @@ void PortReader::run()
 #ifdef Q_OS_UNIX
     if (hangUp) {
         QObject::connect(hangUp.get(), &QSocketNotifier::activated, &port, [&] {
+            if (std::exchange(dataSeen, false))
+                return;
             if (farSideGone(hangUpFd))
                 deviceGone();
         });

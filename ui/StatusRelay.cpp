@@ -9,11 +9,12 @@ StatusRelay::StatusRelay(QObject* context, Show show) : m_context(context), m_sh
 {
 }
 
-void StatusRelay::post(std::string text)
+void StatusRelay::post(std::string_view text)
 {
     {
         const std::lock_guard hold(m_lock);
-        m_latest = std::move(text);
+        m_latest.assign(text);
+        m_waiting = true;
     }
     // Only the post that finds the flag clear queues a call; until that call starts, newer
     // texts just replace the one waiting in the slot.
@@ -26,13 +27,15 @@ void StatusRelay::drain()
 {
     // Cleared before taking the text: a text stored after this point queues a drain of its own.
     m_posted.store(false);
-    std::optional<std::string> text;
     {
         const std::lock_guard hold(m_lock);
-        text.swap(m_latest);
+        if (!m_waiting)
+            return;
+        m_waiting = false;
+        m_taken.swap(m_latest);
     }
-    if (text && !m_closed)
-        m_show(QString::fromStdString(*text));
+    if (!m_closed)
+        m_show(QString::fromUtf8(m_taken.data(), static_cast<qsizetype>(m_taken.size())));
 }
 
 void StatusRelay::close()

@@ -236,7 +236,7 @@ void TForm1::FormCreate()
     m_linkClock.start();
     m_port = std::make_unique<PortUnit>(
         DecodeTarget{Table, SensorPos, MissedTicks,
-                     [relay = &m_statusRelay](std::string text) { relay->post(std::move(text)); }});
+                     [relay = &m_statusRelay](std::string_view text) { relay->post(text); }});
     m_port->setRawSink([recording = m_recording.get()](std::span<const std::uint8_t> bytes) {
         recording->append(bytes);
     });

@@ -5,7 +5,9 @@
 
 #include <QtTest>
 
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TestFrameDecoder : public QObject {
@@ -21,6 +23,8 @@ private Q_SLOTS:
     void filesOnlyBinsTenToTwoFifty_data();
     void filesOnlyBinsTenToTwoFifty();
     void readsSensorPosPerFrame();
+    void decodesTogetherAsOneByOne_data();
+    void decodesTogetherAsOneByOne();
 };
 
 void TestFrameDecoder::decodes_data()
@@ -101,7 +105,7 @@ void TestFrameDecoder::decodes()
     std::atomic<std::uint8_t> pos{static_cast<std::uint8_t>(sensorPos)};
     std::atomic<std::int32_t> missed{7};
     std::vector<std::string> lines;
-    DecodeFrame({table, pos, missed, [&](std::string s) { lines.push_back(std::move(s)); }}, frame);
+    DecodeFrame({table, pos, missed, [&](std::string_view s) { lines.emplace_back(s); }}, frame);
     QCOMPARE(missed.load(), 0);
     QCOMPARE(lines.size(), std::size_t{1});
     QTEST(QString::fromStdString(lines.front()), "status");
@@ -135,7 +139,7 @@ void TestFrameDecoder::rejects()
     std::atomic<std::uint8_t> pos{12};
     std::atomic<std::int32_t> missed{3};
     int handed = 0;
-    DecodeFrame({table, pos, missed, [&](std::string) { ++handed; }}, frame);
+    DecodeFrame({table, pos, missed, [&](std::string_view) { ++handed; }}, frame);
     QCOMPARE(missed.load(), 3);
     QCOMPARE(handed, 0);
     for (int bin = 0; bin < TableBins; ++bin)
@@ -185,7 +189,7 @@ void TestFrameDecoder::filesOnlyBinsTenToTwoFifty()
     std::atomic<std::uint8_t> pos{12};
     std::atomic<std::int32_t> missed{5};
     int handed = 0;
-    DecodeFrame({table, pos, missed, [&](std::string) { ++handed; }},
+    DecodeFrame({table, pos, missed, [&](std::string_view) { ++handed; }},
                 frameBytes(1, 1, 200, period, 123, 13));
     QCOMPARE(handed, 1);
     QCOMPARE(missed.load(), 0);
@@ -212,6 +216,61 @@ void TestFrameDecoder::readsSensorPosPerFrame()
     pos = 30;
     DecodeFrame(target, frameBytes(0, 0, 200, 10000));
     QCOMPARE(table.readBin(43).Advance, std::int16_t{23});
+}
+
+void TestFrameDecoder::decodesTogetherAsOneByOne_data()
+{
+    QTest::addColumn<int>("frames");
+    QTest::newRow("none") << 0;
+    QTest::newRow("one") << 1;
+    QTest::newRow("more than one batch") << 1000;
+}
+
+// DecodeFrames, as the offline decoder runs it, leaves the same table, statistics, watchdog
+// and status lines as DecodeFrame run frame by frame, rejected frames and bins outside the
+// table among them.
+void TestFrameDecoder::decodesTogetherAsOneByOne()
+{
+    QFETCH(int, frames);
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> count(0, 65535);
+    std::uniform_int_distribution<int> period(1, 45000);
+    std::vector<FrameBytes> stream;
+    for (int i = 0; i < frames; ++i) {
+        const int p = i % 17 == 0 ? 0 : period(random);  // now and then a rejected frame
+        const int delay = p == 0 ? 100 : count(random) % p;
+        stream.push_back(frameBytes(count(random) % 3, count(random) % 3, delay, p,
+                                    count(random) % 256, count(random) % 256));
+    }
+    std::atomic<std::uint8_t> pos{12};
+    AdvanceTable oneByOne;
+    AdvanceTable together;
+    std::atomic<std::int32_t> missedOne{5};
+    std::atomic<std::int32_t> missedTogether{5};
+    std::vector<std::string> linesOne;
+    std::vector<std::string> linesTogether;
+    const DecodeTarget one{oneByOne, pos, missedOne,
+                           [&](std::string_view s) { linesOne.emplace_back(s); }};
+    const DecodeTarget all{together, pos, missedTogether,
+                           [&](std::string_view s) { linesTogether.emplace_back(s); }};
+    for (const FrameBytes& frame : stream)
+        DecodeFrame(one, frame);
+    DecodeFrames(all, stream);
+
+    QCOMPARE(linesTogether, linesOne);
+    QCOMPARE(missedTogether.load(), missedOne.load());
+    const TableReading a = oneByOne.readAll();
+    const TableReading b = together.readAll();
+    QCOMPARE(b.lastBin, a.lastBin);
+    for (int bin = 0; bin < TableBins; ++bin) {
+        QCOMPARE(b.cells[bin].Delay, a.cells[bin].Delay);
+        QCOMPARE(b.cells[bin].Advance, a.cells[bin].Advance);
+        QCOMPARE(b.cells[bin].VoltLow, a.cells[bin].VoltLow);
+        QCOMPARE(b.cells[bin].VoltHigh, a.cells[bin].VoltHigh);
+        QCOMPARE(b.stats[bin].frames, a.stats[bin].frames);
+        QCOMPARE(b.stats[bin].advance.mean(), a.stats[bin].advance.mean());
+        QCOMPARE(b.stats[bin].delay.max(), a.stats[bin].delay.max());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFrameDecoder)

@@ -24,9 +24,9 @@ class StatusLog {
 public:
     StatusSink sink()
     {
-        return [this](std::string line) {
+        return [this](std::string_view line) {
             std::lock_guard lock(m_lock);
-            m_lines.push_back(std::move(line));
+            m_lines.emplace_back(line);
         };
     }
     std::vector<std::string> lines() const

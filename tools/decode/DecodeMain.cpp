@@ -11,6 +11,7 @@
 #include "TextTable.h"
 #include "Version.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -190,14 +191,18 @@ int run(const Options& options)
 
     StatusSink sink;
     if (!options.table && !options.statsCsv) {
-        sink = [&lines](std::string line) {
+        sink = [&lines](std::string_view line) {
             lines += line;
             lines += '\n';
         };
     }
     const DecodeTarget target{table, sensorPos, missedTicks, std::move(sink)};
-    const auto onFrame = [&target](std::span<const std::uint8_t, FrameSize> frame) {
-        DecodeFrame(target, frame);
+    // The frames of each block are decoded together, filed under one hold of the table's lock.
+    std::vector<FrameBytes> frames;
+    frames.reserve(ReadBlock / FrameSize + 1);
+    const auto onFrame = [&frames](std::span<const std::uint8_t, FrameSize> frame) {
+        frames.emplace_back();
+        std::copy(frame.begin(), frame.end(), frames.back().begin());
     };
 
     FrameSync framer;
@@ -206,6 +211,8 @@ int run(const Options& options)
     while (!output.failed()) {
         const std::size_t n = std::fread(block.data(), 1, block.size(), input);
         framer.feed(std::span<const std::uint8_t>(block.data(), n), onFrame);
+        DecodeFrames(target, frames);
+        frames.clear();
         if (lines.size() >= OutputBlock) {
             output.write(lines);
             lines.clear();
