@@ -134,7 +134,7 @@ void DecodeFrame(const DecodeTarget& target, std::span<const std::uint8_t, Frame
         target.statusSink(FormatStatusLine(m).view());
 }
 
-void DecodeFrames(const DecodeTarget& target, std::span<const FrameBytes> frames)
+void DecodeFrames(const DecodeTarget& target, std::span<const FrameRecord> frames)
 {
     constexpr std::size_t Batch = 256;
     std::array<Measurement, Batch> measured;
@@ -145,7 +145,7 @@ void DecodeFrames(const DecodeTarget& target, std::span<const FrameBytes> frames
         frames = frames.subspan(part.size());
         std::size_t accepted = 0;
         std::size_t filed = 0;
-        for (const FrameBytes& frame : part) {
+        for (const FrameRecord& frame : part) {
             const auto m = Measure(ParseFrame(frame), sensorPos);
             if (!m)
                 continue;

@@ -75,7 +75,7 @@ struct DecodeTarget {
 // The decoder proper: runs on the reader thread for every chunk of exactly 11 bytes.
 void DecodeFrame(const DecodeTarget& target, std::span<const std::uint8_t, FrameSize> chunk);
 
-using FrameBytes = std::array<std::uint8_t, FrameSize>;
+using FrameRecord = std::array<std::uint8_t, FrameSize>;
 // DecodeFrame for each frame in order, the accepted ones filed under one hold of the table's
 // lock and then handed over one by one: for a recording decoded at once.
-void DecodeFrames(const DecodeTarget& target, std::span<const FrameBytes> frames);
+void DecodeFrames(const DecodeTarget& target, std::span<const FrameRecord> frames);

@@ -235,7 +235,7 @@ void TestFrameDecoder::decodesTogetherAsOneByOne()
     std::mt19937 random(11);
     std::uniform_int_distribution<int> count(0, 65535);
     std::uniform_int_distribution<int> period(1, 45000);
-    std::vector<FrameBytes> stream;
+    std::vector<FrameRecord> stream;
     for (int i = 0; i < frames; ++i) {
         const int p = i % 17 == 0 ? 0 : period(random);  // now and then a rejected frame
         const int delay = p == 0 ? 100 : count(random) % p;
@@ -253,7 +253,7 @@ void TestFrameDecoder::decodesTogetherAsOneByOne()
                            [&](std::string_view s) { linesOne.emplace_back(s); }};
     const DecodeTarget all{together, pos, missedTogether,
                            [&](std::string_view s) { linesTogether.emplace_back(s); }};
-    for (const FrameBytes& frame : stream)
+    for (const FrameRecord& frame : stream)
         DecodeFrame(one, frame);
     DecodeFrames(all, stream);
 

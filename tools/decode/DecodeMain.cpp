@@ -198,7 +198,7 @@ int run(const Options& options)
     }
     const DecodeTarget target{table, sensorPos, missedTicks, std::move(sink)};
     // The frames of each block are decoded together, filed under one hold of the table's lock.
-    std::vector<FrameBytes> frames;
+    std::vector<FrameRecord> frames;
     frames.reserve(ReadBlock / FrameSize + 1);
     const auto onFrame = [&frames](std::span<const std::uint8_t, FrameSize> frame) {
         frames.emplace_back();
