@@ -214,7 +214,7 @@ bool FrameSync::tryLock(std::size_t cr)
     }
 
     // Locked. The chain's older frames, held while looking, are handed over too as far back as
-    // they pass: on the range rule alone where the chain continues the last frame taken.
+    // they pass; more easily where the chain continues the last frame taken.
     const std::size_t length = chainLength(m_ready.size());
     const bool continues = startOf(length - 1) == m_begin && m_anchor == Anchor::Frame &&
                            m_lastSteady && length <= LeadFrames;

@@ -1,15 +1,17 @@
 // The framer: finds the sensor box's frames in the byte stream by their length as well as by
 // their CR, so that a data byte 13 inside a frame no longer cuts it apart.
 //
-// In step, the frame that ends 11 bytes after the last frame's CR is taken at its own CR,
-// whatever 13s it holds inside, as long as it looks like the frames before it. When that CR is
+// In step, the frame that ends 11 bytes after the last frame's CR is taken at its own CR: at
+// once when it holds no other CR (what the plain rule accepts), and when it holds one or two
+// 13s, if it is plausible and alike the last frame in speed and voltages. When that CR is
 // missing or the frame does not fit, the framer falls out of step and looks again, one byte at
-// a time, through the bytes it has held since the last frame it took. It locks again either on
-// a chunk the plain rule accepts (exactly 11 bytes between two CRs: on a clean line that is
-// always a real frame) or on a chain of CRs 11 apart whose frames are plausible and steady in
-// speed while every other alignment shows an impossible frame or a jump; on locking it hands
-// over the chain's held frames in order, so frames are not lost while it looks. When two
-// alignments stay equally believable it hands over nothing.
+// a time, through the bytes it has held since the last frame it took. It locks again on a
+// chunk the plain rule accepts (on a clean line always a real frame); or, for a few frames, on
+// the old alignment once a good frame follows; or on a chain of CRs 11 apart whose newest
+// frames are plausible and alike while every other alignment shows an impossible frame or a
+// jump over the same stretch. On locking it hands over the chain's held frames in order, so
+// frames are not lost while it looks. When two alignments stay equally believable it hands
+// over nothing.
 //
 // No timing is used: the box sends back to back at high speed, and adapters deliver bursts.
 // The result does not depend on how the bytes are split into feeds.
