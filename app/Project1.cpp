@@ -81,11 +81,11 @@ int listPorts(int& argc, char** argv, const CommandLine& commandLine)
 {
     const QCoreApplication core(argc, argv);
     const QList<PortDiagnosis> ports =
-        DiagnosePorts(commandLine.scan ? SystemPortCandidates() : QStringList(), commandLine.ports);
+        diagnosePorts(commandLine.scan ? systemPortCandidates() : QStringList(), commandLine.ports);
     for (const PortDiagnosis& port : ports)
-        std::printf("%s\n", qPrintable(DiagnosisLine(port)));
+        std::printf("%s\n", qPrintable(diagnosisLine(port)));
     if (ports.isEmpty())
-        std::fprintf(stderr, "%s\n", qPrintable(NoPortsText()));
+        std::fprintf(stderr, "%s\n", qPrintable(noPortsText()));
     const bool anyOpens = std::any_of(ports.begin(), ports.end(), [](const PortDiagnosis& p) {
         return p.verdict == PortVerdict::Opens;
     });
@@ -106,16 +106,16 @@ int main(int argc, char** argv)
         return listPorts(argc, argv, commandLine);
 
     QApplication application(argc, argv);
-    PrepareApplication();
+    prepareApplication();
     TrySetStyle(QString::fromLatin1(StyleName));
-    CreateForms();
+    createForms();
     Form1->setStartPort(commandLine.port);
     Form1->setStartCapture(commandLine.capture);
     Form1->setStartReference(commandLine.reference);
     if (commandLine.scan)
-        Form1->setPortCandidates(SystemPortCandidates);
+        Form1->setPortCandidates(systemPortCandidates);
     Form1->show();
     const int result = application.exec();
-    DestroyForms();
+    destroyForms();
     return result;
 }

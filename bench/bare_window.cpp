@@ -52,8 +52,8 @@ private:
             if (bytes[static_cast<std::size_t>(i)] != FrameTerminator)
                 continue;
             if (m_length == FrameSize) {
-                if (const auto m = Measure(ParseFrame(m_frame), 12)) {
-                    const auto line = FormatStatusLine(*m).view();
+                if (const auto m = measure(parseFrame(m_frame), 12)) {
+                    const auto line = formatStatusLine(*m).view();
                     m_label->setText(
                         QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
                 }

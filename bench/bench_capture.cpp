@@ -40,7 +40,7 @@ QByteArray hourOfFrames()
     std::array<std::uint8_t, FrameSize> frame{};
     for (int i = 0; i < HourOfFrames; ++i) {
         const auto period = static_cast<std::uint16_t>(2200 + (i * 37) % 36000);
-        EncodeFrame(SensorFrame{500, 500, static_cast<std::uint16_t>(period / 40 + i % 90), period,
+        encodeFrame(SensorFrame{500, 500, static_cast<std::uint16_t>(period / 40 + i % 90), period,
                                 static_cast<std::uint8_t>(110 + i % 40), 14},
                     frame);
         bytes.append(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
@@ -66,7 +66,7 @@ void BM_OpenHourCapture(benchmark::State& state)
         std::atomic<std::int32_t> missedTicks{0};
         const DecodeTarget target{table, position, missedTicks, {}};
         CaptureReplay replay(target);
-        ReplayCaptureFile(path, replay);
+        replayCaptureFile(path, replay);
         frames = replay.frames();
         benchmark::DoNotOptimize(table.isFilled(43));
     }
@@ -83,7 +83,7 @@ void BM_RecordAtLineRate(benchmark::State& state)
 {
     QTemporaryDir dir;
     std::array<std::uint8_t, FrameSize> frame{};
-    EncodeFrame(SensorFrame{500, 500, 200, 10000, 125, 14}, frame);
+    encodeFrame(SensorFrame{500, 500, 200, 10000, 125, 14}, frame);
     const auto interval = std::chrono::microseconds(11458);  // 11 bytes at 9600 baud
     double cpu = 0;
     double wall = 0;

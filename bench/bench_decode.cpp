@@ -40,7 +40,7 @@ FrameArray randomFrame(std::mt19937& random)
     frame.VoltLow = static_cast<std::uint8_t>(byte(random));
     frame.VoltHigh = static_cast<std::uint8_t>(byte(random));
     FrameArray bytes{};
-    EncodeFrame(frame, bytes);
+    encodeFrame(frame, bytes);
     return bytes;
 }
 

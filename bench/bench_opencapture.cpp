@@ -27,7 +27,7 @@ bool writeHour(const QString& path)
     std::array<std::uint8_t, FrameSize> frame{};
     for (int i = 0; i < HourOfFrames; ++i) {
         const auto period = static_cast<std::uint16_t>(2200 + (i * 37) % 36000);
-        EncodeFrame(SensorFrame{500, 500, static_cast<std::uint16_t>(period / 40 + i % 90), period,
+        encodeFrame(SensorFrame{500, 500, static_cast<std::uint16_t>(period / 40 + i % 90), period,
                                 static_cast<std::uint8_t>(110 + i % 40), 14},
                     frame);
         bytes.append(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
@@ -48,7 +48,7 @@ void BM_OpenHourCaptureInWindow(benchmark::State& state)
     window->Timer1->stop();
     for (auto _ : state)
         window->openCapture(path);
-    state.counters["frames"] = double(window->Capture().frames());
+    state.counters["frames"] = double(window->capture().frames());
 }
 BENCHMARK(BM_OpenHourCaptureInWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -62,7 +62,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     QApplication application(argc, argv);
-    PrepareApplication();
+    prepareApplication();
     TrySetStyle(QString::fromLatin1(StyleName));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -72,7 +72,7 @@ void BM_ReconnectToFrames(benchmark::State& state)
         return;
     }
     std::array<std::uint8_t, FrameSize> frame{};
-    EncodeFrame(SensorFrame{500, 500, 200, 10000, 125, 14}, frame);
+    encodeFrame(SensorFrame{500, 500, 200, 10000, 125, 14}, frame);
     double missingCpu = 0;
     double missingWall = 0;
     double longest = 0;

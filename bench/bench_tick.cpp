@@ -112,8 +112,8 @@ void loadReference()
         rows.push_back({std::to_string(bin * 100), "300",
                         std::to_string((bin / 6) % 40 + (bin % 3 == 0 ? 2 : 0)), "12", "14"});
     const QString path = dir.filePath(QStringLiteral("reference.txt"));
-    WriteTextExport(path, rows);
-    window().Reference().load(path);
+    writeTextExport(path, rows);
+    window().reference().load(path);
 }
 
 // The STATS page's refresh alone, every bin filled and its statistics changed.
@@ -122,16 +122,16 @@ void BM_RefreshStats(benchmark::State& state)
     if (state.range(0))
         loadReference();
     else
-        window().Reference().clear();
+        window().reference().clear();
     int variant = 0;
     for (auto _ : state) {
         state.PauseTiming();
         variant ^= 1;
         fillTable(variant);
         state.ResumeTiming();
-        window().RefreshStats();
+        window().refreshStats();
     }
-    window().Reference().clear();
+    window().reference().clear();
 }
 BENCHMARK(BM_RefreshStats)->Arg(0)->Arg(1)->ArgName("reference");
 
@@ -140,10 +140,10 @@ void BM_RefreshStatsUnchanged(benchmark::State& state)
 {
     loadReference();
     fillTable(0);
-    window().RefreshStats();
+    window().refreshStats();
     for (auto _ : state)
-        window().RefreshStats();
-    window().Reference().clear();
+        window().refreshStats();
+    window().reference().clear();
 }
 BENCHMARK(BM_RefreshStatsUnchanged);
 
@@ -160,7 +160,7 @@ void BM_TickAllChangedWithReference(benchmark::State& state)
         state.ResumeTiming();
         window().Timer1Timer();
     }
-    window().Reference().clear();
+    window().reference().clear();
 }
 BENCHMARK(BM_TickAllChangedWithReference);
 
@@ -170,7 +170,7 @@ void BM_DrawChartWithReference(benchmark::State& state)
     fillTable(0);
     for (auto _ : state)
         window().DrawChart();
-    window().Reference().clear();
+    window().reference().clear();
 }
 BENCHMARK(BM_DrawChartWithReference);
 
@@ -184,7 +184,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     QApplication application(argc, argv);
-    PrepareApplication();
+    prepareApplication();
     TrySetStyle(QString::fromLatin1(StyleName));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

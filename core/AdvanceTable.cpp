@@ -27,10 +27,10 @@ void AdvanceTable::FileBin(int bin, std::int32_t delay, std::int32_t advance, st
                            std::int32_t voltHigh)
 {
     const Filing one{bin, delay, advance, voltLow, voltHigh};
-    FileBins(std::span(&one, 1));
+    fileBins(std::span(&one, 1));
 }
 
-void AdvanceTable::FileBins(std::span<const Filing> filings)
+void AdvanceTable::fileBins(std::span<const Filing> filings)
 {
     std::lock_guard guard(m_lock);
     for (const Filing& f : filings) {
@@ -39,7 +39,7 @@ void AdvanceTable::FileBins(std::span<const Filing> filings)
         const BinCells cells{low16(f.delay), static_cast<std::int16_t>(low16(f.advance)),
                              low16(f.voltLow), low16(f.voltHigh)};
         m_bins[f.bin] = cells;
-        m_stats[f.bin].add(cells.Delay, cells.Advance);
+        m_stats[f.bin].add(cells.delay, cells.advance);
         m_lastBin = f.bin;
     }
 }

@@ -18,12 +18,12 @@ constexpr int LastFiledBin = 250;
 
 // One bin's four cells, read together under the table's lock.
 struct BinCells {
-    std::uint16_t Delay = EmptyCell;     // series 0, microseconds
-    std::int16_t Advance = -1;           // series 1, degrees, two's complement
-    std::uint16_t VoltLow = EmptyCell;   // series 2, tenths of a volt
-    std::uint16_t VoltHigh = EmptyCell;  // series 3, volts
+    std::uint16_t delay = EmptyCell;     // series 0, microseconds
+    std::int16_t advance = -1;           // series 1, degrees, two's complement
+    std::uint16_t voltLow = EmptyCell;   // series 2, tenths of a volt
+    std::uint16_t voltHigh = EmptyCell;  // series 3, volts
 
-    bool filled() const { return Delay != EmptyCell; }
+    bool filled() const { return delay != EmptyCell; }
 };
 
 // One bin's cells and statistics, read under one hold of the lock.
@@ -68,7 +68,7 @@ public:
     };
     // FileBin for each, in order, under one hold of the lock: for frames decoded together
     // (a recording), where taking the lock per frame would cost more than the filing.
-    void FileBins(std::span<const Filing> filings);
+    void fileBins(std::span<const Filing> filings);
 
     bool isFilled(int bin) const;
     BinCells readBin(int bin) const;

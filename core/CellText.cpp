@@ -4,26 +4,26 @@
 
 #include <charconv>
 
-std::string DecimalText(std::int64_t value)
+std::string decimalText(std::int64_t value)
 {
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
 }
 
-std::string AdvanceText(std::uint16_t cell)
+std::string advanceText(std::uint16_t cell)
 {
-    return DecimalText(static_cast<std::int16_t>(cell));
+    return decimalText(static_cast<std::int16_t>(cell));
 }
 
-std::string TenthsText(std::int64_t tenths)
+std::string tenthsText(std::int64_t tenths)
 {
     // Integer arithmetic keeps this exact: a tenth never turns into 0.30000000000000004.
     const bool negative = tenths < 0;
     const std::uint64_t magnitude =
         negative ? 0 - static_cast<std::uint64_t>(tenths) : static_cast<std::uint64_t>(tenths);
     std::string text = negative ? "-" : "";
-    text += DecimalText(static_cast<std::int64_t>(magnitude / 10));
+    text += decimalText(static_cast<std::int64_t>(magnitude / 10));
     if (const auto fraction = magnitude % 10; fraction != 0) {
         text += '.';
         text += static_cast<char>('0' + fraction);
@@ -31,13 +31,13 @@ std::string TenthsText(std::int64_t tenths)
     return text;
 }
 
-BinTexts CellTexts(const BinCells& cells)
+BinTexts cellTexts(const BinCells& cells)
 {
-    return {DecimalText(cells.Delay), DecimalText(cells.Advance), TenthsText(cells.VoltLow),
-            DecimalText(cells.VoltHigh)};
+    return {decimalText(cells.delay), decimalText(cells.advance), tenthsText(cells.voltLow),
+            decimalText(cells.voltHigh)};
 }
 
-std::string RpmText(int bin)
+std::string rpmText(int bin)
 {
-    return DecimalText(static_cast<std::int64_t>(bin) * 100);
+    return decimalText(static_cast<std::int64_t>(bin) * 100);
 }

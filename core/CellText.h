@@ -6,25 +6,25 @@
 #include <string>
 
 // Plain decimal, no grouping, leading "-" when negative.
-std::string DecimalText(std::int64_t value);
+std::string decimalText(std::int64_t value);
 
 // The series-1 cell read as a signed 16-bit number.
-std::string AdvanceText(std::uint16_t cell);
+std::string advanceText(std::uint16_t cell);
 
 // Tenths of a volt in volts, shortest form with "." whatever the locale: 123 -> "12.3",
 // 120 -> "12", 5 -> "0.5".
-std::string TenthsText(std::int64_t tenths);
+std::string tenthsText(std::int64_t tenths);
 
 // The delay, advance, low- and high-voltage cell texts of one filled bin (grid columns 1 to 4).
 struct BinTexts {
-    std::string Delay;
-    std::string Advance;
-    std::string VoltLow;
-    std::string VoltHigh;
+    std::string delay;
+    std::string advance;
+    std::string voltLow;
+    std::string voltHigh;
 };
 
 struct BinCells;
-BinTexts CellTexts(const BinCells& cells);
+BinTexts cellTexts(const BinCells& cells);
 
 // Column 0 of the grid: the bin's speed, 100 x bin.
-std::string RpmText(int bin);
+std::string rpmText(int bin);

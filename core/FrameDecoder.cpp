@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-std::int32_t RoundHalfEven(double value)
+std::int32_t roundHalfEven(double value)
 {
     // Without branches: which way a value rounds follows no pattern from frame to frame, so a
     // branch here would be mispredicted about every other frame.
@@ -17,7 +17,7 @@ std::int32_t RoundHalfEven(double value)
     return static_cast<std::int32_t>(floor + (up ? 1.0 : 0.0));
 }
 
-std::int32_t DelayMicroseconds(std::uint16_t delayCount)
+std::int32_t delayMicroseconds(std::uint16_t delayCount)
 {
     const std::int32_t scaled = std::int32_t{delayCount} * DelayNumerator;
     std::int32_t quotient = scaled / DelayDenominator;
@@ -27,7 +27,7 @@ std::int32_t DelayMicroseconds(std::uint16_t delayCount)
     return quotient + (up ? 1 : 0);
 }
 
-std::optional<Measurement> Measure(const SensorFrame& frame, std::uint8_t sensorPos)
+std::optional<Measurement> measure(const SensorFrame& frame, std::uint8_t sensorPos)
 {
     std::uint16_t left = frame.LeftCount;
     std::uint16_t right = frame.RightCount;
@@ -39,18 +39,18 @@ std::optional<Measurement> Measure(const SensorFrame& frame, std::uint8_t sensor
         return std::nullopt;
 
     Measurement m;
-    m.Rpm = ((1000000 / std::int32_t{period}) * SpeedConstant / 100) * 100;
-    m.RpmBin = m.Rpm / 100;
-    m.DelayUs = DelayMicroseconds(delay);
+    m.rpm = ((1000000 / std::int32_t{period}) * SpeedConstant / 100) * 100;
+    m.rpmBin = m.rpm / 100;
+    m.delayUs = delayMicroseconds(delay);
 
     // Three steps, each held as a double: the order decides results that lie at a half.
     const double countsPerDegree = period / 360.0;
     const double delayDegrees = delay / countsPerDegree;
     const double advance = sensorPos - delayDegrees;
-    m.Advance = RoundHalfEven(advance);
+    m.advance = roundHalfEven(advance);
 
-    m.VoltLow = frame.VoltLow;
-    m.VoltHigh = frame.VoltHigh;
+    m.voltLow = frame.VoltLow;
+    m.voltHigh = frame.VoltHigh;
     if (left < right)
         m.polarity = Polarity::Positive;
     else if (left > right)
@@ -71,7 +71,7 @@ public:
         m_at += N - 1;
     }
     void number(std::int32_t value) { m_at = std::to_chars(m_at, m_at + 11, value).ptr; }
-    // Tenths of a volt as TenthsText writes them: 125 -> "12.5", 120 -> "12".
+    // Tenths of a volt as tenthsText writes them: 125 -> "12.5", 120 -> "12".
     void tenths(std::uint8_t value)
     {
         number(value / 10);
@@ -88,7 +88,7 @@ private:
 
 }  // namespace
 
-StatusText FormatStatusLine(const Measurement& m)
+StatusText formatStatusLine(const Measurement& m)
 {
     StatusText line;
     LineWriter out(line.m_chars.data());
@@ -97,15 +97,15 @@ StatusText FormatStatusLine(const Measurement& m)
     else if (m.polarity == Polarity::Negative)
         out.text("NEGATIVE, ");
     out.text("RPM = ");
-    out.number(m.Rpm);
+    out.number(m.rpm);
     out.text(", ");
-    out.number(m.DelayUs);
+    out.number(m.delayUs);
     out.text("uS, ");
-    out.number(m.Advance);
+    out.number(m.advance);
     out.text("deg, L");
-    out.tenths(m.VoltLow);
+    out.tenths(m.voltLow);
     out.text("v, H");
-    out.number(m.VoltHigh);
+    out.number(m.voltHigh);
     out.text("v");
     line.m_size = static_cast<std::size_t>(out.end() - line.m_chars.data());
     return line;
@@ -113,12 +113,12 @@ StatusText FormatStatusLine(const Measurement& m)
 
 std::string StatusLine(const Measurement& m)
 {
-    return std::string(FormatStatusLine(m).view());
+    return std::string(formatStatusLine(m).view());
 }
 
 void DecodeFrame(const DecodeTarget& target, std::span<const std::uint8_t, FrameSize> chunk)
 {
-    const auto measured = Measure(ParseFrame(chunk), target.sensorPos.load());
+    const auto measured = measure(parseFrame(chunk), target.sensorPos.load());
     if (!measured)
         return;
     const Measurement& m = *measured;
@@ -128,13 +128,13 @@ void DecodeFrame(const DecodeTarget& target, std::span<const std::uint8_t, Frame
     // zeroed as always, so no tick's increment outlives the frame that follows it.
     if (target.missedTicks.load(std::memory_order_relaxed) != 0)
         target.missedTicks.store(0);
-    if (m.RpmBin >= FirstFiledBin && m.RpmBin <= LastFiledBin)
-        target.table.FileBin(m.RpmBin, m.DelayUs, m.Advance, m.VoltLow, m.VoltHigh);
+    if (m.rpmBin >= FirstFiledBin && m.rpmBin <= LastFiledBin)
+        target.table.FileBin(m.rpmBin, m.delayUs, m.advance, m.voltLow, m.voltHigh);
     if (target.statusSink)
-        target.statusSink(FormatStatusLine(m).view());
+        target.statusSink(formatStatusLine(m).view());
 }
 
-void DecodeFrames(const DecodeTarget& target, std::span<const FrameRecord> frames)
+void decodeFrames(const DecodeTarget& target, std::span<const FrameRecord> frames)
 {
     constexpr std::size_t Batch = 256;
     std::array<Measurement, Batch> measured;
@@ -146,21 +146,21 @@ void DecodeFrames(const DecodeTarget& target, std::span<const FrameRecord> frame
         std::size_t accepted = 0;
         std::size_t filed = 0;
         for (const FrameRecord& frame : part) {
-            const auto m = Measure(ParseFrame(frame), sensorPos);
+            const auto m = measure(parseFrame(frame), sensorPos);
             if (!m)
                 continue;
             measured[accepted++] = *m;
-            if (m->RpmBin >= FirstFiledBin && m->RpmBin <= LastFiledBin)
-                filings[filed++] = {m->RpmBin, m->DelayUs, m->Advance, m->VoltLow, m->VoltHigh};
+            if (m->rpmBin >= FirstFiledBin && m->rpmBin <= LastFiledBin)
+                filings[filed++] = {m->rpmBin, m->delayUs, m->advance, m->voltLow, m->voltHigh};
         }
         if (accepted == 0)
             continue;
         if (target.missedTicks.load(std::memory_order_relaxed) != 0)
             target.missedTicks.store(0);
-        target.table.FileBins(std::span(filings.data(), filed));
+        target.table.fileBins(std::span(filings.data(), filed));
         if (target.statusSink) {
             for (std::size_t i = 0; i < accepted; ++i)
-                target.statusSink(FormatStatusLine(measured[i]).view());
+                target.statusSink(formatStatusLine(measured[i]).view());
         }
     }
 }

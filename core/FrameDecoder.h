@@ -24,23 +24,23 @@ enum class Polarity { None, Positive, Negative };
 
 // What an accepted frame means.
 struct Measurement {
-    std::int32_t Rpm = 0;
-    std::int32_t RpmBin = 0;
-    std::int32_t DelayUs = 0;
-    std::int32_t Advance = 0;
-    std::uint8_t VoltLow = 0;
-    std::uint8_t VoltHigh = 0;
+    std::int32_t rpm = 0;
+    std::int32_t rpmBin = 0;  // rpm div 100
+    std::int32_t delayUs = 0;
+    std::int32_t advance = 0;
+    std::uint8_t voltLow = 0;
+    std::uint8_t voltHigh = 0;
     Polarity polarity = Polarity::None;
 };
 
 // Rounds to the nearest whole number, an exact half to the even neighbour.
-std::int32_t RoundHalfEven(double value);
+std::int32_t roundHalfEven(double value);
 
 // DelayCount x 1.404, exactly, an exact half to the even neighbour.
-std::int32_t DelayMicroseconds(std::uint16_t delayCount);
+std::int32_t delayMicroseconds(std::uint16_t delayCount);
 
 // Applies the range rule and the derivations; empty when the frame is not accepted.
-std::optional<Measurement> Measure(const SensorFrame& frame, std::uint8_t sensorPos);
+std::optional<Measurement> measure(const SensorFrame& frame, std::uint8_t sensorPos);
 
 // A status line held in place, built without touching the heap (the decoder builds up to 87
 // a second live and millions offline). The longest possible line has 62 characters.
@@ -50,13 +50,13 @@ public:
     std::string_view view() const { return {m_chars.data(), m_size}; }
 
 private:
-    friend StatusText FormatStatusLine(const Measurement& m);
+    friend StatusText formatStatusLine(const Measurement& m);
     std::array<char, Capacity> m_chars;
     std::size_t m_size = 0;
 };
 
 // "POSITIVE, RPM = 4300, 281uS, 5deg, L12.5v, H14v".
-StatusText FormatStatusLine(const Measurement& m);
+StatusText formatStatusLine(const Measurement& m);
 std::string StatusLine(const Measurement& m);
 
 // Called on the reader thread for every accepted frame; it must return at once. The text is
@@ -78,4 +78,4 @@ void DecodeFrame(const DecodeTarget& target, std::span<const std::uint8_t, Frame
 using FrameRecord = std::array<std::uint8_t, FrameSize>;
 // DecodeFrame for each frame in order, the accepted ones filed under one hold of the table's
 // lock and then handed over one by one: for a recording decoded at once.
-void DecodeFrames(const DecodeTarget& target, std::span<const FrameRecord> frames);
+void decodeFrames(const DecodeTarget& target, std::span<const FrameRecord> frames);

@@ -15,7 +15,7 @@ void writeWord(std::span<std::uint8_t, FrameSize> bytes, std::size_t offset, std
 
 }  // namespace
 
-SensorFrame ParseFrame(std::span<const std::uint8_t, FrameSize> bytes)
+SensorFrame parseFrame(std::span<const std::uint8_t, FrameSize> bytes)
 {
     SensorFrame frame;
     frame.LeftCount = readWord(bytes, 0);
@@ -27,7 +27,7 @@ SensorFrame ParseFrame(std::span<const std::uint8_t, FrameSize> bytes)
     return frame;
 }
 
-void EncodeFrame(const SensorFrame& frame, std::span<std::uint8_t, FrameSize> bytes)
+void encodeFrame(const SensorFrame& frame, std::span<std::uint8_t, FrameSize> bytes)
 {
     writeWord(bytes, 0, frame.LeftCount);
     writeWord(bytes, 2, frame.RightCount);

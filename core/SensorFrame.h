@@ -19,7 +19,7 @@ struct SensorFrame {
 
 // Reads the fields at their offsets; 16-bit fields are little-endian. The terminator is not
 // examined.
-SensorFrame ParseFrame(std::span<const std::uint8_t, FrameSize> bytes);
+SensorFrame parseFrame(std::span<const std::uint8_t, FrameSize> bytes);
 
 // The inverse, for the simulator and the tests: the ten data bytes and a CR.
-void EncodeFrame(const SensorFrame& frame, std::span<std::uint8_t, FrameSize> bytes);
+void encodeFrame(const SensorFrame& frame, std::span<std::uint8_t, FrameSize> bytes);

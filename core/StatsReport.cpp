@@ -29,7 +29,7 @@ std::string fixedText(double value, int decimals)
 
 std::string signedOneDecimal(double value)
 {
-    std::string text = OneDecimalText(value);
+    std::string text = oneDecimalText(value);
     if (text != "0.0" && text.front() != '-')
         text.insert(text.begin(), '+');
     return text;
@@ -48,35 +48,35 @@ const std::optional<std::int16_t>& pointOf(const ReferenceCurve* reference, int 
 
 }  // namespace
 
-std::string OneDecimalText(double value)
+std::string oneDecimalText(double value)
 {
     return fixedText(value, 1);
 }
 
-Comparison Compare(const BinStats& stats, std::int16_t reference, int tolerance)
+Comparison compare(const BinStats& stats, std::int16_t reference, int tolerance)
 {
     const double difference = stats.advance.mean() - reference;
     return {difference, std::fabs(difference) > tolerance};
 }
 
-StatsRow StatsRowOf(int bin, const BinStats& stats, const ReferenceCurve* reference, int tolerance)
+StatsRow statsRowOf(int bin, const BinStats& stats, const ReferenceCurve* reference, int tolerance)
 {
     StatsRow row;
     auto& t = row.texts;
-    t[StatsRpm] = RpmText(bin);
+    t[StatsRpm] = rpmText(bin);
     const auto& point = pointOf(reference, bin);
     if (point)
-        t[StatsReference] = DecimalText(*point);
+        t[StatsReference] = decimalText(*point);
     if (!stats.measured())
         return row;
-    t[StatsFrames] = DecimalText(static_cast<std::int64_t>(stats.frames));
-    t[StatsMean] = OneDecimalText(stats.advance.mean());
-    t[StatsMin] = DecimalText(stats.advance.min());
-    t[StatsMax] = DecimalText(stats.advance.max());
-    t[StatsSigma] = OneDecimalText(stats.advanceDeviation());
-    t[StatsDelay] = DecimalText(RoundHalfEven(stats.delay.mean()));
+    t[StatsFrames] = decimalText(static_cast<std::int64_t>(stats.frames));
+    t[StatsMean] = oneDecimalText(stats.advance.mean());
+    t[StatsMin] = decimalText(stats.advance.min());
+    t[StatsMax] = decimalText(stats.advance.max());
+    t[StatsSigma] = oneDecimalText(stats.advanceDeviation());
+    t[StatsDelay] = decimalText(roundHalfEven(stats.delay.mean()));
     if (point) {
-        const Comparison c = Compare(stats, *point, tolerance);
+        const Comparison c = compare(stats, *point, tolerance);
         row.outside = c.outside;
         t[StatsDifference] = signedOneDecimal(c.difference);
         if (c.outside)
@@ -85,7 +85,7 @@ StatsRow StatsRowOf(int bin, const BinStats& stats, const ReferenceCurve* refere
     return row;
 }
 
-std::string StatsSummaryText(const TableReading& reading, const ReferenceCurve* reference,
+std::string statsSummaryText(const TableReading& reading, const ReferenceCurve* reference,
                              int tolerance)
 {
     int measured = 0;
@@ -100,19 +100,19 @@ std::string StatsSummaryText(const TableReading& reading, const ReferenceCurve* 
         frames += stats.frames;
         if (const auto& point = pointOf(reference, bin)) {
             ++compared;
-            within += Compare(stats, *point, tolerance).outside ? 0 : 1;
+            within += compare(stats, *point, tolerance).outside ? 0 : 1;
         }
     }
-    std::string text = DecimalText(measured) + (measured == 1 ? " bin" : " bins") + " measured, " +
-                       DecimalText(static_cast<std::int64_t>(frames)) +
+    std::string text = decimalText(measured) + (measured == 1 ? " bin" : " bins") + " measured, " +
+                       decimalText(static_cast<std::int64_t>(frames)) +
                        (frames == 1 ? " frame" : " frames");
     if (!reference)
         return text + "; no reference";
-    return text + "; " + DecimalText(within) + " of " + DecimalText(compared) + " within \xc2\xb1" +
-           DecimalText(tolerance) + "\xc2\xb0 of the reference";
+    return text + "; " + decimalText(within) + " of " + decimalText(compared) + " within \xc2\xb1" +
+           decimalText(tolerance) + "\xc2\xb0 of the reference";
 }
 
-std::string FormatStatsCsv(const TableReading& reading, const ReferenceCurve* reference)
+std::string formatStatsCsv(const TableReading& reading, const ReferenceCurve* reference)
 {
     std::string csv = CsvHeader;
     csv += "\r\n";
@@ -121,15 +121,15 @@ std::string FormatStatsCsv(const TableReading& reading, const ReferenceCurve* re
         if (!s.measured())
             continue;
         const std::string fields[] = {
-            RpmText(bin),
-            DecimalText(static_cast<std::int64_t>(s.frames)),
+            rpmText(bin),
+            decimalText(static_cast<std::int64_t>(s.frames)),
             fixedText(s.advance.mean(), 3),
-            DecimalText(s.advance.min()),
-            DecimalText(s.advance.max()),
+            decimalText(s.advance.min()),
+            decimalText(s.advance.max()),
             fixedText(s.advanceDeviation(), 3),
             fixedText(s.delay.mean(), 3),
-            DecimalText(s.delay.min()),
-            DecimalText(s.delay.max()),
+            decimalText(s.delay.min()),
+            decimalText(s.delay.max()),
             fixedText(s.delayDeviation(), 3),
         };
         for (const std::string& field : fields) {
@@ -137,7 +137,7 @@ std::string FormatStatsCsv(const TableReading& reading, const ReferenceCurve* re
             csv += ',';
         }
         if (const auto& point = pointOf(reference, bin)) {
-            csv += DecimalText(*point);
+            csv += decimalText(*point);
             csv += ',';
             csv += fixedText(s.advance.mean() - *point, 3);
         } else {

@@ -34,14 +34,14 @@ constexpr int MaxTolerance = 10;
 constexpr const char* OutOfToleranceMark = " !";
 
 // One decimal, "." whatever the locale, never "-0.0": 12.25 -> "12.2", -0.04 -> "0.0".
-std::string OneDecimalText(double value);
+std::string oneDecimalText(double value);
 
 // The measured mean minus the reference, and whether that lies outside +-tolerance degrees.
 struct Comparison {
     double difference = 0;
     bool outside = false;
 };
-Comparison Compare(const BinStats& stats, std::int16_t reference, int tolerance);
+Comparison compare(const BinStats& stats, std::int16_t reference, int tolerance);
 
 // One row of the STATS page. A bin without frames shows only its RPM (and the reference
 // advance when there is one); reference is null when none is loaded.
@@ -49,15 +49,15 @@ struct StatsRow {
     std::array<std::string, StatsColumns> texts;
     bool outside = false;  // measured, has a reference point, and lies outside the tolerance
 };
-StatsRow StatsRowOf(int bin, const BinStats& stats, const ReferenceCurve* reference, int tolerance);
+StatsRow statsRowOf(int bin, const BinStats& stats, const ReferenceCurve* reference, int tolerance);
 
 // "52 bins measured, 3421 frames; 49 of 52 within ±1° of the reference" (UTF-8), counting
 // bins 10 to 200; "...; no reference" when none is loaded.
-std::string StatsSummaryText(const TableReading& reading, const ReferenceCurve* reference,
+std::string statsSummaryText(const TableReading& reading, const ReferenceCurve* reference,
                              int tolerance);
 
 // The statistics as CSV (RFC 4180: "," between fields, "." in numbers, one header line, CR LF
 // after every line, ASCII): one row per measured bin 10 to 200 in ascending order. Means and
 // deviations carry three decimals; Reference and Difference are empty without a reference
 // point for the bin.
-std::string FormatStatsCsv(const TableReading& reading, const ReferenceCurve* reference);
+std::string formatStatsCsv(const TableReading& reading, const ReferenceCurve* reference);

@@ -3,7 +3,7 @@
 #include "AdvanceTable.h"
 #include "CellText.h"
 
-std::string FormatTextTable(const std::vector<TextRow>& rows)
+std::string formatTextTable(const std::vector<TextRow>& rows)
 {
     std::string text = TextTableHeader;
     text += "\r\n";
@@ -18,16 +18,16 @@ std::string FormatTextTable(const std::vector<TextRow>& rows)
     return text;
 }
 
-std::vector<TextRow> TableRows(const AdvanceTable& table)
+std::vector<TextRow> tableRows(const AdvanceTable& table)
 {
     const auto bins = table.snapshot();
     std::vector<TextRow> rows;
     for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
         if (!bins[bin].filled())
             continue;
-        BinTexts t = CellTexts(bins[bin]);
-        rows.push_back({RpmText(bin), std::move(t.Delay), std::move(t.Advance),
-                        std::move(t.VoltLow), std::move(t.VoltHigh)});
+        BinTexts t = cellTexts(bins[bin]);
+        rows.push_back({rpmText(bin), std::move(t.delay), std::move(t.advance),
+                        std::move(t.voltLow), std::move(t.voltHigh)});
     }
     return rows;
 }

@@ -10,8 +10,8 @@ constexpr const char* TextTableHeader = "RPM,Delay,Deg,Volt L,Volt H";
 // One exported line: RPM, delay, advance, low voltage, high voltage, as texts.
 using TextRow = std::array<std::string, 5>;
 
-std::string FormatTextTable(const std::vector<TextRow>& rows);
+std::string formatTextTable(const std::vector<TextRow>& rows);
 
 class AdvanceTable;
 // The filled bins 10 to 200 of a table, in ascending order, with the grid's cell texts.
-std::vector<TextRow> TableRows(const AdvanceTable& table);
+std::vector<TextRow> tableRows(const AdvanceTable& table);

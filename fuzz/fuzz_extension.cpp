@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString name = input.text();
     const QString ext =
         input.byte() % 2 == 0 ? QStringLiteral(".txt") : QStringLiteral(".vantorell");
-    const QString forced = ForceExtension(name, ext);
+    const QString forced = forceExtension(name, ext);
     const auto shown = [&] {
         return (QStringLiteral("\"%1\" -> \"%2\"").arg(name, forced)).toUtf8();
     };
@@ -32,6 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::max({name.lastIndexOf(u'\\'), name.lastIndexOf(u':'), name.lastIndexOf(u'/')});
         FUZZ_CHECK(name.lastIndexOf(u'.') <= separator, "%s", shown().constData());
     }
-    FUZZ_CHECK(ForceExtension(forced, ext) == forced, "%s", shown().constData());
+    FUZZ_CHECK(forceExtension(forced, ext) == forced, "%s", shown().constData());
     return 0;
 }

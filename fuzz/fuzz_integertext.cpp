@@ -15,7 +15,7 @@
 namespace {
 
 // The rule read once more, as simply as it can be said.
-std::optional<std::int32_t> ReadRule(std::string_view t)
+std::optional<std::int32_t> readRule(std::string_view t)
 {
     std::size_t i = t.find_first_not_of(' ');
     if (i == std::string_view::npos)
@@ -56,10 +56,10 @@ std::optional<std::int32_t> ReadRule(std::string_view t)
                                      : std::nullopt;
 }
 
-std::optional<std::int32_t> Convert(std::string_view text, std::string& error)
+std::optional<std::int32_t> convert(std::string_view text, std::string& error)
 {
     try {
-        return IntegerFromText(text);
+        return integerFromText(text);
     } catch (const UserError& e) {
         error = e.what();
         return std::nullopt;
@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::string error;
-    const auto converted = Convert(text, error);
-    const auto expected = ReadRule(text);
+    const auto converted = convert(text, error);
+    const auto expected = readRule(text);
     FUZZ_CHECK(converted == expected, "text \"%.*s\": %s", int(size), text.data(),
                converted ? "accepted" : error.c_str());
     if (!converted) {
@@ -87,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // What a save writes reads back as the same position.
     const std::uint8_t position =
-        SensorPosFromText(QString::fromUtf8(text.data(), qsizetype(size)));
+        sensorPosFromText(QString::fromUtf8(text.data(), qsizetype(size)));
     FUZZ_CHECK(position == std::uint8_t(std::uint32_t(*converted) & 0xFF), "low 8 bits");
-    FUZZ_CHECK(SensorPosFromText(QString::number(position)) == position, "round trip");
+    FUZZ_CHECK(sensorPosFromText(QString::number(position)) == position, "round trip");
     return 0;
 }

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto shown = [&] {
         return (QStringLiteral("a=\"%1\" b=\"%2\" c=\"%3\"").arg(a, b, c)).toUtf8();
     };
-    const auto less = [](const QString& x, const QString& y) { return NaturalLess(x, y); };
+    const auto less = [](const QString& x, const QString& y) { return naturalLess(x, y); };
 
     for (const QString* x : {&a, &b, &c}) {
         FUZZ_CHECK(!less(*x, *x), "%s", shown().constData());
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QStringList names;
     while (!input.empty())
         names << input.text();
-    const QStringList found = ProbePorts(names, [](const QString&) { return true; });
+    const QStringList found = probePorts(names, [](const QString&) { return true; });
     FUZZ_CHECK(std::is_sorted(found.begin(), found.end(), less), "list not sorted");
     QStringList unique = names;
     unique.removeDuplicates();

@@ -41,7 +41,7 @@ public:
     void setPosition(int position) override { spinner = std::clamp(position, 0, 100); }
 };
 
-bool IsLoadError(const std::string& message)
+bool isLoadError(const std::string& message)
 {
     return (message.starts_with("'") && message.ends_with("' is not a valid integer value")) ||
            message == "Invalid data type for 'Port'" ||
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(ports.spinner == 12, "spinner moved on false");
         }
     } catch (const UserError& e) {
-        FUZZ_CHECK(IsLoadError(e.what()), "unexpected message \"%s\"", e.what());
+        FUZZ_CHECK(isLoadError(e.what()), "unexpected message \"%s\"", e.what());
         FUZZ_CHECK(ports.selected == selectedBefore, "selection moved on an error");
         FUZZ_CHECK(ports.spinner == 12, "spinner moved on an error");
         FUZZ_CHECK(sensorPos.load() == positionBefore, "position moved on an error");

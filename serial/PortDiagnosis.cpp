@@ -102,7 +102,7 @@ QString permissionAdvice(const PortDiagnosis& d)
 
 }  // namespace
 
-PortVerdict ClassifyOpenFailure(QSerialPort::SerialPortError error, bool accessAllowed)
+PortVerdict classifyOpenFailure(QSerialPort::SerialPortError error, bool accessAllowed)
 {
     if (error == QSerialPort::DeviceNotFoundError)
         return PortVerdict::Absent;
@@ -115,11 +115,11 @@ PortVerdict ClassifyOpenFailure(QSerialPort::SerialPortError error, bool accessA
     return PortVerdict::Failed;
 }
 
-PortDiagnosis DiagnosePort(const QString& name)
+PortDiagnosis diagnosePort(const QString& name)
 {
     PortDiagnosis d;
     d.name = name;
-    d.device = DevicePath(name);
+    d.device = devicePath(name);
     QSerialPort port;
     port.setPortName(d.device);
     if (port.open(QIODevice::ReadWrite)) {
@@ -139,31 +139,31 @@ PortDiagnosis DiagnosePort(const QString& name)
     d.group = node.group;
     d.memberNotYetActive = node.memberNotYetActive;
 #endif
-    d.verdict = ClassifyOpenFailure(port.error(), accessAllowed);
+    d.verdict = classifyOpenFailure(port.error(), accessAllowed);
     return d;
 }
 
-QList<PortDiagnosis> DiagnosePorts(const QStringList& systemCandidates, const QStringList& named)
+QList<PortDiagnosis> diagnosePorts(const QStringList& systemCandidates, const QStringList& named)
 {
     // A named path and a system name of the same device are one port; the system's name wins.
     QStringList all = systemCandidates;
     QSet<QString> devices;
     for (const QString& name : systemCandidates)
-        devices.insert(DevicePath(name));
+        devices.insert(devicePath(name));
     QSet<QString> namedDevices;
     for (const QString& name : named) {
-        namedDevices.insert(DevicePath(name));
-        if (!devices.contains(DevicePath(name))) {
-            devices.insert(DevicePath(name));
+        namedDevices.insert(devicePath(name));
+        if (!devices.contains(devicePath(name))) {
+            devices.insert(devicePath(name));
             all << name;
         }
     }
-    std::stable_sort(all.begin(), all.end(), NaturalLess);
+    std::stable_sort(all.begin(), all.end(), naturalLess);
     all.removeDuplicates();
 
     QList<PortDiagnosis> list;
     for (const QString& name : all) {
-        PortDiagnosis d = DiagnosePort(name);
+        PortDiagnosis d = diagnosePort(name);
         if (d.verdict == PortVerdict::Absent && !namedDevices.contains(d.device))
             continue;
         list << d;
@@ -171,7 +171,7 @@ QList<PortDiagnosis> DiagnosePorts(const QStringList& systemCandidates, const QS
     return list;
 }
 
-QString DiagnosisLine(const PortDiagnosis& d)
+QString diagnosisLine(const PortDiagnosis& d)
 {
     switch (d.verdict) {
         case PortVerdict::Opens:
@@ -195,7 +195,7 @@ QString DiagnosisLine(const PortDiagnosis& d)
         .arg(d.name, d.systemText);
 }
 
-QString NoPortsText()
+QString noPortsText()
 {
     return QStringLiteral(
         "No serial port found. Plug in the sensor box's adapter (USB adapters show up as "

@@ -26,17 +26,17 @@ struct PortDiagnosis {
 
 // How a failed open reads, from the port's error and whether the user may read and write the
 // device node at all (a lock held by another program also shows as PermissionError).
-PortVerdict ClassifyOpenFailure(QSerialPort::SerialPortError error, bool accessAllowed);
+PortVerdict classifyOpenFailure(QSerialPort::SerialPortError error, bool accessAllowed);
 
 // Opens the port exactly as OpenPort opens it and closes it again at once.
-PortDiagnosis DiagnosePort(const QString& name);
+PortDiagnosis diagnosePort(const QString& name);
 
 // The system's candidates (those that are absent left out, since the system does not offer
 // them) and every port named by the user (always listed), in natural order, each once.
-QList<PortDiagnosis> DiagnosePorts(const QStringList& systemCandidates, const QStringList& named);
+QList<PortDiagnosis> diagnosePorts(const QStringList& systemCandidates, const QStringList& named);
 
 // One line: the name, the verdict, and for a failure the reason and what to do.
-QString DiagnosisLine(const PortDiagnosis& diagnosis);
+QString diagnosisLine(const PortDiagnosis& diagnosis);
 
 // What to say when the system offers no serial port at all.
-QString NoPortsText();
+QString noPortsText();

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-QStringList SystemPortCandidates()
+QStringList systemPortCandidates()
 {
     QStringList names;
 #ifdef Q_OS_WIN
@@ -32,7 +32,7 @@ struct Token {
     qsizetype end;
 };
 
-Token NextToken(const QString& name, qsizetype& at)
+Token nextToken(const QString& name, qsizetype& at)
 {
     Token token{};
     if (!name[at].isDigit()) {
@@ -52,7 +52,7 @@ Token NextToken(const QString& name, qsizetype& at)
 }
 
 // -1, 0 or 1 as token a sorts before, with or after token b.
-int CompareTokens(const QString& a, const Token& ta, const QString& b, const Token& tb)
+int compareTokens(const QString& a, const Token& ta, const QString& b, const Token& tb)
 {
     const char16_t digitPlace = u'0';
     if (!ta.digits && !tb.digits)
@@ -78,14 +78,14 @@ int CompareTokens(const QString& a, const Token& ta, const QString& b, const Tok
 
 }  // namespace
 
-bool NaturalLess(const QString& a, const QString& b)
+bool naturalLess(const QString& a, const QString& b)
 {
     qsizetype i = 0;
     qsizetype j = 0;
     while (i < a.size() && j < b.size()) {
-        const Token ta = NextToken(a, i);
-        const Token tb = NextToken(b, j);
-        if (const int order = CompareTokens(a, ta, b, tb); order != 0)
+        const Token ta = nextToken(a, i);
+        const Token tb = nextToken(b, j);
+        if (const int order = compareTokens(a, ta, b, tb); order != 0)
             return order < 0;
     }
     if ((i < a.size()) != (j < b.size()))
@@ -95,14 +95,14 @@ bool NaturalLess(const QString& a, const QString& b)
     return a < b;
 }
 
-QStringList ProbePorts(const QStringList& candidates, const PortOpener& canOpen)
+QStringList probePorts(const QStringList& candidates, const PortOpener& canOpen)
 {
     QStringList sorted = candidates;
-    std::stable_sort(sorted.begin(), sorted.end(), NaturalLess);
+    std::stable_sort(sorted.begin(), sorted.end(), naturalLess);
     sorted.removeDuplicates();
     QStringList found;
     for (const QString& name : sorted) {
-        if (canOpen ? canOpen(name) : ProbeOpen(name))
+        if (canOpen ? canOpen(name) : probeOpen(name))
             found << name;
     }
     return found;

@@ -39,7 +39,7 @@ bool PortUnit::reopen(const QString& name)
 {
     if (!m_connected)
         return false;
-    auto reader = std::make_unique<PortReader>(DevicePath(name), m_target, m_counters, m_rawSink);
+    auto reader = std::make_unique<PortReader>(devicePath(name), m_target, m_counters, m_rawSink);
     if (!reader->startAndOpen())
         return false;
     // The old reader closed its dead device and only idles, publishing nothing more; it ends now.
@@ -54,7 +54,7 @@ bool PortUnit::OpenPort(const QString& name)
     ClosePort();
     m_connected = false;
     m_counters.publish(LinkCounters{});
-    auto reader = std::make_unique<PortReader>(DevicePath(name), m_target, m_counters, m_rawSink);
+    auto reader = std::make_unique<PortReader>(devicePath(name), m_target, m_counters, m_rawSink);
     if (!reader->startAndOpen())
         return false;
     m_reader = std::move(reader);
@@ -75,21 +75,21 @@ void PortUnit::ClosePort()
     m_reader.reset();
 }
 
-LineSettings PortUnit::AppliedSettings() const
+LineSettings PortUnit::appliedSettings() const
 {
     return m_reader ? m_reader->appliedSettings() : LineSettings{};
 }
 
-bool ProbeOpen(const QString& name)
+bool probeOpen(const QString& name)
 {
     // QSerialPort also holds the device's lock file while open, so a port held by another
     // Torvidane or any other QSerialPort user shows as busy here too, even to root.
     QSerialPort port;
-    port.setPortName(DevicePath(name));
+    port.setPortName(devicePath(name));
     return port.open(QIODevice::ReadWrite);
 }
 
-QString DevicePath(const QString& name)
+QString devicePath(const QString& name)
 {
 #ifdef Q_OS_WIN
     return QStringLiteral("\\\\.\\") + name;

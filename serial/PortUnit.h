@@ -39,7 +39,7 @@ public:
 
     // The line settings the open port reports after they were applied (modem lines as the
     // port reads them back); default values when no port is open.
-    LineSettings AppliedSettings() const;
+    LineSettings appliedSettings() const;
 
     // How the link has done since the last OpenPort: bytes, frames, lost and found steps. Read
     // on the UI thread while the reader runs, without holding it up; zero before any open.
@@ -79,8 +79,8 @@ private:
 
 // Opens the named port exactly as OpenPort would and closes it again at once: whether the
 // port can be used now. Nothing is configured, read or written.
-bool ProbeOpen(const QString& name);
+bool probeOpen(const QString& name);
 
 // The device path the system opens for a port name: "\\.\COM3" on Windows; elsewhere the
 // name itself when it is a path, else "/dev/" followed by it.
-QString DevicePath(const QString& name);
+QString devicePath(const QString& name);

@@ -6,7 +6,7 @@
 #include <QSerialPortInfo>
 
 PortWatcher::PortWatcher(Lost lost, Reopen reopen)
-    : m_lost(std::move(lost)), m_reopen(std::move(reopen)), m_adapterSerial(SystemAdapterSerial)
+    : m_lost(std::move(lost)), m_reopen(std::move(reopen)), m_adapterSerial(systemAdapterSerial)
 {
     m_timer.setInterval(LookIntervalMs);
     QObject::connect(&m_timer, &QTimer::timeout, this, &PortWatcher::look);
@@ -54,13 +54,13 @@ bool PortWatcher::deviceIsThere() const
     return true;
 #else
     // Through a symbolic link to its target: a link left pointing at nothing is no device.
-    return QFileInfo::exists(DevicePath(m_name));
+    return QFileInfo::exists(devicePath(m_name));
 #endif
 }
 
-QString PortWatcher::SystemAdapterSerial(const QString& name)
+QString PortWatcher::systemAdapterSerial(const QString& name)
 {
-    const QString device = DevicePath(name);
+    const QString device = devicePath(name);
     const QString target = QFileInfo(device).canonicalFilePath();
     for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
         if (port.portName() == name || port.systemLocation() == device ||

@@ -38,7 +38,7 @@ public:
 
     // Tests name the adapters themselves; by default the system is asked.
     void setAdapterSerialLookup(AdapterSerial lookup) { m_adapterSerial = std::move(lookup); }
-    static QString SystemAdapterSerial(const QString& name);
+    static QString systemAdapterSerial(const QString& name);
 
     // One look, as the timer takes it.
     void look();

@@ -14,26 +14,26 @@ namespace {
 
 constexpr qint64 ReadBlock = qint64{1} << 18;
 
-[[noreturn]] void Throw(const QString& text)
+[[noreturn]] void throwError(const QString& text)
 {
     throw UserError(text.toStdString());
 }
 
 }  // namespace
 
-bool ReplayCaptureFile(const QString& path, CaptureReplay& replay, const CaptureProgress& progress)
+bool replayCaptureFile(const QString& path, CaptureReplay& replay, const CaptureProgress& progress)
 {
     const QString shown = QDir::toNativeSeparators(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        Throw(QString::fromLatin1(CannotReadFileText).arg(shown, file.errorString()));
+        throwError(QString::fromLatin1(CannotReadFileText).arg(shown, file.errorString()));
     const qint64 total = file.size();
     std::vector<std::uint8_t> block(static_cast<std::size_t>(ReadBlock));
     qint64 done = 0;
     for (;;) {
         const qint64 n = file.read(reinterpret_cast<char*>(block.data()), ReadBlock);
         if (n < 0)
-            Throw(QString::fromLatin1(CannotReadFileText).arg(shown, file.errorString()));
+            throwError(QString::fromLatin1(CannotReadFileText).arg(shown, file.errorString()));
         if (n == 0)
             break;
         replay.feed(std::span<const std::uint8_t>(block.data(), static_cast<std::size_t>(n)));
@@ -42,6 +42,6 @@ bool ReplayCaptureFile(const QString& path, CaptureReplay& replay, const Capture
             return false;
     }
     if (replay.frames() == 0)
-        Throw(QString::fromLatin1(NotACaptureText).arg(shown));
+        throwError(QString::fromLatin1(NotACaptureText).arg(shown));
     return true;
 }

@@ -14,5 +14,5 @@ using CaptureProgress = std::function<bool(qint64 done, qint64 total)>;
 // Runs the whole capture at path through replay. False when progress cancelled it. Throws
 // UserError naming the file and the reason when it cannot be opened or read, or when no frame
 // was found in it.
-bool ReplayCaptureFile(const QString& path, CaptureReplay& replay,
+bool replayCaptureFile(const QString& path, CaptureReplay& replay,
                        const CaptureProgress& progress = {});

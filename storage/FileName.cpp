@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-QString ForceExtension(const QString& name, const QString& ext)
+QString forceExtension(const QString& name, const QString& ext)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
     // "/" counts as a separator too, or a dot in a Unix folder name would be taken for the

@@ -7,4 +7,4 @@
 // last "\", the last ":" and the last "/"; it is replaced by ext (which includes its "."). A
 // name without such a "." gets ext appended. So C:\my.data\run and /home/u/my.data/run keep
 // their folder and become run.txt.
-QString ForceExtension(const QString& name, const QString& ext);
+QString forceExtension(const QString& name, const QString& ext);

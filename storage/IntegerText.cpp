@@ -6,14 +6,14 @@
 
 namespace {
 
-[[noreturn]] void ThrowInvalid(std::string_view text)
+[[noreturn]] void throwInvalid(std::string_view text)
 {
     throw UserError(QString::fromLatin1(InvalidIntegerText)
                         .arg(QString::fromUtf8(text.data(), qsizetype(text.size())))
                         .toStdString());
 }
 
-int DigitValue(char c, bool hex)
+int digitValue(char c, bool hex)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -26,7 +26,7 @@ int DigitValue(char c, bool hex)
 
 }  // namespace
 
-std::int32_t IntegerFromText(std::string_view text)
+std::int32_t integerFromText(std::string_view text)
 {
     std::size_t i = 0;
     const std::size_t n = text.size();
@@ -49,7 +49,7 @@ std::int32_t IntegerFromText(std::string_view text)
     }
 
     if (i == n)
-        ThrowInvalid(text);
+        throwInvalid(text);
 
     // The largest magnitude allowed; checking after every digit keeps the sum far from the
     // 64-bit limit.
@@ -62,12 +62,12 @@ std::int32_t IntegerFromText(std::string_view text)
 
     std::uint64_t magnitude = 0;
     for (; i < n; ++i) {
-        const int digit = DigitValue(text[i], hex);
+        const int digit = digitValue(text[i], hex);
         if (digit < 0)
-            ThrowInvalid(text);
+            throwInvalid(text);
         magnitude = magnitude * base + std::uint64_t(digit);
         if (magnitude > limit)
-            ThrowInvalid(text);
+            throwInvalid(text);
     }
 
     if (negative)
@@ -76,13 +76,13 @@ std::int32_t IntegerFromText(std::string_view text)
     return std::int32_t(std::uint32_t(magnitude));
 }
 
-std::int32_t IntegerFromText(const QString& text)
+std::int32_t integerFromText(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
-    return IntegerFromText(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    return integerFromText(std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
 
-std::uint8_t SensorPosFromText(const QString& text)
+std::uint8_t sensorPosFromText(const QString& text)
 {
-    return std::uint8_t(std::uint32_t(IntegerFromText(text)) & 0xFFu);
+    return std::uint8_t(std::uint32_t(integerFromText(text)) & 0xFFu);
 }

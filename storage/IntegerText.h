@@ -17,9 +17,9 @@
 //
 // Throws UserError("'<text>' is not a valid integer value") for an empty text, a text without
 // digits, any other character, or a number out of range.
-std::int32_t IntegerFromText(std::string_view text);
-std::int32_t IntegerFromText(const QString& text);
+std::int32_t integerFromText(std::string_view text);
+std::int32_t integerFromText(const QString& text);
 
 // The sensor position a stored text stands for: the low 8 bits of its integer, so "300" gives
-// 44 and "-1" gives 255. Throws as IntegerFromText.
-std::uint8_t SensorPosFromText(const QString& text);
+// 44 and "-1" gives 255. Throws as integerFromText.
+std::uint8_t sensorPosFromText(const QString& text);

@@ -17,7 +17,7 @@ namespace {
 // Larger than any export the program writes (192 short lines, or 191 small records).
 constexpr qint64 MaxReferenceBytes = 1 << 20;
 
-[[noreturn]] void Refuse(const QString& path, const QString& what)
+[[noreturn]] void refuse(const QString& path, const QString& what)
 {
     throw UserError(QString::fromLatin1(CannotReadReferenceText)
                         .arg(QDir::toNativeSeparators(path), what)
@@ -82,7 +82,7 @@ void addPoint(ReferenceCurve& curve, int& lastBin, int bin, int advance, const Q
               const QString& where)
 {
     if (bin <= lastBin)
-        Refuse(path, QStringLiteral("%1: %2 rpm does not follow %3 rpm in ascending order")
+        refuse(path, QStringLiteral("%1: %2 rpm does not follow %3 rpm in ascending order")
                          .arg(where)
                          .arg(bin * 100)
                          .arg(lastBin * 100));
@@ -102,13 +102,13 @@ ReferenceCurve readText(const QString& path, const QByteArray& bytes)
         const QByteArrayView line =
             QByteArrayView(bytes).sliced(at, (end < 0 ? bytes.size() : end) - at);
         if (end < 0)
-            Refuse(path, where + QStringLiteral(" is cut short: it does not end with CR LF"));
+            refuse(path, where + QStringLiteral(" is cut short: it does not end with CR LF"));
         if (line.contains('\r') || line.contains('\n'))
-            Refuse(path, where + QStringLiteral(" holds a line break that is not CR LF"));
+            refuse(path, where + QStringLiteral(" holds a line break that is not CR LF"));
         at = end + 2;
         if (number == 1) {
             if (line != QByteArrayView(TextTableHeader))
-                Refuse(path, QStringLiteral("line 1 is not the text export's header \"%1\"")
+                refuse(path, QStringLiteral("line 1 is not the text export's header \"%1\"")
                                  .arg(QString::fromLatin1(TextTableHeader)));
             continue;
         }
@@ -121,7 +121,7 @@ ReferenceCurve readText(const QString& path, const QByteArray& bytes)
             return parts;
         }();
         if (fields.size() != 5)
-            Refuse(path, QStringLiteral("%1 has %2 fields separated by \";\", not 5")
+            refuse(path, QStringLiteral("%1 has %2 fields separated by \";\", not 5")
                              .arg(where)
                              .arg(fields.size()));
         const auto bin = binOfRpm(fields[0]);
@@ -131,7 +131,7 @@ ReferenceCurve readText(const QString& path, const QByteArray& bytes)
                               isVolts(fields[3]), wholeNumber(fields[4], 0, 255).has_value()};
         for (int i = 0; i < 5; ++i) {
             if (!valid[i])
-                Refuse(path, QStringLiteral("%1: %2 in field %3 is not a valid value")
+                refuse(path, QStringLiteral("%1: %2 in field %3 is not a valid value")
                                  .arg(where, shown(fields[i]), QString::fromLatin1(FieldNames[i])));
         }
         addPoint(curve, lastBin, *bin, *advance, path, where);
@@ -161,9 +161,9 @@ ReferenceCurve readXml(const QString& path, const QByteArray& bytes)
                                          ? QString::fromLatin1(Fields[fields.size()])
                                          : QString();
             if (rootSeen && depth == 0)
-                Refuse(path, where() + QStringLiteral(": a second root element <%1>").arg(name));
+                refuse(path, where() + QStringLiteral(": a second root element <%1>").arg(name));
             if (name != expected)
-                Refuse(
+                refuse(
                     path,
                     expected.isEmpty()
                         ? QStringLiteral("%1: element <%2> where none belongs").arg(where(), name)
@@ -176,14 +176,14 @@ ReferenceCurve readXml(const QString& path, const QByteArray& bytes)
             if (depth == 3)
                 text += reader.text().toUtf8();
             else if (!reader.isWhitespace())
-                Refuse(path, where() + QStringLiteral(": text outside the rpm, angle and rpm1 "
+                refuse(path, where() + QStringLiteral(": text outside the rpm, angle and rpm1 "
                                                       "elements"));
         } else if (token == QXmlStreamReader::EndElement) {
             if (depth == 3) {
                 fields << text;
             } else if (depth == 2) {
                 if (fields.size() < 3)
-                    Refuse(path, QStringLiteral("%1: <%2> lacks its element <%3>")
+                    refuse(path, QStringLiteral("%1: <%2> lacks its element <%3>")
                                      .arg(where(), QString::fromLatin1(XmlRecordElement),
                                           QString::fromLatin1(Fields[fields.size()])));
                 const auto bin = binOfRpm(fields[0]);
@@ -192,7 +192,7 @@ ReferenceCurve readXml(const QString& path, const QByteArray& bytes)
                                       wholeNumber(fields[2], 0, EmptyCell - 1).has_value()};
                 for (int i = 0; i < 3; ++i) {
                     if (!valid[i])
-                        Refuse(path,
+                        refuse(path,
                                QStringLiteral("%1: %2 in element <%3> is not a valid value")
                                    .arg(where(), shown(fields[i]), QString::fromLatin1(Fields[i])));
                 }
@@ -203,7 +203,7 @@ ReferenceCurve readXml(const QString& path, const QByteArray& bytes)
         }
     }
     if (reader.hasError())
-        Refuse(path, QStringLiteral("line %1, column %2: not well-formed XML: %3")
+        refuse(path, QStringLiteral("line %1, column %2: not well-formed XML: %3")
                          .arg(reader.lineNumber())
                          .arg(reader.columnNumber())
                          .arg(reader.errorString()));
@@ -212,10 +212,10 @@ ReferenceCurve readXml(const QString& path, const QByteArray& bytes)
 
 }  // namespace
 
-ReferenceCurve ReadReferenceBytes(const QString& path, const QByteArray& bytes)
+ReferenceCurve readReferenceBytes(const QString& path, const QByteArray& bytes)
 {
     if (bytes.isEmpty())
-        Refuse(path, QStringLiteral("the file is empty"));
+        refuse(path, QStringLiteral("the file is empty"));
     // The text export starts with its header; anything starting with "<" is taken as XML.
     qsizetype first = bytes.startsWith("\xef\xbb\xbf") ? 3 : 0;
     while (first < bytes.size() && (bytes[first] == ' ' || bytes[first] == '\t' ||
@@ -224,22 +224,22 @@ ReferenceCurve ReadReferenceBytes(const QString& path, const QByteArray& bytes)
     const bool xml = first < bytes.size() && bytes[first] == '<';
     ReferenceCurve curve = xml ? readXml(path, bytes) : readText(path, bytes);
     if (curve.empty())
-        Refuse(path, QStringLiteral("the file holds no bin from 1000 to 20000 rpm"));
+        refuse(path, QStringLiteral("the file holds no bin from 1000 to 20000 rpm"));
     return curve;
 }
 
-ReferenceCurve ReadReferenceFile(const QString& path)
+ReferenceCurve readReferenceFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        Refuse(path, file.errorString());
+        refuse(path, file.errorString());
     if (file.size() > MaxReferenceBytes)
-        Refuse(path,
+        refuse(path,
                QStringLiteral("the file is larger than any export (%1 bytes)").arg(file.size()));
     const QByteArray bytes = file.read(MaxReferenceBytes + 1);
     if (file.error() != QFileDevice::NoError)
-        Refuse(path, file.errorString());
+        refuse(path, file.errorString());
     if (bytes.size() > MaxReferenceBytes)
-        Refuse(path, QStringLiteral("the file is larger than any export"));
-    return ReadReferenceBytes(path, bytes);
+        refuse(path, QStringLiteral("the file is larger than any export"));
+    return readReferenceBytes(path, bytes);
 }

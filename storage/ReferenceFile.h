@@ -11,7 +11,7 @@
 // Reads the file at path. Throws UserError "Cannot read reference \"<path>\": <where>: <what>"
 // when it cannot be read, is empty, is neither export, holds a malformed line or element, or
 // holds no bin.
-ReferenceCurve ReadReferenceFile(const QString& path);
+ReferenceCurve readReferenceFile(const QString& path);
 
 // The same for bytes already read; path only names the file in the error.
-ReferenceCurve ReadReferenceBytes(const QString& path, const QByteArray& bytes);
+ReferenceCurve readReferenceBytes(const QString& path, const QByteArray& bytes);

@@ -9,7 +9,7 @@
 
 namespace {
 
-[[noreturn]] void Throw(const char* text, const QString& path, const QString& reason)
+[[noreturn]] void throwError(const char* text, const QString& path, const QString& reason)
 {
     throw UserError(
         QString::fromLatin1(text).arg(QDir::toNativeSeparators(path), reason).toStdString());
@@ -17,24 +17,24 @@ namespace {
 
 }  // namespace
 
-void ReplaceFileWith(const QString& path, const QByteArray& bytes)
+void replaceFileWith(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     // Unbuffered, and every short write retried: a buffered QSaveFile that runs out of space
     // part-way keeps the bytes that fitted, reports no error and commits a cut file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        Throw(CannotCreateFileText, path, file.errorString());
+        throwError(CannotCreateFileText, path, file.errorString());
     qint64 written = 0;
     while (written < bytes.size()) {
         const qint64 chunk = file.write(bytes.constData() + written, bytes.size() - written);
         if (chunk <= 0) {
             const QString reason = file.errorString();
             file.cancelWriting();
-            Throw(CannotWriteFileText, path, reason);
+            throwError(CannotWriteFileText, path, reason);
         }
         written += chunk;
     }
     // Without a commit the temporary file is removed and the old target stays as it was.
     if (!file.commit())
-        Throw(CannotWriteFileText, path, file.errorString());
+        throwError(CannotWriteFileText, path, file.errorString());
 }

@@ -8,4 +8,4 @@
 // untouched until every byte is written. Throws UserError naming the path and the system's
 // reason when the file cannot be created ("Cannot create file ...") or written ("Cannot write
 // file ...").
-void ReplaceFileWith(const QString& path, const QByteArray& bytes);
+void replaceFileWith(const QString& path, const QByteArray& bytes);

@@ -13,7 +13,7 @@
 
 namespace {
 
-QString DefaultFileName()
+QString defaultFileName()
 {
 #ifdef Q_OS_WIN
     // An organisation-only QSettings on Windows would use the subkey OrganizationDefaults of
@@ -26,7 +26,7 @@ QString DefaultFileName()
 #endif
 }
 
-QString DefaultGroup()
+QString defaultGroup()
 {
 #ifdef Q_OS_WIN
     return QString::fromLatin1(SettingsOrganisation);
@@ -42,7 +42,7 @@ constexpr Qt::CaseSensitivity GroupCase = Qt::CaseInsensitive;
 constexpr Qt::CaseSensitivity GroupCase = Qt::CaseSensitive;
 #endif
 
-QString ReadText(const QSettings& settings, const char* name)
+QString readValue(const QSettings& settings, const char* name)
 {
     const QVariant value = settings.value(QString::fromLatin1(name));
     if (!value.isValid())
@@ -64,7 +64,7 @@ constexpr int SettingsLockWaitMs = 300;
 // the lock's name would freeze the window for good (a garbage file is only taken for stale
 // after 30 s). So the lock is taken here first, with a bound, and released for QSettings to
 // take at once. A lock left by a process that has ended is cleared by QLockFile itself.
-bool LockIsFree(const QString& fileName, QSettings::Format format)
+bool lockIsFree(const QString& fileName, QSettings::Format format)
 {
 #ifdef Q_OS_WIN
     if (format == QSettings::NativeFormat)
@@ -85,7 +85,7 @@ bool LockIsFree(const QString& fileName, QSettings::Format format)
 
 // Each value is synced on its own, so a failure names the value that was not written and
 // the ones before it are already on disk.
-void WriteText(QSettings& settings, const char* name, const QString& text)
+void writeValue(QSettings& settings, const char* name, const QString& text)
 {
     settings.setValue(QString::fromLatin1(name), text);
     settings.sync();
@@ -96,7 +96,7 @@ void WriteText(QSettings& settings, const char* name, const QString& text)
 }  // namespace
 
 SettingsStore::SettingsStore()
-    : SettingsStore(DefaultFileName(), QSettings::NativeFormat, DefaultGroup())
+    : SettingsStore(defaultFileName(), QSettings::NativeFormat, defaultGroup())
 {
 }
 
@@ -131,9 +131,9 @@ StoredSettings SettingsStore::read() const
 
     StoredSettings stored;
     stored.keyExists = true;
-    stored.port = ReadText(*settings, PortValueName);
-    const QString position = ReadText(*settings, SensorPosValueName);
-    stored.sensorPos = SensorPosFromText(position);
+    stored.port = readValue(*settings, PortValueName);
+    const QString position = readValue(*settings, SensorPosValueName);
+    stored.sensorPos = sensorPosFromText(position);
     return stored;
 }
 
@@ -143,12 +143,12 @@ void SettingsStore::write(const QString& port, std::uint8_t sensorPos) const
     if (settings->status() != QSettings::NoError)
         return;
     // Before any value is set: with nothing to write, QSettings takes no lock on its way out.
-    if (!LockIsFree(m_fileName, m_format))
+    if (!lockIsFree(m_fileName, m_format))
         throw UserError(QString::fromLatin1(FailedToSetDataText).arg(PortValueName).toStdString());
     if (!m_group.isEmpty())
         settings->beginGroup(m_group);
-    WriteText(*settings, PortValueName, port);
-    WriteText(*settings, SensorPosValueName, QString::number(sensorPos));
+    writeValue(*settings, PortValueName, port);
+    writeValue(*settings, SensorPosValueName, QString::number(sensorPos));
 }
 
 QString SettingsStore::readText(const char* name) const
@@ -161,7 +161,7 @@ QString SettingsStore::readText(const char* name) const
             return {};
         settings->beginGroup(m_group);
     }
-    return ReadText(*settings, name);
+    return readValue(*settings, name);
 }
 
 void SettingsStore::writeText(const char* name, const QString& text) const
@@ -171,7 +171,7 @@ void SettingsStore::writeText(const char* name, const QString& text) const
         return;
     if (!m_group.isEmpty())
         settings->beginGroup(m_group);
-    WriteText(*settings, name, text);
+    writeValue(*settings, name, text);
 }
 
 bool LoadSettings(const SettingsStore& store, PortChoice& ports,

@@ -37,7 +37,7 @@ public:
 
     // Reads "Port" and "SensorPos" as texts and converts the position. A value that is absent
     // reads as the empty text. Throws UserError "Invalid data type for '<name>'" for a value
-    // that is not a text, and the conversion error of SensorPosFromText.
+    // that is not a text, and the conversion error of sensorPosFromText.
     StoredSettings read() const;
 
     // Writes "Port" and then "SensorPos" (decimal digits) as texts. Throws UserError

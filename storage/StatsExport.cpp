@@ -3,9 +3,9 @@
 #include "ReplaceFile.h"
 #include "StatsReport.h"
 
-void WriteStatsCsv(const QString& path, const TableReading& reading,
+void writeStatsCsv(const QString& path, const TableReading& reading,
                    const ReferenceCurve* reference)
 {
-    const std::string csv = FormatStatsCsv(reading, reference);
-    ReplaceFileWith(path, QByteArray(csv.data(), qsizetype(csv.size())));
+    const std::string csv = formatStatsCsv(reading, reference);
+    replaceFileWith(path, QByteArray(csv.data(), qsizetype(csv.size())));
 }

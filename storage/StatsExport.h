@@ -6,8 +6,8 @@
 
 #include <QString>
 
-// Writes FormatStatsCsv of reading (and the reference, when not null) to path, replacing an
+// Writes formatStatsCsv of reading (and the reference, when not null) to path, replacing an
 // existing file only once the whole text is written. Throws UserError naming the path and the
 // system's reason when the file cannot be created or written; the old file then stays whole.
-void WriteStatsCsv(const QString& path, const TableReading& reading,
+void writeStatsCsv(const QString& path, const TableReading& reading,
                    const ReferenceCurve* reference);

@@ -6,17 +6,17 @@
 #include "StorageNames.h"
 #include "UserError.h"
 
-QString ReadReferenceName(const SettingsStore& store)
+QString readReferenceName(const SettingsStore& store)
 {
     return store.readText(ReferenceValueName);
 }
 
-QString ToleranceText(int tolerance)
+QString toleranceText(int tolerance)
 {
     return QString::number(tolerance);
 }
 
-int ToleranceFromText(const QString& text)
+int toleranceFromText(const QString& text)
 {
     if (text.isEmpty())
         return DefaultTolerance;
@@ -28,7 +28,7 @@ int ToleranceFromText(const QString& text)
     };
     std::int32_t value = 0;
     try {
-        value = IntegerFromText(text);
+        value = integerFromText(text);
     } catch (const UserError&) {
         throw refuse();
     }
@@ -37,13 +37,13 @@ int ToleranceFromText(const QString& text)
     return value;
 }
 
-int ReadTolerance(const SettingsStore& store)
+int readTolerance(const SettingsStore& store)
 {
-    return ToleranceFromText(store.readText(ToleranceValueName));
+    return toleranceFromText(store.readText(ToleranceValueName));
 }
 
-void WriteStatsSettings(const SettingsStore& store, const QString& reference, int tolerance)
+void writeStatsSettings(const SettingsStore& store, const QString& reference, int tolerance)
 {
     store.writeText(ReferenceValueName, reference);
-    store.writeText(ToleranceValueName, ToleranceText(tolerance));
+    store.writeText(ToleranceValueName, toleranceText(tolerance));
 }

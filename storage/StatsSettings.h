@@ -7,15 +7,15 @@
 class SettingsStore;
 
 // The stored reference file name; empty when none is stored.
-QString ReadReferenceName(const SettingsStore& store);
+QString readReferenceName(const SettingsStore& store);
 
 // The stored tolerance, DefaultTolerance when none is stored. Throws UserError (the stored
 // text, and that DefaultTolerance is used) for a text that is not a whole number from 0 to 10.
-int ReadTolerance(const SettingsStore& store);
+int readTolerance(const SettingsStore& store);
 
-// The text a tolerance is stored as, and back; ToleranceFromText throws as ReadTolerance.
-QString ToleranceText(int tolerance);
-int ToleranceFromText(const QString& text);
+// The text a tolerance is stored as, and back; toleranceFromText throws as readTolerance.
+QString toleranceText(int tolerance);
+int toleranceFromText(const QString& text);
 
 // Writes "Reference" and then "Tolerance".
-void WriteStatsSettings(const SettingsStore& store, const QString& reference, int tolerance);
+void writeStatsSettings(const SettingsStore& store, const QString& reference, int tolerance);

@@ -3,8 +3,8 @@
 
 #include "ReplaceFile.h"
 
-void WriteTextExport(const QString& path, const std::vector<TextRow>& rows)
+void writeTextExport(const QString& path, const std::vector<TextRow>& rows)
 {
-    const std::string text = FormatTextTable(rows);
-    ReplaceFileWith(path, QByteArray(text.data(), qsizetype(text.size())));
+    const std::string text = formatTextTable(rows);
+    replaceFileWith(path, QByteArray(text.data(), qsizetype(text.size())));
 }

@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QXmlStreamWriter>
 
-std::vector<XmlRecord> XmlRecords(const std::vector<TextRow>& rows)
+std::vector<XmlRecord> xmlRecords(const std::vector<TextRow>& rows)
 {
     std::vector<XmlRecord> records;
     records.reserve(rows.size());
@@ -17,7 +17,7 @@ std::vector<XmlRecord> XmlRecords(const std::vector<TextRow>& rows)
     return records;
 }
 
-void WriteXmlExport(const QString& path, const std::vector<XmlRecord>& records)
+void writeXmlExport(const QString& path, const std::vector<XmlRecord>& records)
 {
     // The document is built in memory and written in one piece, so a failure while writing
     // is caught by the one place that checks every write.
@@ -42,5 +42,5 @@ void WriteXmlExport(const QString& path, const std::vector<XmlRecord>& records)
             QString::fromLatin1(CannotWriteFileText)
                 .arg(QDir::toNativeSeparators(path), QStringLiteral("The XML writer failed."))
                 .toStdString());
-    ReplaceFileWith(path, document);
+    replaceFileWith(path, document);
 }

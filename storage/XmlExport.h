@@ -16,10 +16,10 @@ struct XmlRecord {
 };
 
 // The records of text-export rows: rpm from column 0, angle from column 2, rpm1 from column 1.
-std::vector<XmlRecord> XmlRecords(const std::vector<TextRow>& rows);
+std::vector<XmlRecord> xmlRecords(const std::vector<TextRow>& rows);
 
 // Writes <NewDataSet><Table1><rpm/><angle/><rpm1/></Table1>...</NewDataSet> in UTF-8, without
 // declaration, indentation, namespace or attribute, replacing an existing file only once the
 // whole document is written. Throws UserError naming the path and the system's reason when the
 // file cannot be created or written; the old file then stays whole.
-void WriteXmlExport(const QString& path, const std::vector<XmlRecord>& records);
+void writeXmlExport(const QString& path, const std::vector<XmlRecord>& records);

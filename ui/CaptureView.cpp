@@ -39,7 +39,7 @@ std::optional<DecodedCapture> CaptureView::decode(const QString& path, std::uint
     progress.setMinimumDuration(ProgressDelayMs);
     progress.setAutoReset(false);
     progress.setValue(0);
-    const bool complete = ReplayCaptureFile(path, replay, [&](qint64 done, qint64 total) {
+    const bool complete = replayCaptureFile(path, replay, [&](qint64 done, qint64 total) {
         if (total > 0)
             progress.setValue(static_cast<int>(done * ProgressSteps / total));
         return !progress.wasCanceled();

@@ -112,7 +112,7 @@ void fillRect(QImage& image, int left, int top, int right, int bottom)
 
 }  // namespace
 
-int PixelTextWidth(std::string_view text)
+int pixelTextWidth(std::string_view text)
 {
     int width = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -123,7 +123,7 @@ int PixelTextWidth(std::string_view text)
     return width;
 }
 
-void DrawPixelText(QImage& image, int left, int top, std::string_view text)
+void drawPixelText(QImage& image, int left, int top, std::string_view text)
 {
     int x = left;
     for (const char letter : text) {
@@ -140,7 +140,7 @@ void DrawPixelText(QImage& image, int left, int top, std::string_view text)
     }
 }
 
-QImage AxesPicture()
+QImage axesPicture()
 {
     QImage image(AxesPictureSize, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -157,7 +157,7 @@ QImage AxesPicture()
                  row);
         if (major) {
             const std::string label = std::to_string(degrees);
-            DrawPixelText(image, DegreeLabelRight + 1 - PixelTextWidth(label),
+            drawPixelText(image, DegreeLabelRight + 1 - pixelTextWidth(label),
                           row - GlyphHeight / 2, label);
         }
     }
@@ -167,23 +167,23 @@ QImage AxesPicture()
         fillRect(image, column, RpmTickTop, column, major ? LongRpmTickBottom : ShortRpmTickBottom);
         if (major) {
             const std::string label = std::to_string(k * 400);
-            const int width = PixelTextWidth(label);
-            DrawPixelText(image, column - (width - 1) / 2, RpmLabelTop, label);
+            const int width = pixelTextWidth(label);
+            drawPixelText(image, column - (width - 1) / 2, RpmLabelTop, label);
         }
     }
-    DrawPixelText(image, 69, 23, "DEG");
-    DrawPixelText(image, 601, 446, "RPM");
+    drawPixelText(image, 69, 23, "DEG");
+    drawPixelText(image, 601, 446, "RPM");
     return image;
 }
 
-QImage BlankPicture()
+QImage blankPicture()
 {
     QImage image(LayerSize, QImage::Format_RGB32);
     image.fill(Qt::white);
     return image;
 }
 
-QPolygon CurvePoints(const std::array<BinCells, TableBins>& bins)
+QPolygon curvePoints(const std::array<BinCells, TableBins>& bins)
 {
     QPolygon points;
     points.reserve(1 + (LastShownBin - FirstShownBin) / 2 + 1);
@@ -191,14 +191,14 @@ QPolygon CurvePoints(const std::array<BinCells, TableBins>& bins)
     for (int bin = FirstShownBin; bin <= LastShownBin; bin += 2) {
         if (!bins[bin].filled())
             continue;
-        points << QPoint(5 * bin / 2, LayerSize.height() - 10 * bins[bin].Advance);
+        points << QPoint(5 * bin / 2, LayerSize.height() - 10 * bins[bin].advance);
     }
     return points;
 }
 
-void DrawCurve(QImage& layer, const std::array<BinCells, TableBins>& bins)
+void drawCurve(QImage& layer, const std::array<BinCells, TableBins>& bins)
 {
-    const QPolygon points = CurvePoints(bins);
+    const QPolygon points = curvePoints(bins);
     if (points.size() < 2)
         return;
     QPainter painter(&layer);

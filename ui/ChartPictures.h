@@ -22,21 +22,21 @@ constexpr QPoint HiddenBlankPos{538, 397};
 constexpr QPoint LayerInAxes = LayerPos - AxesPicturePos;
 
 // The axes, frame, ticks, labels and titles, black on white.
-QImage AxesPicture();
+QImage axesPicture();
 
 // Every pixel white.
-QImage BlankPicture();
+QImage blankPicture();
 
 // The curve's points in layer coordinates: (0, 410) and then one point per filled even bin
 // from 10 to 200, at x = 5 b / 2, y = 400 - 10 a. Only the start when nothing is plotted.
-QPolygon CurvePoints(const std::array<BinCells, TableBins>& bins);
+QPolygon curvePoints(const std::array<BinCells, TableBins>& bins);
 
 // Draws the curve in pure red, 5 pixels wide, without smoothing; nothing when no bin plots.
-void DrawCurve(QImage& layer, const std::array<BinCells, TableBins>& bins);
+void drawCurve(QImage& layer, const std::array<BinCells, TableBins>& bins);
 
 // The bold pixel font of the axes picture: glyphs 9 pixels high, set on an 8-pixel pitch.
 constexpr int GlyphHeight = 9;
 constexpr int GlyphPitch = 8;
-int PixelTextWidth(std::string_view text);
+int pixelTextWidth(std::string_view text);
 // Sets text in black with its top-left pixel at (left, top).
-void DrawPixelText(QImage& image, int left, int top, std::string_view text);
+void drawPixelText(QImage& image, int left, int top, std::string_view text);

@@ -19,7 +19,7 @@ FixedDialog::FixedDialog(QWidget* parent, const QString& caption, QSize clientSi
                           Qt::MSWindowsFixedSizeDialogHint)
 {
     setWindowTitle(caption);
-    setFont(DefaultFont());
+    setFont(defaultFont());
     setFixedSize(clientSize);
 }
 
@@ -27,7 +27,7 @@ QLabel* FixedDialog::addLabel(const QString& name, const QString& text, const QR
 {
     auto* label = new QLabel(text, this);
     label->setObjectName(name);
-    label->setFont(CaptionFont());
+    label->setFont(captionFont());
     label->setGeometry(geometry);
     const QFontMetrics metrics(label->font());
     const int needed =
@@ -41,7 +41,7 @@ QPushButton* FixedDialog::addOkButton(const QRect& geometry)
 {
     m_ok = new QPushButton(QString::fromLatin1(OkText), this);
     m_ok->setObjectName(QStringLiteral("Button1"));
-    m_ok->setFont(CaptionFont());
+    m_ok->setFont(captionFont());
     m_ok->setGeometry(geometry);
     m_ok->setAutoDefault(false);
     m_ok->setDefault(false);

@@ -45,7 +45,7 @@ private:
 
 }  // namespace
 
-void TracePanelIfAsked(QLabel* panel)
+void tracePanelIfAsked(QLabel* panel)
 {
     const QString path = qEnvironmentVariable(PanelTraceVariable);
     if (path.isEmpty())

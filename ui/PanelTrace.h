@@ -8,4 +8,4 @@ class QLabel;
 
 constexpr const char* PanelTraceVariable = "TORVIDANE_PANEL_TRACE";
 
-void TracePanelIfAsked(QLabel* panel);
+void tracePanelIfAsked(QLabel* panel);

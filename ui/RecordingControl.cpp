@@ -32,7 +32,7 @@ void RecordingControl::record()
         return;
     stop();
     const unsigned id = ++m_recordingId;
-    m_writer.start(ForceExtension(m_dialog.FileName(), QString::fromLatin1(CaptureExtension)),
+    m_writer.start(forceExtension(m_dialog.FileName(), QString::fromLatin1(CaptureExtension)),
                    [this, id](const QString& message) {
                        // On the writer thread: the box belongs to the UI thread.
                        QMetaObject::invokeMethod(

@@ -20,7 +20,7 @@ ReferenceCommands::ReferenceCommands(QWidget* owner)
 
 void ReferenceCommands::load(const QString& path)
 {
-    ReferenceCurve curve = ReadReferenceFile(path);
+    ReferenceCurve curve = readReferenceFile(path);
     m_curve = std::move(curve);
     m_fileName = path;
     m_layer = QImage();
@@ -47,7 +47,7 @@ QImage ReferenceCommands::layerOver(const QImage& blank)
         return blank;
     if (m_layer.isNull() || m_layerBlank != blank.cacheKey()) {
         m_layer = blank;
-        DrawReference(m_layer, *m_curve);
+        drawReference(m_layer, *m_curve);
         m_layerBlank = blank.cacheKey();
     }
     return m_layer;
@@ -73,7 +73,7 @@ void ReferenceCommands::loadAtStart(const SettingsStore& store, const QString& c
 {
     QStringList problems;
     try {
-        m_tolerance = ReadTolerance(store);
+        m_tolerance = readTolerance(store);
     } catch (const UserError& error) {
         m_tolerance = DefaultTolerance;
         problems << QString::fromStdString(error.what());
@@ -81,7 +81,7 @@ void ReferenceCommands::loadAtStart(const SettingsStore& store, const QString& c
     QString path = commandLinePath;
     if (path.isEmpty()) {
         try {
-            path = ReadReferenceName(store);
+            path = readReferenceName(store);
         } catch (const UserError& error) {
             problems << QString::fromStdString(error.what());
         }
@@ -99,5 +99,5 @@ void ReferenceCommands::loadAtStart(const SettingsStore& store, const QString& c
 
 void ReferenceCommands::save(const SettingsStore& store) const
 {
-    WriteStatsSettings(store, m_fileName, m_tolerance);
+    writeStatsSettings(store, m_fileName, m_tolerance);
 }

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPen>
 
-QPolygonF ReferencePoints(const ReferenceCurve& reference)
+QPolygonF referencePoints(const ReferenceCurve& reference)
 {
     QPolygonF points;
     for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
@@ -15,9 +15,9 @@ QPolygonF ReferencePoints(const ReferenceCurve& reference)
     return points;
 }
 
-void DrawReference(QImage& layer, const ReferenceCurve& reference)
+void drawReference(QImage& layer, const ReferenceCurve& reference)
 {
-    const QPolygonF points = ReferencePoints(reference);
+    const QPolygonF points = referencePoints(reference);
     if (points.isEmpty())
         return;
     QPainter painter(&layer);

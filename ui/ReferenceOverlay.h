@@ -12,6 +12,6 @@ constexpr QRgb ReferenceRgb = 0xff0000ff;
 constexpr int ReferencePenWidth = 3;
 
 // In layer coordinates, on the red curve's scale: x = 5 b / 2, y = 400 - 10 a, every bin.
-QPolygonF ReferencePoints(const ReferenceCurve& reference);
+QPolygonF referencePoints(const ReferenceCurve& reference);
 
-void DrawReference(QImage& layer, const ReferenceCurve& reference);
+void drawReference(QImage& layer, const ReferenceCurve& reference);

@@ -74,7 +74,7 @@ QIcon programIcon()
 
 }  // namespace
 
-QFont CaptionFont()
+QFont captionFont()
 {
     QFont font(QString::fromLatin1(CaptionFamily));
     font.setPixelSize(24);
@@ -83,14 +83,14 @@ QFont CaptionFont()
     return font;
 }
 
-QFont DefaultFont()
+QFont defaultFont()
 {
     QFont font(QString::fromLatin1(DefaultFamily));
     font.setPixelSize(11);
     return font;
 }
 
-void PrepareApplication()
+void prepareApplication()
 {
     QApplication::setApplicationName(QString::fromLatin1(AppTitle));
     QApplication::setApplicationVersion(QString::fromLatin1(AppVersion));
@@ -100,7 +100,7 @@ void PrepareApplication()
                               QString::fromLatin1(CaptionSubstitute));
     QFont::insertSubstitution(QString::fromLatin1(DefaultFamily),
                               QString::fromLatin1(DefaultSubstitute));
-    QApplication::setFont(DefaultFont());
+    QApplication::setFont(defaultFont());
     QApplication::setWindowIcon(programIcon());
 }
 
@@ -127,7 +127,7 @@ bool TrySetStyle(const QString& name)
     return true;
 }
 
-void CreateForms()
+void createForms()
 {
     // TForm1 points Form1 at itself before its creation steps run.
     new TForm1;
@@ -136,7 +136,7 @@ void CreateForms()
     Form4 = new TForm4(Form1);
 }
 
-void DestroyForms()
+void destroyForms()
 {
     delete std::exchange(Form4, nullptr);
     delete std::exchange(Form3, nullptr);

@@ -20,12 +20,12 @@ constexpr const char* DefaultFamily = "Tahoma";
 constexpr const char* DefaultSubstitute = "DejaVu Sans";
 
 // Times New Roman, 24-pixel character height, bold italic: the status panel, the pages.
-QFont CaptionFont();
+QFont captionFont();
 // Tahoma, 11-pixel character height: everything that sets no font of its own.
-QFont DefaultFont();
+QFont defaultFont();
 
 // Names, version, font substitutions, default font and icon. Needs the application object.
-void PrepareApplication();
+void prepareApplication();
 
 // Applies a visual style the program carries. Without it: an error box "Style '<name>' not
 // found" with a single Close button, and the plain look stays. Returns whether it applied.
@@ -33,5 +33,5 @@ bool TrySetStyle(const QString& name);
 
 // Creates the windows in their order, the main window first, the dialogs hidden; and
 // destroys them once the message loop has ended.
-void CreateForms();
-void DestroyForms();
+void createForms();
+void destroyForms();

@@ -75,18 +75,18 @@ StatsPage::StatsPage(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_grid->setObjectName(QStringLiteral("StatsGrid"));
-    m_grid->setFont(CaptionFont());
+    m_grid->setFont(captionFont());
     m_grid->setDefaultRowHeight(RowHeight);
     for (int column = 0; column < StatsColumns; ++column) {
         m_grid->horizontalHeader()->resizeSection(column, ColumnWidths[column]);
         m_grid->setCellText(column, 0, QString::fromUtf8(StatsHeaders[column]));
     }
     for (int bin = FirstShownBin; bin <= LastShownBin; ++bin)
-        m_grid->setCellText(StatsRpm, bin - 9, RpmText(bin));
+        m_grid->setCellText(StatsRpm, bin - 9, rpmText(bin));
     layout->addWidget(m_grid);
 
     m_summary->setObjectName(QStringLiteral("StatsSummary"));
-    QFont font = CaptionFont();
+    QFont font = captionFont();
     font.setPixelSize(SummaryPixelSize);
     m_summary->setFont(font);
     m_summary->setFixedHeight(SummaryHeight);
@@ -107,7 +107,7 @@ void StatsPage::refresh(const TableReading& reading, const ReferenceCurve* refer
         const BinStats& stats = reading.stats[bin];
         bool outside = m_model->isOutside(row);
         if (!sameContext || stats.frames != m_shownFrames[row]) {
-            const StatsRow texts = StatsRowOf(bin, stats, reference, tolerance);
+            const StatsRow texts = statsRowOf(bin, stats, reference, tolerance);
             for (int column = StatsFrames; column < StatsColumns; ++column)
                 m_grid->setCellText(column, row, texts.texts[column]);
             outside = texts.outside;
@@ -119,7 +119,7 @@ void StatsPage::refresh(const TableReading& reading, const ReferenceCurve* refer
     if (!sameReference)
         m_shownReference = reference ? std::optional<ReferenceCurve>(*reference) : std::nullopt;
     m_shownTolerance = tolerance;
-    m_summary->setText(QString::fromUtf8(StatsSummaryText(reading, reference, tolerance)));
+    m_summary->setText(QString::fromUtf8(statsSummaryText(reading, reference, tolerance)));
 }
 
 QString StatsPage::summaryText() const

@@ -49,8 +49,8 @@ public:
     // A grid over a model of its own kind, which the grid takes over.
     explicit TextGrid(TextGridModel* model, QWidget* parent = nullptr);
 
-    int ColCount() const { return m_model->columns(); }
-    int RowCount() const { return m_model->rows(); }
+    int colCount() const { return m_model->columns(); }
+    int rowCount() const { return m_model->rows(); }
     QString cellText(int column, int row) const { return m_model->text(column, row); }
     void setCellText(int column, int row, const QString& text)
     {

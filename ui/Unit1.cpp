@@ -156,9 +156,9 @@ void TForm1::createPanel()
     Panel1->setFixedSize(ClientWidth, PanelHeight);
     Panel1->setAlignment(Qt::AlignCenter);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel1->setFont(CaptionFont());
+    Panel1->setFont(captionFont());
     Panel1->setTextFormat(Qt::PlainText);
-    TracePanelIfAsked(Panel1);
+    tracePanelIfAsked(Panel1);
 }
 
 void TForm1::createPages()
@@ -166,10 +166,10 @@ void TForm1::createPages()
     PageControl1 = new QTabWidget(centralWidget());
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setGeometry(0, 0, ClientWidth, ClientHeight - PanelHeight);
-    PageControl1->setFont(CaptionFont());
+    PageControl1->setFont(captionFont());
     // The style sheet polishes the tab bar while it still has the application's font and then
     // keeps that font as the bar's own; the tabs are given the caption font outright.
-    PageControl1->tabBar()->setFont(CaptionFont());
+    PageControl1->tabBar()->setFont(captionFont());
     PageControl1->setUsesScrollButtons(false);
 
     TabSheet1 = new QWidget;
@@ -195,12 +195,12 @@ void TForm1::createPages()
     CHART->setObjectName(QStringLiteral("CHART"));
     Image1 = new PictureBox(CHART);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPicture(AxesPicture());
+    Image1->setPicture(axesPicture());
     Image1->move(AxesPicturePos);
     Image1->fitToPicture();
     Image2 = new PictureBox(CHART);
     Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setPicture(BlankPicture());
+    Image2->setPicture(blankPicture());
     Image2->move(HiddenBlankPos);
     Image2->fitToPicture();
     Image2->hide();
@@ -230,7 +230,7 @@ void TForm1::createPages()
 void TForm1::FormCreate()
 {
     m_recording = std::make_unique<RecordingControl>(
-        this, RecordRaw1, StopRecording1, [this] { return Port().Connected(); },
+        this, RecordRaw1, StopRecording1, [this] { return port().Connected(); },
         [this](const QString& text) { reportError(text); });
     m_captureView = std::make_unique<CaptureView>(this);
     m_linkClock.start();
@@ -260,7 +260,7 @@ void TForm1::showEvent(QShowEvent* event)
     centreOnScreen();
     guarded([this] { m_reference.loadAtStart(m_settings, m_startReference); });
     // Nothing loaded leaves the chart as it is.
-    guarded([this] { m_reference.curve() ? ShowReference() : RefreshStats(); });
+    guarded([this] { m_reference.curve() ? showReference() : refreshStats(); });
     guarded([this] { FormShow(); });
 }
 
@@ -276,7 +276,7 @@ void TForm1::centreOnScreen()
 
 void TForm1::FormShow()
 {
-    if (Port().Connected() || !Form2)
+    if (port().Connected() || !Form2)
         return;
     Form2->clearPorts();
     listPorts();
@@ -301,7 +301,7 @@ void TForm1::FormShow()
     } else if (!loaded) {
         Form2->selectPort(0);
     }
-    if (!Port().OpenPort(Form2->portAt(Form2->selectedPort())) && Form4)
+    if (!port().OpenPort(Form2->portAt(Form2->selectedPort())) && Form4)
         Form4->exec();
 }
 
@@ -340,7 +340,7 @@ void TForm1::New1Click()
 void TForm1::closePort()
 {
     m_recording->stop();
-    Port().ClosePort();
+    port().ClosePort();
 }
 
 void TForm1::listPorts()
@@ -352,20 +352,20 @@ void TForm1::listPorts()
     QStringList kept;
     if (!m_startPort.isEmpty())
         kept << m_startPort;
-    if (Port().Connected() && !chosen.isEmpty() && !kept.contains(chosen))
+    if (port().Connected() && !chosen.isEmpty() && !kept.contains(chosen))
         kept << chosen;
     QStringList candidates = m_portCandidates ? m_portCandidates() : QStringList();
     candidates.removeIf([&](const QString& name) {
         for (const QString& keep : kept) {
-            if (DevicePath(name) == DevicePath(keep))
+            if (devicePath(name) == devicePath(keep))
                 return true;
         }
         return false;
     });
-    QStringList ports = ProbePorts(candidates);
-    if (Port().Connected() && !chosen.isEmpty() && chosen != m_startPort) {
+    QStringList ports = probePorts(candidates);
+    if (port().Connected() && !chosen.isEmpty() && chosen != m_startPort) {
         ports << chosen;
-        std::sort(ports.begin(), ports.end(), NaturalLess);
+        std::sort(ports.begin(), ports.end(), naturalLess);
     }
     if (!m_startPort.isEmpty())
         ports.prepend(m_startPort);
@@ -406,7 +406,7 @@ void TForm1::openCapture(const QString& path)
     m_captureView->show(path, *decoded, position);
     RefreshGrid();
     DrawChart();
-    RefreshStats();
+    refreshStats();
     ShowStatusLine(m_captureView->panelText());
 }
 
@@ -415,17 +415,17 @@ void TForm1::SaveAs1Click()
     if (!SaveDialog1.Execute())
         return;
     const std::vector<TextRow> rows = exportRows();
-    Memo1->setPlainText(QString::fromStdString(FormatTextTable(rows)).remove(u'\r'));
-    WriteTextExport(
-        ForceExtension(SaveDialog1.FileName(), QString::fromLatin1(TextExportExtension)), rows);
+    Memo1->setPlainText(QString::fromStdString(formatTextTable(rows)).remove(u'\r'));
+    writeTextExport(
+        forceExtension(SaveDialog1.FileName(), QString::fromLatin1(TextExportExtension)), rows);
 }
 
 void TForm1::Export1Click()
 {
     if (!SaveDialog2.Execute())
         return;
-    WriteXmlExport(ForceExtension(SaveDialog2.FileName(), QString::fromLatin1(XmlExportExtension)),
-                   XmlRecords(exportRows()));
+    writeXmlExport(forceExtension(SaveDialog2.FileName(), QString::fromLatin1(XmlExportExtension)),
+                   xmlRecords(exportRows()));
 }
 
 std::vector<TextRow> TForm1::exportRows()
@@ -440,7 +440,7 @@ std::vector<TextRow> TForm1::exportRows()
             continue;
         TextRow row;
         for (int col = 0; col < GridColumns; ++col)
-            row[col] = cellText(col, GridRowOfBin(bin)).toStdString();
+            row[col] = cellText(col, gridRowOfBin(bin)).toStdString();
         rows.push_back(std::move(row));
     }
     return rows;
@@ -449,26 +449,26 @@ std::vector<TextRow> TForm1::exportRows()
 void TForm1::OpenReference1Click()
 {
     if (m_reference.open())
-        ShowReference();
+        showReference();
 }
 
 void TForm1::ClearReference1Click()
 {
     m_reference.clear();
-    ShowReference();
+    showReference();
 }
 
 void TForm1::Tolerance1Click()
 {
     if (m_reference.askTolerance())
-        RefreshStats();
+        refreshStats();
 }
 
 void TForm1::ExportStats1Click()
 {
     if (!SaveDialog3.Execute())
         return;
-    WriteStatsCsv(ForceExtension(SaveDialog3.FileName(), QString::fromLatin1(StatsExportExtension)),
+    writeStatsCsv(forceExtension(SaveDialog3.FileName(), QString::fromLatin1(StatsExportExtension)),
                   Table.readAll(), m_reference.curve());
 }
 
@@ -499,7 +499,7 @@ void TForm1::ConfigPort1Click()
     ConfigPort1->setEnabled(true);
     if (m_closing || Form2->portCount() == 0)
         return;
-    if (Port().OpenPort(Form2->portAt(Form2->selectedPort())))
+    if (port().OpenPort(Form2->portAt(Form2->selectedPort())))
         saveSettings();
     else if (Form4)
         Form4->exec();
@@ -522,7 +522,7 @@ void TForm1::NewMeasurement()
     InitGrid();
     Table.ClearTable();
     ResetChart();
-    RefreshStats();
+    refreshStats();
 }
 
 void TForm1::InitGrid()
@@ -530,8 +530,8 @@ void TForm1::InitGrid()
     for (int col = 0; col < GridColumns; ++col)
         StringGrid1->setCellText(col, 0, QString::fromLatin1(GridHeaders[col]));
     for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
-        const int row = GridRowOfBin(bin);
-        StringGrid1->setCellText(0, row, RpmText(bin));
+        const int row = gridRowOfBin(bin);
+        StringGrid1->setCellText(0, row, rpmText(bin));
         for (int col = 1; col < GridColumns; ++col)
             StringGrid1->setCellText(col, row, QString());
     }
@@ -547,12 +547,12 @@ void TForm1::refreshGridFrom(const std::array<BinCells, TableBins>& bins)
     for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
         if (!bins[bin].filled())
             continue;
-        const BinTexts texts = CellTexts(bins[bin]);
-        const int row = GridRowOfBin(bin);
-        StringGrid1->setCellText(1, row, texts.Delay);
-        StringGrid1->setCellText(2, row, texts.Advance);
-        StringGrid1->setCellText(3, row, texts.VoltLow);
-        StringGrid1->setCellText(4, row, texts.VoltHigh);
+        const BinTexts texts = cellTexts(bins[bin]);
+        const int row = gridRowOfBin(bin);
+        StringGrid1->setCellText(1, row, texts.delay);
+        StringGrid1->setCellText(2, row, texts.advance);
+        StringGrid1->setCellText(3, row, texts.voltLow);
+        StringGrid1->setCellText(4, row, texts.voltHigh);
     }
 }
 
@@ -571,7 +571,7 @@ void TForm1::DrawChart()
     // Painting on the copy detaches it from the blank picture, which stays white.
     QImage layer = m_reference.layerOver(Image2->picture());
     ImageGrafika->setTransparent(true);
-    DrawCurve(layer, Table.snapshot());
+    drawCurve(layer, Table.snapshot());
     ImageGrafika->setPicture(std::move(layer));
 }
 
@@ -590,7 +590,7 @@ void TForm1::Timer1Timer()
     if (n < 4) {
         RefreshGrid();
         DrawChart();
-        RefreshStats();
+        refreshStats();
     }
 }
 
@@ -601,18 +601,18 @@ void TForm1::refreshLinkHealth()
                                                    m_captureView->counters()));
         return;
     }
-    const LinkCounters counters = Port().linkCounters();
+    const LinkCounters counters = port().linkCounters();
     m_linkHealth.sample(counters, double(m_linkClock.elapsed()) / 1000.0);
     Panel1->setToolTip(m_linkHealth.portText(counters));
 }
 
-void TForm1::ShowReference()
+void TForm1::showReference()
 {
     DrawChart();
-    RefreshStats();
+    refreshStats();
 }
 
-void TForm1::RefreshStats()
+void TForm1::refreshStats()
 {
     TabSheet3->refresh(Table.readAll(), m_reference.curve(), m_reference.tolerance());
 }

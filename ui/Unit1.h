@@ -43,11 +43,11 @@ constexpr const char* WindowCaption = "Torvidane v1.0";
 constexpr const char* MakerPageUrl = "https://torvidane.example/";
 
 // The grid row of a bin, and the bin of a grid row.
-constexpr int GridRowOfBin(int bin)
+constexpr int gridRowOfBin(int bin)
 {
     return bin - 9;
 }
-constexpr int BinOfGridRow(int row)
+constexpr int binOfGridRow(int row)
 {
     return row + 9;
 }
@@ -118,15 +118,15 @@ public:
     void ResetChart();
     void DrawChart();
     void ShowStatusLine(const QString& text);
-    void RefreshStats();
+    void refreshStats();
     // Redraws the chart and the STATS page after the reference or the tolerance changed.
-    void ShowReference();
+    void showReference();
 
     // The text of grid cell (col, row): row 0 is the header row, row r shows bin r + 9.
     QString cellText(int col, int row) const;
 
     // The serial port; it exists from FormCreate on.
-    PortUnit& Port() { return *m_port; }
+    PortUnit& port() { return *m_port; }
 
     // A device named on the command line (--port): FormShow lists it first and opens it,
     // whatever port was saved.
@@ -138,7 +138,7 @@ public:
     void setStartReference(const QString& path) { m_startReference = path; }
 
     // The reference curve and the tolerance in use.
-    ReferenceCommands& Reference() { return m_reference; }
+    ReferenceCommands& reference() { return m_reference; }
 
     // Where FormShow finds the ports to probe; none until set. The program gives it the
     // system's serial ports, tests their pseudo-terminals.
@@ -151,15 +151,15 @@ public:
     void setStartCapture(const QString& path) { m_startCapture = path; }
 
     // Recording of the raw stream, and the capture shown, if any; they exist from FormCreate on.
-    RecordingControl& Recording() { return *m_recording; }
-    CaptureView& Capture() { return *m_captureView; }
+    RecordingControl& recording() { return *m_recording; }
+    CaptureView& capture() { return *m_captureView; }
 
     // Decodes the capture at path at SensorPos into a fresh table and shows it; the port, if
     // open, is closed first. Throws UserError when the file is no capture; nothing changes then.
     void openCapture(const QString& path);
 
     // The per-user settings, read at first show and written after Config and at close.
-    const SettingsStore& Settings() const { return m_settings; }
+    const SettingsStore& settings() const { return m_settings; }
 
     // Runs one event's work. An exception ends that work and is shown in the error box
     // captioned "Torvidane"; the program goes on.

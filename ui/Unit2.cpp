@@ -92,7 +92,7 @@ TForm2::TForm2(QWidget* parent) : FixedDialog(parent, QString::fromLatin1(Captio
 
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setFont(CaptionFont());
+    ComboBox1->setFont(captionFont());
     ComboBox1->setEditable(false);
     ComboBox1->setInsertPolicy(QComboBox::InsertAtBottom);
     ComboBox1->setGeometry(184, 32, 145, 36);
@@ -105,7 +105,7 @@ TForm2::TForm2(QWidget* parent) : FixedDialog(parent, QString::fromLatin1(Captio
 
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setFont(CaptionFont());
+    Edit1->setFont(captionFont());
     Edit1->setReadOnly(true);
     Edit1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Edit1->setGeometry(184, 96, 81, 36);
@@ -129,7 +129,7 @@ TForm2::TForm2(QWidget* parent) : FixedDialog(parent, QString::fromLatin1(Captio
     Button1->setFocus();
 }
 
-QString PortDisplayName(const QString& name)
+QString portDisplayName(const QString& name)
 {
     const QString devices = QStringLiteral("/dev/");
     return name.startsWith(devices) ? name.mid(devices.size()) : name;
@@ -147,12 +147,12 @@ void TForm2::addPort(const QString& name)
     // is selected, so an unselected list stays unselected.
     const int selected = ComboBox1->currentIndex();
     // The entry shows the name as the system calls the port; the name itself stays with it.
-    ComboBox1->addItem(PortDisplayName(name), name);
+    ComboBox1->addItem(portDisplayName(name), name);
     if (selected < 0)
         ComboBox1->setCurrentIndex(-1);
     // The box keeps its designed width; the list it opens is as wide as its longest entry.
     const int needed =
-        ComboBox1->fontMetrics().horizontalAdvance(PortDisplayName(name)) + PopupTextMargin;
+        ComboBox1->fontMetrics().horizontalAdvance(portDisplayName(name)) + PopupTextMargin;
     ComboBox1->view()->setMinimumWidth(std::max(ComboBox1->view()->minimumWidth(), needed));
 }
 

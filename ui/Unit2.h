@@ -55,7 +55,7 @@ public:
     // The port list and the spinner as the settings store and the connection workflow see
     // them. setPosition clamps a value outside 0 to 100 (a stored value edited by hand) into
     // that range; SensorPos itself keeps what was stored until the dialog is confirmed.
-    // Entries show PortDisplayName(name); portAt and findPort work with the names.
+    // Entries show portDisplayName(name); portAt and findPort work with the names.
     void clearPorts() override;
     void addPort(const QString& name) override;
     int portCount() const override;
@@ -82,4 +82,4 @@ extern TForm2* Form2;
 
 // How the port list shows a port: as the system names it ("ttyUSB0" for /dev/ttyUSB0, "COM3"),
 // a device outside /dev by its full path.
-QString PortDisplayName(const QString& name);
+QString portDisplayName(const QString& name);

@@ -17,7 +17,7 @@
 #endif
 
 // The whole file, or nothing when it cannot be opened.
-inline QByteArray FileBytes(const QString& path)
+inline QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -25,7 +25,7 @@ inline QByteArray FileBytes(const QString& path)
     return file.readAll();
 }
 
-inline void WriteBytes(const QString& path, const QByteArray& bytes)
+inline void writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
@@ -44,7 +44,7 @@ struct ParsedXml {
 // Reads an XML export back, noting everything that is not one NewDataSet of Table1 records with
 // rpm, angle and rpm1 in this order: attributes, namespaces, text outside a field, comments,
 // instructions, a DTD, entity references, other elements, and whatever is not well-formed.
-inline ParsedXml ParseXmlExport(const QByteArray& bytes)
+inline ParsedXml parseXmlExport(const QByteArray& bytes)
 {
     static const QStringList FieldNames{QStringLiteral("rpm"), QStringLiteral("angle"),
                                         QStringLiteral("rpm1")};

@@ -13,7 +13,7 @@ inline std::array<std::uint8_t, FrameSize> frameBytes(std::uint16_t left, std::u
                                                       std::uint8_t voltHigh = 14)
 {
     std::array<std::uint8_t, FrameSize> bytes{};
-    EncodeFrame(SensorFrame{left, right, delay, period, voltLow, voltHigh}, bytes);
+    encodeFrame(SensorFrame{left, right, delay, period, voltLow, voltHigh}, bytes);
     return bytes;
 }
 

@@ -12,7 +12,7 @@
 
 // Triggers command. An error box that comes up meanwhile is handed to whenUp, then closed; its
 // caption and text come back as "caption|text", empty when no box came up.
-inline QString TriggerCommand(QAction* command, const std::function<void()>& whenUp = {})
+inline QString triggerCommand(QAction* command, const std::function<void()>& whenUp = {})
 {
     QString shown;
     // Fires only inside a modal loop the command runs; without one it is gone before it fires.

@@ -11,7 +11,7 @@
 
 // Once `dialog` is the active modal window, runs `act`, which must close it. Polls without
 // blocking; the flag tells afterwards whether the dialog came up.
-inline std::shared_ptr<bool> WhenModal(std::function<QWidget*()> dialog, std::function<void()> act)
+inline std::shared_ptr<bool> whenModal(std::function<QWidget*()> dialog, std::function<void()> act)
 {
     auto seen = std::make_shared<bool>(false);
     auto* poll = new QTimer(qApp);
@@ -32,11 +32,11 @@ inline std::shared_ptr<bool> WhenModal(std::function<QWidget*()> dialog, std::fu
 }
 
 // Closes the next error box, keeping "caption|text"; empty while none came.
-inline std::shared_ptr<QString> WhenErrorBox()
+inline std::shared_ptr<QString> whenErrorBox()
 {
     auto text = std::make_shared<QString>();
     auto box = [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); };
-    WhenModal([=]() -> QWidget* { return box(); },
+    whenModal([=]() -> QWidget* { return box(); },
               [=] {
                   *text = box()->windowTitle() + QLatin1Char('|') + box()->text();
                   box()->done(0);

@@ -21,12 +21,12 @@ public:
     {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
-        CreateForms();
+        createForms();
         Form1->Timer1->stop();
         Form1->setPortCandidates([candidates] { return candidates; });
         Form1->setStartPort(startPort);
     }
-    ~ProgramWindows() { DestroyForms(); }
+    ~ProgramWindows() { destroyForms(); }
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;
 
@@ -36,10 +36,10 @@ public:
     // The store's values as text, for checking what was saved.
     QString stored(const QString& name) const
     {
-        QSettings settings(Form1->Settings().fileName(), QSettings::IniFormat);
+        QSettings settings(Form1->settings().fileName(), QSettings::IniFormat);
         return settings.value(name).toString();
     }
-    bool storeExists() const { return QFile::exists(Form1->Settings().fileName()); }
+    bool storeExists() const { return QFile::exists(Form1->settings().fileName()); }
 
 private:
     QTemporaryDir m_settingsDir;

@@ -129,7 +129,7 @@ inline MadeStream makeStream(const StreamSpec& spec)
 
     for (int i = 0; i < spec.frames; ++i) {
         std::array<std::uint8_t, FrameSize> bytes{};
-        EncodeFrame(engine.next(i), bytes);
+        encodeFrame(engine.next(i), bytes);
         if (spec.crs == CrKind::FixedOffset)
             bytes[static_cast<std::size_t>(spec.offset)] = FrameTerminator;
         if (spec.crs == CrKind::Random) {
@@ -139,7 +139,7 @@ inline MadeStream makeStream(const StreamSpec& spec)
                 // The box never reports a spark after the next revolution's sensor pulse.
                 const std::uint8_t was = bytes[b];
                 bytes[b] = FrameTerminator;
-                const SensorFrame frame = ParseFrame(bytes);
+                const SensorFrame frame = parseFrame(bytes);
                 if (frame.DelayCount >= frame.PeriodCount)
                     bytes[b] = was;
             }

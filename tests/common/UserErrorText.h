@@ -8,7 +8,7 @@
 #include <functional>
 
 // The error's text, or the empty text when the action throws none.
-inline QString ErrorText(const std::function<void()>& action)
+inline QString errorText(const std::function<void()>& action)
 {
     try {
         action();

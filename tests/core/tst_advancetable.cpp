@@ -30,10 +30,10 @@ void TestAdvanceTable::startsAndClearsEmpty()
     for (int bin = 0; bin < TableBins; ++bin) {
         const BinCells cells = table.readBin(bin);
         QVERIFY(!cells.filled());
-        QCOMPARE(cells.Delay, EmptyCell);
-        QCOMPARE(cells.Advance, std::int16_t{-1});
-        QCOMPARE(cells.VoltLow, EmptyCell);
-        QCOMPARE(cells.VoltHigh, EmptyCell);
+        QCOMPARE(cells.delay, EmptyCell);
+        QCOMPARE(cells.advance, std::int16_t{-1});
+        QCOMPARE(cells.voltLow, EmptyCell);
+        QCOMPARE(cells.voltHigh, EmptyCell);
     }
 }
 
@@ -45,13 +45,13 @@ void TestAdvanceTable::filesOneBinOnly()
     QVERIFY(!table.isFilled(9));
     QVERIFY(!table.isFilled(11));
     const BinCells cells = table.readBin(10);
-    QCOMPARE(cells.Delay, std::uint16_t{281});
-    QCOMPARE(cells.Advance, std::int16_t{-6});
-    QCOMPARE(cells.VoltLow, std::uint16_t{125});
-    QCOMPARE(cells.VoltHigh, std::uint16_t{14});
+    QCOMPARE(cells.delay, std::uint16_t{281});
+    QCOMPARE(cells.advance, std::int16_t{-6});
+    QCOMPARE(cells.voltLow, std::uint16_t{125});
+    QCOMPARE(cells.voltHigh, std::uint16_t{14});
     table.FileBin(250, 1, 1, 1, 1);
     QVERIFY(table.isFilled(250));
-    QCOMPARE(table.snapshot()[250].Delay, std::uint16_t{1});
+    QCOMPARE(table.snapshot()[250].delay, std::uint16_t{1});
 }
 
 void TestAdvanceTable::laterFrameReplacesAllFourCells()
@@ -60,10 +60,10 @@ void TestAdvanceTable::laterFrameReplacesAllFourCells()
     table.FileBin(43, 281, 5, 125, 14);
     table.FileBin(43, 300, -2, 0, 9);
     const BinCells cells = table.readBin(43);
-    QCOMPARE(cells.Delay, std::uint16_t{300});
-    QCOMPARE(cells.Advance, std::int16_t{-2});
-    QCOMPARE(cells.VoltLow, std::uint16_t{0});
-    QCOMPARE(cells.VoltHigh, std::uint16_t{9});
+    QCOMPARE(cells.delay, std::uint16_t{300});
+    QCOMPARE(cells.advance, std::int16_t{-2});
+    QCOMPARE(cells.voltLow, std::uint16_t{0});
+    QCOMPARE(cells.voltHigh, std::uint16_t{9});
 }
 
 void TestAdvanceTable::storesLow16Bits_data()
@@ -88,8 +88,8 @@ void TestAdvanceTable::storesLow16Bits()
     table.FileBin(20, delay, advance, 0, 0);
     const BinCells cells = table.readBin(20);
     QTEST(cells.filled(), "filled");
-    QTEST(int{cells.Delay}, "delayCell");
-    QTEST(int{cells.Advance}, "advanceCell");
+    QTEST(int{cells.delay}, "delayCell");
+    QTEST(int{cells.advance}, "advanceCell");
 }
 
 void TestAdvanceTable::decodedOverflowingDelays_data()
@@ -114,7 +114,7 @@ void TestAdvanceTable::decodedOverflowingDelays()
     DecodeFrame({table, pos, missed, {}}, frameBytes(0, 0, delay, period));
     const BinCells cells = table.readBin(bin);
     QTEST(cells.filled(), "filled");
-    QTEST(int{cells.Delay}, "delayCell");
+    QTEST(int{cells.delay}, "delayCell");
 }
 
 void TestAdvanceTable::clearingWhileFilingKeepsBinsWhole()
@@ -142,14 +142,14 @@ void TestAdvanceTable::clearingWhileFilingKeepsBinsWhole()
             if (!cells.filled())
                 continue;
             ++wholeBinsSeen;
-            const int k = cells.Delay;
-            QCOMPARE(int{cells.Advance}, -k);
-            QCOMPARE(int{cells.VoltLow}, k & 0xff);
-            QCOMPARE(int{cells.VoltHigh}, (k >> 8) & 0xff);
+            const int k = cells.delay;
+            QCOMPARE(int{cells.advance}, -k);
+            QCOMPARE(int{cells.voltLow}, k & 0xff);
+            QCOMPARE(int{cells.voltHigh}, (k >> 8) & 0xff);
         }
         const BinCells one = table.readBin(FirstFiledBin + clears % 241);
         if (one.filled())
-            QCOMPARE(int{one.Advance}, -int{one.Delay});
+            QCOMPARE(int{one.advance}, -int{one.delay});
     }
     stop = true;
     filer.join();

@@ -122,8 +122,8 @@ void TestBinStats::matchesDirectComputation()
         compareSpread(reading.stats.advance, reading.stats.advanceDeviation(), values.advances);
         compareSpread(reading.stats.delay, reading.stats.delayDeviation(), values.delays);
         // The cells still hold the last frame.
-        QCOMPARE(int{reading.cells.Delay}, values.delays.back());
-        QCOMPARE(int{reading.cells.Advance}, values.advances.back());
+        QCOMPARE(int{reading.cells.delay}, values.delays.back());
+        QCOMPARE(int{reading.cells.advance}, values.advances.back());
         if (values.delays.size() == 1) {
             QCOMPARE(reading.stats.advanceDeviation(), 0.0);
             QCOMPARE(reading.stats.delayDeviation(), 0.0);
@@ -202,11 +202,11 @@ void TestBinStats::clearingWhileFilingKeepsStatsConsistent()
             if (!stats.measured())
                 continue;
             ++measuredSeen;
-            QCOMPARE(int{cells.Advance}, -int{cells.Delay});
+            QCOMPARE(int{cells.advance}, -int{cells.delay});
             QCOMPARE(stats.advance.mean(), -stats.delay.mean());
             QCOMPARE(stats.advance.min(), -stats.delay.max());
             QCOMPARE(stats.advance.max(), -stats.delay.min());
-            QVERIFY(stats.delay.min() <= cells.Delay && cells.Delay <= stats.delay.max());
+            QVERIFY(stats.delay.min() <= cells.delay && cells.delay <= stats.delay.max());
         }
         if (reading.lastBin >= 0)
             QVERIFY(reading.stats[reading.lastBin].measured());

@@ -32,7 +32,7 @@ void TestCellText::tenths_data()
 void TestCellText::tenths()
 {
     QFETCH(int, tenths);
-    QTEST(QString::fromStdString(TenthsText(tenths)), "text");
+    QTEST(QString::fromStdString(tenthsText(tenths)), "text");
 }
 
 void TestCellText::decimal_data()
@@ -55,20 +55,20 @@ void TestCellText::decimal_data()
 void TestCellText::decimal()
 {
     QFETCH(int, cell);
-    QTEST(QString::fromStdString(DecimalText(cell)), "delay");
-    QTEST(QString::fromStdString(AdvanceText(static_cast<std::uint16_t>(cell))), "advance");
+    QTEST(QString::fromStdString(decimalText(cell)), "delay");
+    QTEST(QString::fromStdString(advanceText(static_cast<std::uint16_t>(cell))), "advance");
 }
 
 void TestCellText::binTexts()
 {
-    const BinTexts texts = CellTexts(BinCells{281, -6, 123, 14});
-    QCOMPARE(texts.Delay, std::string("281"));
-    QCOMPARE(texts.Advance, std::string("-6"));
-    QCOMPARE(texts.VoltLow, std::string("12.3"));
-    QCOMPARE(texts.VoltHigh, std::string("14"));
-    QCOMPARE(RpmText(10), std::string("1000"));
-    QCOMPARE(RpmText(200), std::string("20000"));
-    QCOMPARE(DecimalText(43000000), std::string("43000000"));
+    const BinTexts texts = cellTexts(BinCells{281, -6, 123, 14});
+    QCOMPARE(texts.delay, std::string("281"));
+    QCOMPARE(texts.advance, std::string("-6"));
+    QCOMPARE(texts.voltLow, std::string("12.3"));
+    QCOMPARE(texts.voltHigh, std::string("14"));
+    QCOMPARE(rpmText(10), std::string("1000"));
+    QCOMPARE(rpmText(200), std::string("20000"));
+    QCOMPARE(decimalText(43000000), std::string("43000000"));
 }
 
 QTEST_GUILESS_MAIN(TestCellText)

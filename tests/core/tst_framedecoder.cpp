@@ -92,12 +92,12 @@ void TestFrameDecoder::decodes()
     QFETCH(int, sensorPos);
 
     const auto frame = frameBytes(left, right, delay, period, voltLow, voltHigh);
-    const auto m = Measure(ParseFrame(frame), static_cast<std::uint8_t>(sensorPos));
+    const auto m = measure(parseFrame(frame), static_cast<std::uint8_t>(sensorPos));
     QVERIFY(m.has_value());
-    QTEST(m->Rpm, "rpm");
-    QCOMPARE(m->RpmBin, m->Rpm / 100);
-    QTEST(m->DelayUs, "delayUs");
-    QTEST(m->Advance, "advance");
+    QTEST(m->rpm, "rpm");
+    QCOMPARE(m->rpmBin, m->rpm / 100);
+    QTEST(m->delayUs, "delayUs");
+    QTEST(m->advance, "advance");
     QTEST(QString::fromStdString(StatusLine(*m)), "status");
 
     // Through the decoder proper: watchdog zeroed, status handed over once.
@@ -133,7 +133,7 @@ void TestFrameDecoder::rejects()
     QFETCH(int, period);
 
     const auto frame = frameBytes(left, right, delay, period);
-    QVERIFY(!Measure(ParseFrame(frame), 12).has_value());
+    QVERIFY(!measure(parseFrame(frame), 12).has_value());
 
     AdvanceTable table;
     std::atomic<std::uint8_t> pos{12};
@@ -164,7 +164,7 @@ void TestFrameDecoder::delayRounding_data()
 void TestFrameDecoder::delayRounding()
 {
     QFETCH(int, delay);
-    QTEST(DelayMicroseconds(static_cast<std::uint16_t>(delay)), "us");
+    QTEST(delayMicroseconds(static_cast<std::uint16_t>(delay)), "us");
 }
 
 void TestFrameDecoder::filesOnlyBinsTenToTwoFifty_data()
@@ -199,9 +199,9 @@ void TestFrameDecoder::filesOnlyBinsTenToTwoFifty()
     QCOMPARE(filledBins, filed ? 1 : 0);
     if (filed) {
         const BinCells cells = table.readBin(bin);
-        QCOMPARE(cells.Delay, std::uint16_t{281});
-        QCOMPARE(cells.VoltLow, std::uint16_t{123});
-        QCOMPARE(cells.VoltHigh, std::uint16_t{13});
+        QCOMPARE(cells.delay, std::uint16_t{281});
+        QCOMPARE(cells.voltLow, std::uint16_t{123});
+        QCOMPARE(cells.voltHigh, std::uint16_t{13});
     }
 }
 
@@ -212,10 +212,10 @@ void TestFrameDecoder::readsSensorPosPerFrame()
     std::atomic<std::int32_t> missed{0};
     const DecodeTarget target{table, pos, missed, {}};
     DecodeFrame(target, frameBytes(0, 0, 200, 10000));
-    QCOMPARE(table.readBin(43).Advance, std::int16_t{5});
+    QCOMPARE(table.readBin(43).advance, std::int16_t{5});
     pos = 30;
     DecodeFrame(target, frameBytes(0, 0, 200, 10000));
-    QCOMPARE(table.readBin(43).Advance, std::int16_t{23});
+    QCOMPARE(table.readBin(43).advance, std::int16_t{23});
 }
 
 void TestFrameDecoder::decodesTogetherAsOneByOne_data()
@@ -226,7 +226,7 @@ void TestFrameDecoder::decodesTogetherAsOneByOne_data()
     QTest::newRow("more than one batch") << 1000;
 }
 
-// DecodeFrames, as the offline decoder runs it, leaves the same table, statistics, watchdog
+// decodeFrames, as the offline decoder runs it, leaves the same table, statistics, watchdog
 // and status lines as DecodeFrame run frame by frame, rejected frames and bins outside the
 // table among them.
 void TestFrameDecoder::decodesTogetherAsOneByOne()
@@ -255,7 +255,7 @@ void TestFrameDecoder::decodesTogetherAsOneByOne()
                            [&](std::string_view s) { linesTogether.emplace_back(s); }};
     for (const FrameRecord& frame : stream)
         DecodeFrame(one, frame);
-    DecodeFrames(all, stream);
+    decodeFrames(all, stream);
 
     QCOMPARE(linesTogether, linesOne);
     QCOMPARE(missedTogether.load(), missedOne.load());
@@ -263,10 +263,10 @@ void TestFrameDecoder::decodesTogetherAsOneByOne()
     const TableReading b = together.readAll();
     QCOMPARE(b.lastBin, a.lastBin);
     for (int bin = 0; bin < TableBins; ++bin) {
-        QCOMPARE(b.cells[bin].Delay, a.cells[bin].Delay);
-        QCOMPARE(b.cells[bin].Advance, a.cells[bin].Advance);
-        QCOMPARE(b.cells[bin].VoltLow, a.cells[bin].VoltLow);
-        QCOMPARE(b.cells[bin].VoltHigh, a.cells[bin].VoltHigh);
+        QCOMPARE(b.cells[bin].delay, a.cells[bin].delay);
+        QCOMPARE(b.cells[bin].advance, a.cells[bin].advance);
+        QCOMPARE(b.cells[bin].voltLow, a.cells[bin].voltLow);
+        QCOMPARE(b.cells[bin].voltHigh, a.cells[bin].voltHigh);
         QCOMPARE(b.stats[bin].frames, a.stats[bin].frames);
         QCOMPARE(b.stats[bin].advance.mean(), a.stats[bin].advance.mean());
         QCOMPARE(b.stats[bin].delay.max(), a.stats[bin].delay.max());

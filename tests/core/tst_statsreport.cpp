@@ -72,7 +72,7 @@ void TestStatsReport::oneDecimal_data()
 void TestStatsReport::oneDecimal()
 {
     QFETCH(double, value);
-    QTEST(QString::fromStdString(OneDecimalText(value)), "text");
+    QTEST(QString::fromStdString(oneDecimalText(value)), "text");
 }
 
 void TestStatsReport::rows_data()
@@ -113,7 +113,7 @@ void TestStatsReport::rows()
     AdvanceTable table;
     fillSmallTable(table);
     const ReferenceCurve reference = smallReference();
-    const StatsRow row = StatsRowOf(bin, table.readBinStats(bin).stats,
+    const StatsRow row = statsRowOf(bin, table.readBinStats(bin).stats,
                                     withReference ? &reference : nullptr, tolerance);
     QTEST(texts(row), "texts");
     QTEST(row.outside, "outside");
@@ -141,12 +141,12 @@ void TestStatsReport::summary()
     fillSmallTable(table);
     const ReferenceCurve reference = smallReference();
     QTEST(QString::fromUtf8(
-              StatsSummaryText(table.readAll(), withReference ? &reference : nullptr, tolerance)),
+              statsSummaryText(table.readAll(), withReference ? &reference : nullptr, tolerance)),
           "text");
 
     AdvanceTable one;
     one.FileBin(10, 1, 1, 1, 1);
-    QCOMPARE(QString::fromStdString(StatsSummaryText(one.readAll(), nullptr, 1)),
+    QCOMPARE(QString::fromStdString(statsSummaryText(one.readAll(), nullptr, 1)),
              QStringLiteral("1 bin measured, 1 frame; no reference"));
 }
 
@@ -176,11 +176,11 @@ void TestStatsReport::csvBytes()
     AdvanceTable table;
     fillSmallTable(table);
     const ReferenceCurve reference = smallReference();
-    const std::string csv = FormatStatsCsv(table.readAll(), withReference ? &reference : nullptr);
+    const std::string csv = formatStatsCsv(table.readAll(), withReference ? &reference : nullptr);
     QTEST(QByteArray::fromStdString(csv), "bytes");
 
     AdvanceTable empty;
-    QCOMPARE(QByteArray::fromStdString(FormatStatsCsv(empty.readAll(), nullptr)),
+    QCOMPARE(QByteArray::fromStdString(formatStatsCsv(empty.readAll(), nullptr)),
              QByteArray("RPM,Frames,Advance mean,Advance min,Advance max,Advance sigma,"
                         "Delay mean,Delay min,Delay max,Delay sigma,Reference,Difference\r\n"));
 }

@@ -16,7 +16,7 @@ private Q_SLOTS:
 void TestTextTable::emptyTableIsTheHeaderAlone()
 {
     AdvanceTable table;
-    const std::string text = FormatTextTable(TableRows(table));
+    const std::string text = formatTextTable(tableRows(table));
     QCOMPARE(text, std::string("RPM,Delay,Deg,Volt L,Volt H\r\n"));
     QCOMPARE(text.size(), std::size_t{29});
 }
@@ -28,7 +28,7 @@ void TestTextTable::rowsAreAscendingFilledShownBins()
     table.FileBin(43, 281, 5, 123, 14);
     table.FileBin(12, 7, -6, 5, 0);
     table.FileBin(30, 65535, 3, 3, 3);  // delay 65535 reads as empty
-    QCOMPARE(FormatTextTable(TableRows(table)), std::string("RPM,Delay,Deg,Volt L,Volt H\r\n"
+    QCOMPARE(formatTextTable(tableRows(table)), std::string("RPM,Delay,Deg,Volt L,Volt H\r\n"
                                                             "1200;7;-6;0.5;0\r\n"
                                                             "4300;281;5;12.3;14\r\n"));
 }
@@ -38,7 +38,7 @@ void TestTextTable::everyShownBin()
     AdvanceTable table;
     for (int bin = LastFiledBin; bin >= FirstFiledBin; --bin)
         table.FileBin(bin, bin, 0, 120, 14);
-    const auto rows = TableRows(table);
+    const auto rows = tableRows(table);
     QCOMPARE(rows.size(), std::size_t{191});
     QCOMPARE(rows.front()[0], std::string("1000"));
     QCOMPARE(rows.back()[0], std::string("20000"));

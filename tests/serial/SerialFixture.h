@@ -89,7 +89,7 @@ inline std::vector<Frame> distinctFrames(std::size_t n, std::uint16_t firstDelay
 // The status line the decoder builds for a frame.
 inline std::string lineOf(const Frame& frame, std::uint8_t sensorPos = 12)
 {
-    const auto measured = Measure(ParseFrame(frame), sensorPos);
+    const auto measured = measure(parseFrame(frame), sensorPos);
     return measured ? StatusLine(*measured) : std::string();
 }
 

@@ -103,7 +103,7 @@ void TestPortDiagnosis::classify()
 {
     QFETCH(QSerialPort::SerialPortError, error);
     QFETCH(bool, accessAllowed);
-    QTEST(ClassifyOpenFailure(error, accessAllowed), "verdict");
+    QTEST(classifyOpenFailure(error, accessAllowed), "verdict");
 }
 
 void TestPortDiagnosis::lines_data()
@@ -154,7 +154,7 @@ void TestPortDiagnosis::lines_data()
 void TestPortDiagnosis::lines()
 {
     QFETCH(PortDiagnosis, diagnosis);
-    QTEST(DiagnosisLine(diagnosis), "line");
+    QTEST(diagnosisLine(diagnosis), "line");
 }
 
 void TestPortDiagnosis::pseudoTerminals_data()
@@ -178,14 +178,14 @@ void TestPortDiagnosis::pseudoTerminals()
     if (holder == QLatin1String("serialport"))
         QVERIFY(other.open(QIODevice::ReadWrite));
 
-    const PortDiagnosis d = DiagnosePort(path);
+    const PortDiagnosis d = diagnosePort(path);
     QCOMPARE(d.name, path);
     QCOMPARE(d.device, path);
     QTEST(d.verdict, "verdict");
     QCOMPARE(d.systemText.isEmpty(), d.verdict == PortVerdict::Opens);
     // Diagnosing closed the port again: it opens now unless someone else holds it.
     if (holder == QLatin1String("none"))
-        QVERIFY(ProbeOpen(path));
+        QVERIFY(probeOpen(path));
 }
 
 void TestPortDiagnosis::exclusiveHoldIsBusy()
@@ -196,7 +196,7 @@ void TestPortDiagnosis::exclusiveHoldIsBusy()
     PseudoTerminal pty;
     const ExclusiveHold hold(pty.slavePath());
     QVERIFY(hold.held());
-    QCOMPARE(DiagnosePort(QString::fromStdString(pty.slavePath())).verdict, PortVerdict::Busy);
+    QCOMPARE(diagnosePort(QString::fromStdString(pty.slavePath())).verdict, PortVerdict::Busy);
 }
 
 void TestPortDiagnosis::listsNamedPortsAndOnlyPresentSystemOnes()
@@ -209,17 +209,17 @@ void TestPortDiagnosis::listsNamedPortsAndOnlyPresentSystemOnes()
     const QString goneSystem = dir.filePath(QStringLiteral("ttySystem"));
 
     const QList<PortDiagnosis> list =
-        DiagnosePorts({goneSystem, freePath}, {goneNamed, freePath, goneNamed});
+        diagnosePorts({goneSystem, freePath}, {goneNamed, freePath, goneNamed});
     QStringList lines;
     for (const PortDiagnosis& d : list)
-        lines << DiagnosisLine(d);
+        lines << diagnosisLine(d);
     QStringList expected{
         freePath + QStringLiteral(": opens"),
         goneNamed + QStringLiteral(": absent: there is no device ") + goneNamed +
             QStringLiteral(". Check that the adapter is plugged in and the name is right."),
     };
     // Natural order of the two paths: the temporary directory may sort either side of /dev.
-    if (NaturalLess(goneNamed, freePath))
+    if (naturalLess(goneNamed, freePath))
         std::swap(expected[0], expected[1]);
     QCOMPARE(lines, expected);
 }

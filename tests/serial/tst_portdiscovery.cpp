@@ -42,7 +42,7 @@ void TestPortDiscovery::naturalOrder_data()
 void TestPortDiscovery::naturalOrder()
 {
     QFETCH(QStringList, given);
-    QTEST(ProbePorts(given, [](const QString&) { return true; }), "sorted");
+    QTEST(probePorts(given, [](const QString&) { return true; }), "sorted");
 }
 
 // Triples on which an order that is not a strict weak order gives itself away; the first was
@@ -61,26 +61,26 @@ void TestPortDiscovery::orderIsStrictWeak()
 {
     QFETCH(QStringList, names);
     for (const QString& a : names) {
-        QVERIFY(!NaturalLess(a, a));
+        QVERIFY(!naturalLess(a, a));
         for (const QString& b : names) {
             if (a != b)
-                QVERIFY2(NaturalLess(a, b) != NaturalLess(b, a), qPrintable(a + " " + b));
+                QVERIFY2(naturalLess(a, b) != naturalLess(b, a), qPrintable(a + " " + b));
             for (const QString& c : names)
-                if (NaturalLess(a, b) && NaturalLess(b, c))
-                    QVERIFY2(NaturalLess(a, c), qPrintable(a + " " + b + " " + c));
+                if (naturalLess(a, b) && naturalLess(b, c))
+                    QVERIFY2(naturalLess(a, c), qPrintable(a + " " + b + " " + c));
         }
     }
     // So the list comes out the same whatever order the system gave the names in.
     QStringList reversed(names.rbegin(), names.rend());
-    QCOMPARE(ProbePorts(names, [](const QString&) { return true; }),
-             ProbePorts(reversed, [](const QString&) { return true; }));
+    QCOMPARE(probePorts(names, [](const QString&) { return true; }),
+             probePorts(reversed, [](const QString&) { return true; }));
 }
 
 void TestPortDiscovery::keepsThoseThatOpen()
 {
     QStringList tried;
     const QStringList found =
-        ProbePorts({"COM7", "COM3", "COM9", "COM3"}, [&](const QString& name) {
+        probePorts({"COM7", "COM3", "COM9", "COM3"}, [&](const QString& name) {
             tried << name;
             return name != "COM9";
         });
@@ -96,9 +96,9 @@ void TestPortDiscovery::leavesOutAHeldPseudoTerminal()
     const QString freePath = QString::fromStdString(free.slavePath());
     QSerialPort holder(heldPath);
     QVERIFY(holder.open(QIODevice::ReadWrite));
-    QCOMPARE(ProbePorts({heldPath, freePath}), QStringList{freePath});
+    QCOMPARE(probePorts({heldPath, freePath}), QStringList{freePath});
     // Probing released the free one again.
-    QVERIFY(ProbeOpen(freePath));
+    QVERIFY(probeOpen(freePath));
 }
 
 QTEST_GUILESS_MAIN(TestPortDiscovery)

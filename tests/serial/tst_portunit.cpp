@@ -102,7 +102,7 @@ void TestPortUnit::devicePath()
 {
     QFETCH(QString, name);
     QFETCH(QString, path);
-    QCOMPARE(DevicePath(name), path);
+    QCOMPARE(::devicePath(name), path);
 }
 
 void TestPortUnit::opensWithSensorLineSettings()
@@ -116,7 +116,7 @@ void TestPortUnit::opensWithSensorLineSettings()
 
     // As the port object reports them. A pseudo-terminal has no modem lines, so DTR and RTS
     // read back as off whatever was asked; the request is what SensorLineSettings holds.
-    QCOMPARE(port.AppliedSettings(), SensorLineSettings);
+    QCOMPARE(port.appliedSettings(), SensorLineSettings);
     QCOMPARE(SensorLineSettings.dataTerminalReady, false);
     QCOMPARE(SensorLineSettings.requestToSend, false);
 
@@ -161,8 +161,8 @@ void TestPortUnit::streamIsDecodedFrameByFrame()
     QCOMPARE(toList(rig.log.lines()), toList(linesOf(frames)));
     QCOMPARE(rig.missedTicks.load(), 0);
     // All frames are 4300 rpm; the last one is what bin 43 holds.
-    const auto last = Measure(ParseFrame(frames.back()), 12);
-    QCOMPARE(rig.table.readBin(43).Delay, std::uint16_t(last->DelayUs));
+    const auto last = measure(parseFrame(frames.back()), 12);
+    QCOMPARE(rig.table.readBin(43).delay, std::uint16_t(last->delayUs));
     QVERIFY(!rig.table.isFilled(42));
 }
 
@@ -312,7 +312,7 @@ void TestPortUnit::closeWithoutOpenPortDoesNothing()
     PortUnit port(rig.target());
     port.ClosePort();
     QVERIFY(!port.Connected());
-    QCOMPARE(port.AppliedSettings(), LineSettings{});
+    QCOMPARE(port.appliedSettings(), LineSettings{});
 
     // Neither the first close nor a second one after a real close leaves anything behind.
     QVERIFY(port.OpenPort(pathOf(pty)));
@@ -334,7 +334,7 @@ void TestPortUnit::destructorClosesThePort()
         QVERIFY(pty.hasListener());
     }
     QVERIFY(!pty.hasListener());
-    QVERIFY(ProbeOpen(pathOf(pty)));
+    QVERIFY(probeOpen(pathOf(pty)));
 }
 
 void TestPortUnit::openFails_data()
@@ -367,7 +367,7 @@ void TestPortUnit::openFails()
 
     DecodeRig rig;
     PortUnit port(rig.target());
-    QVERIFY(!ProbeOpen(path));
+    QVERIFY(!probeOpen(path));
     QVERIFY(!port.OpenPort(path));
     QVERIFY(!port.Connected());
     port.ClosePort();  // nothing was opened, so nothing to stop
@@ -394,10 +394,10 @@ void TestPortUnit::openFails()
 void TestPortUnit::probeOpenLeavesThePortClosed()
 {
     PseudoTerminal pty;
-    QVERIFY(ProbeOpen(pathOf(pty)));
+    QVERIFY(probeOpen(pathOf(pty)));
     QVERIFY(!pty.hasListener());
     QCOMPARE(pty.bytesFromSlave(), std::size_t(0));
-    QVERIFY(ProbeOpen(pathOf(pty)));
+    QVERIFY(probeOpen(pathOf(pty)));
 }
 
 void TestPortUnit::vanishedDeviceIdlesUntilClosed()

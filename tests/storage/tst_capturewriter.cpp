@@ -94,7 +94,7 @@ void TestCaptureWriter::bytesFromAnotherThreadLandInOrder()
     writer.stop();
     QVERIFY(!writer.recording());
     QCOMPARE(failures.taken(), QStringList());
-    QCOMPARE(FileBytes(path), toBytes(sent));
+    QCOMPARE(fileBytes(path), toBytes(sent));
 }
 
 void TestCaptureWriter::bytesBeforeStartAndAfterStopAreNotRecorded()
@@ -108,7 +108,7 @@ void TestCaptureWriter::bytesBeforeStartAndAfterStopAreNotRecorded()
     writer.append(recorded);
     writer.stop();
     writer.append(block(150, 50));
-    QCOMPARE(FileBytes(path), toBytes(recorded));
+    QCOMPARE(fileBytes(path), toBytes(recorded));
 }
 
 void TestCaptureWriter::startReplacesTheFileAndEndsTheLastRecording()
@@ -116,15 +116,15 @@ void TestCaptureWriter::startReplacesTheFileAndEndsTheLastRecording()
     QTemporaryDir dir;
     const QString first = dir.filePath(QStringLiteral("first.bin"));
     const QString second = dir.filePath(QStringLiteral("second.bin"));
-    WriteBytes(second, QByteArray(1000, 'x'));
+    writeBytes(second, QByteArray(1000, 'x'));
     CaptureWriter writer;
     writer.start(first, {});
     writer.append(block(0, 30));
     writer.start(second, {});
     writer.append(block(30, 40));
     writer.stop();
-    QCOMPARE(FileBytes(first), toBytes(block(0, 30)));
-    QCOMPARE(FileBytes(second), toBytes(block(30, 40)));
+    QCOMPARE(fileBytes(first), toBytes(block(0, 30)));
+    QCOMPARE(fileBytes(second), toBytes(block(30, 40)));
 }
 
 void TestCaptureWriter::missingFolderIsRefusedWithItsName()
@@ -132,7 +132,7 @@ void TestCaptureWriter::missingFolderIsRefusedWithItsName()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("gone/run.bin"));
     CaptureWriter writer;
-    const QString error = ErrorText([&] { writer.start(path, {}); });
+    const QString error = errorText([&] { writer.start(path, {}); });
     QVERIFY2(error.startsWith(
                  QStringLiteral("Cannot create file \"%1\". ").arg(QDir::toNativeSeparators(path))),
              qPrintable(error));
@@ -174,7 +174,7 @@ void TestCaptureWriter::fullDiskEndsTheRecordingAndKeepsTheBytes()
              qPrintable(message));
     QVERIFY(message.size() > path.size() + 23);
     // What fitted is there, unchanged: the stream's first bytes up to the limit.
-    const QByteArray kept = FileBytes(path);
+    const QByteArray kept = fileBytes(path);
     QCOMPARE(kept.size(), qsizetype(Limit));
     QCOMPARE(kept, toBytes(sent).left(qsizetype(Limit)));
 #endif

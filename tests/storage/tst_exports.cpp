@@ -19,7 +19,7 @@
 namespace {
 
 // Every shown bin filled: delay = bin, advance = bin - 100, volts 10.5 and 14.
-std::vector<TextRow> FullRows()
+std::vector<TextRow> fullRows()
 {
     std::vector<TextRow> rows;
     for (int bin = FirstShownBin; bin <= LastShownBin; ++bin)
@@ -29,7 +29,7 @@ std::vector<TextRow> FullRows()
 }
 
 // The records as the reader gives them back, to compare with what was written.
-QList<ExportRecord> AsRead(const std::vector<XmlRecord>& records)
+QList<ExportRecord> asRead(const std::vector<XmlRecord>& records)
 {
     QList<ExportRecord> read;
     for (const XmlRecord& record : records)
@@ -75,8 +75,8 @@ void TestExports::init()
 void TestExports::textEmptyTableIsHeaderOnly()
 {
     const QString path = m_dir->filePath("run.txt");
-    WriteTextExport(path, {});
-    const QByteArray bytes = FileBytes(path);
+    writeTextExport(path, {});
+    const QByteArray bytes = fileBytes(path);
     QCOMPARE(bytes, QByteArray("RPM,Delay,Deg,Volt L,Volt H\r\n"));
     QCOMPARE(bytes.size(), 29);
 }
@@ -84,16 +84,16 @@ void TestExports::textEmptyTableIsHeaderOnly()
 void TestExports::textSampleLineIsExact()
 {
     const QString path = m_dir->filePath("run.txt");
-    WriteTextExport(path, {{"4300", "281", "5", "12.3", "14"}, {"4400", "", "", "", ""}});
-    QCOMPARE(FileBytes(path),
+    writeTextExport(path, {{"4300", "281", "5", "12.3", "14"}, {"4400", "", "", "", ""}});
+    QCOMPARE(fileBytes(path),
              QByteArray("RPM,Delay,Deg,Volt L,Volt H\r\n4300;281;5;12.3;14\r\n4400;;;;\r\n"));
 }
 
 void TestExports::textFullTable()
 {
     const QString path = m_dir->filePath("run.txt");
-    WriteTextExport(path, FullRows());
-    const QByteArray bytes = FileBytes(path);
+    writeTextExport(path, fullRows());
+    const QByteArray bytes = fileBytes(path);
     // No byte-order mark, no bare LF, every line ended by CR LF.
     QVERIFY(bytes.startsWith("RPM,"));
     QVERIFY(bytes.endsWith("\r\n"));
@@ -107,16 +107,16 @@ void TestExports::textFullTable()
 void TestExports::textReplacesExistingFile()
 {
     const QString path = m_dir->filePath("run.txt");
-    WriteBytes(path, QByteArray(4096, 'x'));
-    WriteTextExport(path, {});
-    QCOMPARE(FileBytes(path), QByteArray("RPM,Delay,Deg,Volt L,Volt H\r\n"));
+    writeBytes(path, QByteArray(4096, 'x'));
+    writeTextExport(path, {});
+    QCOMPARE(fileBytes(path), QByteArray("RPM,Delay,Deg,Volt L,Volt H\r\n"));
     // Nothing but the target is left in the folder.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"run.txt"});
 }
 
 void TestExports::xmlRecordsTakeGridColumns()
 {
-    const std::vector<XmlRecord> records = XmlRecords({{"4300", "281", "5", "12.5", "14"}});
+    const std::vector<XmlRecord> records = xmlRecords({{"4300", "281", "5", "12.5", "14"}});
     QCOMPARE(records.size(), std::size_t(1));
     QCOMPARE(QString::fromStdString(records[0].rpm), QStringLiteral("4300"));
     QCOMPARE(QString::fromStdString(records[0].angle), QStringLiteral("5"));
@@ -126,29 +126,29 @@ void TestExports::xmlRecordsTakeGridColumns()
 void TestExports::xmlEmptyTableIsBareRoot()
 {
     const QString path = m_dir->filePath("run.vantorell");
-    WriteXmlExport(path, {});
-    const QByteArray bytes = FileBytes(path);
+    writeXmlExport(path, {});
+    const QByteArray bytes = fileBytes(path);
     QVERIFY2(bytes == "<NewDataSet/>" || bytes == "<NewDataSet></NewDataSet>", bytes.constData());
-    const ParsedXml read = ParseXmlExport(bytes);
+    const ParsedXml read = parseXmlExport(bytes);
     QCOMPARE(read.problems, QStringList());
     QVERIFY(read.records.isEmpty());
 }
 
 void TestExports::xmlParsesBackToSameRecords()
 {
-    std::vector<XmlRecord> records = XmlRecords(FullRows());
+    std::vector<XmlRecord> records = xmlRecords(fullRows());
     // A bin filled after the grid's last refresh: speed only, empty advance and delay.
     records.push_back({"20100", "", ""});
     // Texts that need escaping survive too.
     records.push_back({"<&>", "\"'", "a&b"});
     const QString path = m_dir->filePath("run.vantorell");
-    WriteXmlExport(path, records);
+    writeXmlExport(path, records);
 
-    const QByteArray bytes = FileBytes(path);
-    const ParsedXml read = ParseXmlExport(bytes);
+    const QByteArray bytes = fileBytes(path);
+    const ParsedXml read = parseXmlExport(bytes);
     QCOMPARE(read.problems, QStringList());
     QCOMPARE(read.records.size(), 193);
-    QCOMPARE(read.records, AsRead(records));
+    QCOMPARE(read.records, asRead(records));
     // Fields in the order rpm, angle, rpm1.
     QCOMPARE(read.records.front().at(0), QStringLiteral("1000"));
     QCOMPARE(read.records[190].at(0), QStringLiteral("20000"));
@@ -161,8 +161,8 @@ void TestExports::xmlParsesBackToSameRecords()
 void TestExports::xmlHasNoDeclarationOrWhitespace()
 {
     const QString path = m_dir->filePath("run.vantorell");
-    WriteXmlExport(path, {{"4300", "5", "281"}, {"4400", "6", "290"}});
-    QCOMPARE(FileBytes(path),
+    writeXmlExport(path, {{"4300", "5", "281"}, {"4400", "6", "290"}});
+    QCOMPARE(fileBytes(path),
              QByteArray("<NewDataSet><Table1><rpm>4300</rpm><angle>5</angle><rpm1>281</rpm1>"
                         "</Table1><Table1><rpm>4400</rpm><angle>6</angle><rpm1>290</rpm1>"
                         "</Table1></NewDataSet>"));
@@ -186,22 +186,22 @@ void TestExports::failureKeepsOldFile()
     // would have to be (no permission bits involved, so root fails as well).
     const QByteArray old = "old export\r\n";
     const QString keep = m_dir->filePath(xml ? "run.vantorell" : "run.txt");
-    WriteBytes(keep, old);
-    WriteBytes(m_dir->filePath("afile"), old);
+    writeBytes(keep, old);
+    writeBytes(m_dir->filePath("afile"), old);
 
     const QString path = m_dir->filePath(folder + (xml ? "/run.vantorell" : "/run.txt"));
-    const QString message = ErrorText([&] {
+    const QString message = errorText([&] {
         if (xml)
-            WriteXmlExport(path, XmlRecords(FullRows()));
+            writeXmlExport(path, xmlRecords(fullRows()));
         else
-            WriteTextExport(path, FullRows());
+            writeTextExport(path, fullRows());
     });
     const QString prefix = "Cannot create file \"" + QDir::toNativeSeparators(path) + "\". ";
     QVERIFY2(message.startsWith(prefix), qPrintable(message));
     QVERIFY2(message.size() > prefix.size(), "the system's reason is missing");
 
-    QCOMPARE(FileBytes(keep), old);
-    QCOMPARE(FileBytes(m_dir->filePath("afile")), old);
+    QCOMPARE(fileBytes(keep), old);
+    QCOMPARE(fileBytes(m_dir->filePath("afile")), old);
     QVERIFY(!QFile::exists(m_dir->filePath("missing")));
 }
 
@@ -220,16 +220,16 @@ void TestExports::writeFailureKeepsOldFile()
     QFETCH(bool, xml);
     const QString path = m_dir->filePath(xml ? "run.vantorell" : "run.txt");
     const QByteArray old = "old export\r\n";
-    WriteBytes(path, old);
+    writeBytes(path, old);
 
     // A file size limit makes the write fail the way a full disk does, also for root.
     FileSizeLimit limit(512);
     QVERIFY2(limit.isLowered(), "the file size limit cannot be lowered");
-    const QString message = ErrorText([&] {
+    const QString message = errorText([&] {
         if (xml)
-            WriteXmlExport(path, XmlRecords(FullRows()));
+            writeXmlExport(path, xmlRecords(fullRows()));
         else
-            WriteTextExport(path, FullRows());
+            writeTextExport(path, fullRows());
     });
     // Lifted before anything else is written, the test log included.
     limit.lift();
@@ -237,7 +237,7 @@ void TestExports::writeFailureKeepsOldFile()
     const QString prefix = "Cannot write file \"" + QDir::toNativeSeparators(path) + "\". ";
     QVERIFY2(message.startsWith(prefix), qPrintable(message));
     QVERIFY2(message.size() > prefix.size(), "the system's reason is missing");
-    QCOMPARE(FileBytes(path), old);
+    QCOMPARE(fileBytes(path), old);
     // The half-written temporary file is gone.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{path.section('/', -1)});

@@ -46,7 +46,7 @@ void TestFileExtension::forcesExtension()
     QFETCH(QString, name);
     QFETCH(QString, ext);
     QFETCH(QString, result);
-    QCOMPARE(ForceExtension(name, ext), result);
+    QCOMPARE(forceExtension(name, ext), result);
 }
 
 QTEST_GUILESS_MAIN(TestFileExtension)

@@ -49,7 +49,7 @@ void TestIntegerText::convertsValidTexts()
 {
     QFETCH(QString, text);
     QFETCH(qint32, value);
-    QCOMPARE(IntegerFromText(text), value);
+    QCOMPARE(integerFromText(text), value);
 }
 
 void TestIntegerText::rejectsInvalidTexts_data()
@@ -83,7 +83,7 @@ void TestIntegerText::rejectsInvalidTexts()
 {
     QFETCH(QString, text);
     try {
-        IntegerFromText(text);
+        integerFromText(text);
         QFAIL("no error raised");
     } catch (const UserError& error) {
         QCOMPARE(QString::fromStdString(error.what()),
@@ -110,7 +110,7 @@ void TestIntegerText::sensorPosKeepsLowEightBits()
 {
     QFETCH(QString, text);
     QFETCH(int, sensorPos);
-    QCOMPARE(int(SensorPosFromText(text)), sensorPos);
+    QCOMPARE(int(sensorPosFromText(text)), sensorPos);
 }
 
 QTEST_GUILESS_MAIN(TestIntegerText)

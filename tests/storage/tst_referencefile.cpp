@@ -67,11 +67,11 @@ void TestReferenceFile::roundTrip()
         table.FileBin(bin, 3 * bin, bin % 66 - 20, 123, 14);
     const QString path = m_dir->filePath(xml ? "run.vantorell" : "run.txt");
     if (xml)
-        WriteXmlExport(path, XmlRecords(TableRows(table)));
+        writeXmlExport(path, xmlRecords(tableRows(table)));
     else
-        WriteTextExport(path, TableRows(table));
+        writeTextExport(path, tableRows(table));
 
-    const ReferenceCurve curve = ReadReferenceFile(path);
+    const ReferenceCurve curve = readReferenceFile(path);
     for (int bin = 0; bin < TableBins; ++bin) {
         const bool expected =
             bin >= FirstShownBin && bin <= LastShownBin && (bin - FirstShownBin) % step == 0;
@@ -138,15 +138,15 @@ void TestReferenceFile::malformed()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, fault);
     const QString path = m_dir->filePath(name);
-    WriteBytes(path, bytes);
-    QCOMPARE(ErrorText([&] { ReadReferenceFile(path); }),
+    writeBytes(path, bytes);
+    QCOMPARE(errorText([&] { readReferenceFile(path); }),
              "Cannot read reference \"" + QDir::toNativeSeparators(path) + "\": " + fault);
 }
 
 void TestReferenceFile::missingFile()
 {
     const QString path = m_dir->filePath("absent.txt");
-    const QString message = ErrorText([&] { ReadReferenceFile(path); });
+    const QString message = errorText([&] { readReferenceFile(path); });
     const QString prefix = "Cannot read reference \"" + QDir::toNativeSeparators(path) + "\": ";
     QVERIFY2(message.startsWith(prefix) && message.size() > prefix.size(), qPrintable(message));
 }

@@ -53,7 +53,7 @@ FakePorts Ports(const QStringList& names, int selected)
     return ports;
 }
 
-QByteArray FileBytes(const QString& path)
+QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -148,7 +148,7 @@ void TestSettingsStore::noKeyChangesNothing()
     // Other settings beside the group do not make it exist.
     if (!group.isEmpty())
         seed({{QStringLiteral("Other/Port"), QStringLiteral("COM3")}});
-    const QByteArray before = FileBytes(storePath());
+    const QByteArray before = fileBytes(storePath());
 
     FakePorts ports = Ports({"COM1", "COM3"}, 0);
     m_sensorPos = 40;
@@ -157,7 +157,7 @@ void TestSettingsStore::noKeyChangesNothing()
     QCOMPARE(ports.selected, 0);
     QCOMPARE(ports.spinner, int(DefaultSensorPos));
     // Loading creates nothing.
-    QCOMPARE(FileBytes(storePath()), before);
+    QCOMPARE(fileBytes(storePath()), before);
     QCOMPARE(QFile::exists(storePath()), !group.isEmpty());
 }
 
@@ -229,7 +229,7 @@ void TestSettingsStore::conversionErrorEndsLoad()
     FakePorts ports = Ports({"COM1", "COM3"}, -1);
     m_sensorPos = 40;
 
-    QCOMPARE(ErrorText([&] { LoadSettings(store(), ports, m_sensorPos); }), message);
+    QCOMPARE(errorText([&] { LoadSettings(store(), ports, m_sensorPos); }), message);
     QCOMPARE(int(m_sensorPos), 40);
     QCOMPARE(ports.selected, -1);
     QCOMPARE(ports.spinner, int(DefaultSensorPos));
@@ -261,11 +261,11 @@ void TestSettingsStore::nonTextValueIsAnError()
     QFETCH(QString, message);
     QFETCH(QByteArray, onDisk);
     seed(values);
-    QVERIFY2(FileBytes(storePath()).contains(onDisk), FileBytes(storePath()).constData());
+    QVERIFY2(fileBytes(storePath()).contains(onDisk), fileBytes(storePath()).constData());
     FakePorts ports = Ports({"COM1", "COM3"}, 0);
     m_sensorPos = 40;
 
-    QCOMPARE(ErrorText([&] { LoadSettings(store(), ports, m_sensorPos); }), message);
+    QCOMPARE(errorText([&] { LoadSettings(store(), ports, m_sensorPos); }), message);
     QCOMPARE(int(m_sensorPos), 40);
     QCOMPARE(ports.selected, 0);
 }
@@ -276,7 +276,7 @@ void TestSettingsStore::saveWritesTexts()
     m_sensorPos = 15;
     SaveSettings(store(), ports, m_sensorPos);
 
-    QCOMPARE(FileBytes(storePath()), QByteArray("[General]\nPort=COM3\nSensorPos=15\n"));
+    QCOMPARE(fileBytes(storePath()), QByteArray("[General]\nPort=COM3\nSensorPos=15\n"));
     QSettings settings(storePath(), QSettings::IniFormat);
     QCOMPARE(settings.value("SensorPos").typeId(), QMetaType::QString);
     QCOMPARE(settings.value("Port").typeId(), QMetaType::QString);
@@ -287,7 +287,7 @@ void TestSettingsStore::saveWithoutSelectionWritesEmptyPort()
     FakePorts ports = Ports({"COM1", "COM3"}, -1);
     m_sensorPos = 255;
     SaveSettings(store(), ports, m_sensorPos);
-    QCOMPARE(FileBytes(storePath()), QByteArray("[General]\nPort=\nSensorPos=255\n"));
+    QCOMPARE(fileBytes(storePath()), QByteArray("[General]\nPort=\nSensorPos=255\n"));
 
     // The next start loads that without error and leaves the choice to the workflow.
     FakePorts next = Ports({"COM1", "COM3"}, -1);
@@ -301,7 +301,7 @@ void TestSettingsStore::firstRunSaveWritesTwelve()
     QVERIFY(!LoadSettings(store(), ports, m_sensorPos));
     ports.selectPort(0);  // what the workflow does when the load finds nothing
     SaveSettings(store(), ports, m_sensorPos);
-    QCOMPARE(FileBytes(storePath()), QByteArray("[General]\nPort=COM1\nSensorPos=12\n"));
+    QCOMPARE(fileBytes(storePath()), QByteArray("[General]\nPort=COM1\nSensorPos=12\n"));
 }
 
 void TestSettingsStore::firstSaveMakesTheFolder()
@@ -310,7 +310,7 @@ void TestSettingsStore::firstSaveMakesTheFolder()
     const QString path = m_dir->filePath(QStringLiteral("new/config/Vantorell.conf"));
     FakePorts ports = Ports({"COM2"}, 0);
     SaveSettings(SettingsStore(path, QSettings::IniFormat, {}), ports, m_sensorPos);
-    QCOMPARE(FileBytes(path), QByteArray("[General]\nPort=COM2\nSensorPos=12\n"));
+    QCOMPARE(fileBytes(path), QByteArray("[General]\nPort=COM2\nSensorPos=12\n"));
 }
 
 void TestSettingsStore::saveWithEmptyListWritesNothing()
@@ -320,10 +320,10 @@ void TestSettingsStore::saveWithEmptyListWritesNothing()
     QVERIFY(!QFile::exists(storePath()));
 
     seed({{"Port", "COM3"}, {"SensorPos", "15"}});
-    const QByteArray before = FileBytes(storePath());
+    const QByteArray before = fileBytes(storePath());
     m_sensorPos = 99;
     SaveSettings(store(), none, m_sensorPos);
-    QCOMPARE(FileBytes(storePath()), before);
+    QCOMPARE(fileBytes(storePath()), before);
 }
 
 void TestSettingsStore::saveThenLoadInEitherLayout_data()
@@ -358,9 +358,9 @@ void TestSettingsStore::writeFailureIsReported()
     const SettingsStore blocked(blocker + "/Vantorell.conf", QSettings::IniFormat);
 
     FakePorts ports = Ports({"COM1"}, 0);
-    QCOMPARE(ErrorText([&] { SaveSettings(blocked, ports, m_sensorPos); }),
+    QCOMPARE(errorText([&] { SaveSettings(blocked, ports, m_sensorPos); }),
              QStringLiteral("Failed to set data for 'Port'"));
-    QCOMPARE(FileBytes(blocker), QByteArray());
+    QCOMPARE(fileBytes(blocker), QByteArray());
 }
 
 void TestSettingsStore::failedWriteKeepsEarlierValues()
@@ -380,7 +380,7 @@ void TestSettingsStore::failedWriteKeepsEarlierValues()
     blocker.close();
     ports.selectPort(1);
     m_sensorPos = 20;
-    QCOMPARE(ErrorText([&] { SaveSettings(inFolder, ports, m_sensorPos); }),
+    QCOMPARE(errorText([&] { SaveSettings(inFolder, ports, m_sensorPos); }),
              QStringLiteral("Failed to set data for 'Port'"));
 
     QVERIFY(QFile::remove(folder));
@@ -408,7 +408,7 @@ void TestSettingsStore::stuckLockFailsTheSave()
     FakePorts ports = Ports({"COM1", "COM3"}, 0);
     m_sensorPos = 15;
     SaveSettings(store(), ports, m_sensorPos);
-    const QByteArray before = FileBytes(storePath());
+    const QByteArray before = fileBytes(storePath());
 
     const QString lockPath = storePath() + ".lock";
     QLockFile other(lockPath);
@@ -425,9 +425,9 @@ void TestSettingsStore::stuckLockFailsTheSave()
     // The save gives up (instead of waiting for the lock for good) and says so.
     ports.selectPort(1);
     m_sensorPos = 20;
-    QCOMPARE(ErrorText([&] { SaveSettings(store(), ports, m_sensorPos); }),
+    QCOMPARE(errorText([&] { SaveSettings(store(), ports, m_sensorPos); }),
              QStringLiteral("Failed to set data for 'Port'"));
-    QCOMPARE(FileBytes(storePath()), before);
+    QCOMPARE(fileBytes(storePath()), before);
 
     // Once the lock has gone, saving works again.
     if (stuck == StuckLock::Folder)
@@ -437,7 +437,7 @@ void TestSettingsStore::stuckLockFailsTheSave()
     other.unlock();
     QVERIFY(!QFileInfo::exists(lockPath));
     SaveSettings(store(), ports, m_sensorPos);
-    QCOMPARE(FileBytes(storePath()), QByteArray("[General]\nPort=COM3\nSensorPos=20\n"));
+    QCOMPARE(fileBytes(storePath()), QByteArray("[General]\nPort=COM3\nSensorPos=20\n"));
 }
 
 void TestSettingsStore::userStoreFollowsSettingsPath()
@@ -454,7 +454,7 @@ void TestSettingsStore::userStoreFollowsSettingsPath()
     FakePorts ports = Ports({"COM1", "COM3"}, 1);
     m_sensorPos = 15;
     SaveSettings(user, ports, m_sensorPos);
-    QCOMPARE(FileBytes(expected), QByteArray("[General]\nPort=COM3\nSensorPos=15\n"));
+    QCOMPARE(fileBytes(expected), QByteArray("[General]\nPort=COM3\nSensorPos=15\n"));
     QVERIFY(QFile::remove(expected));
 #endif
 }

@@ -48,10 +48,10 @@ void TestStatsExport::writesTheCsv()
     ReferenceCurve reference;
     reference.advance[10] = 12;
     const QString path = m_dir->filePath("stats.csv");
-    WriteBytes(path, "old content");
-    WriteStatsCsv(path, reading, &reference);
-    const QByteArray bytes = FileBytes(path);
-    QCOMPARE(bytes, QByteArray::fromStdString(FormatStatsCsv(reading, &reference)));
+    writeBytes(path, "old content");
+    writeStatsCsv(path, reading, &reference);
+    const QByteArray bytes = fileBytes(path);
+    QCOMPARE(bytes, QByteArray::fromStdString(formatStatsCsv(reading, &reference)));
     QVERIFY(!bytes.startsWith("\xef\xbb\xbf"));
     QCOMPARE(bytes.count("\r\n"), 192);
     QCOMPARE(bytes.count('\n'), 192);
@@ -62,7 +62,7 @@ void TestStatsExport::writesTheCsv()
 void TestStatsExport::missingFolderIsAnError()
 {
     const QString path = m_dir->filePath("absent/stats.csv");
-    const QString message = ErrorText([&] { WriteStatsCsv(path, fullReading(), nullptr); });
+    const QString message = errorText([&] { writeStatsCsv(path, fullReading(), nullptr); });
     const QString prefix = "Cannot create file \"" + QDir::toNativeSeparators(path) + "\". ";
     QVERIFY2(message.startsWith(prefix) && message.size() > prefix.size(), qPrintable(message));
     QVERIFY(!QDir(m_dir->filePath("absent")).exists());
@@ -73,14 +73,14 @@ void TestStatsExport::failedWriteKeepsOldFile()
 #ifdef Q_OS_UNIX
     const QString path = m_dir->filePath("stats.csv");
     const QByteArray old = "RPM,Frames\r\nthe old statistics\r\n";
-    WriteBytes(path, old);
+    writeBytes(path, old);
     FileSizeLimit limit(512);
     QVERIFY2(limit.isLowered(), "the file size limit cannot be lowered");
-    const QString message = ErrorText([&] { WriteStatsCsv(path, fullReading(), nullptr); });
+    const QString message = errorText([&] { writeStatsCsv(path, fullReading(), nullptr); });
     limit.lift();
     QVERIFY2(message.startsWith("Cannot write file \"" + QDir::toNativeSeparators(path) + "\". "),
              qPrintable(message));
-    QCOMPARE(FileBytes(path), old);
+    QCOMPARE(fileBytes(path), old);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"stats.csv"});
 #else
     QSKIP("needs a file size limit");

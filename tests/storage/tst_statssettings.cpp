@@ -54,10 +54,10 @@ void TestStatsSettings::toleranceText()
     QFETCH(QString, text);
     QFETCH(int, tolerance);
     if (tolerance >= 0) {
-        QCOMPARE(ToleranceFromText(text), tolerance);
+        QCOMPARE(toleranceFromText(text), tolerance);
         return;
     }
-    QCOMPARE(ErrorText([&] { ToleranceFromText(text); }),
+    QCOMPARE(errorText([&] { toleranceFromText(text); }),
              "The stored Tolerance '" + text +
                  "' is not a whole number of degrees from 0 to 10; 1 is used");
 }
@@ -66,9 +66,9 @@ void TestStatsSettings::roundTripBesideThePort()
 {
     const SettingsStore s = store();
     s.write(QStringLiteral("/dev/ttyUSB0"), 15);
-    WriteStatsSettings(s, QStringLiteral("/data/run 1.txt"), 3);
-    QCOMPARE(ReadReferenceName(s), QStringLiteral("/data/run 1.txt"));
-    QCOMPARE(ReadTolerance(s), 3);
+    writeStatsSettings(s, QStringLiteral("/data/run 1.txt"), 3);
+    QCOMPARE(readReferenceName(s), QStringLiteral("/data/run 1.txt"));
+    QCOMPARE(readTolerance(s), 3);
     // The port and the position are read as before.
     const StoredSettings stored = s.read();
     QCOMPARE(stored.port, QStringLiteral("/dev/ttyUSB0"));
@@ -81,8 +81,8 @@ void TestStatsSettings::roundTripBesideThePort()
 void TestStatsSettings::readingCreatesNothing()
 {
     const SettingsStore s = store();
-    QCOMPARE(ReadReferenceName(s), QString());
-    QCOMPARE(ReadTolerance(s), DefaultTolerance);
+    QCOMPARE(readReferenceName(s), QString());
+    QCOMPARE(readTolerance(s), DefaultTolerance);
     QVERIFY(!QFile::exists(s.fileName()));
 }
 
@@ -93,7 +93,7 @@ void TestStatsSettings::nonTextValueIsAnError()
         QSettings raw(s.fileName(), QSettings::IniFormat);
         raw.setValue("Tolerance", QStringList{"1", "2"});
     }
-    QCOMPARE(ErrorText([&] { ReadTolerance(s); }),
+    QCOMPARE(errorText([&] { readTolerance(s); }),
              QStringLiteral("Invalid data type for 'Tolerance'"));
 }
 

@@ -77,7 +77,7 @@ QString panelOf(const QString& path)
 
 QByteArray windowTable()
 {
-    return QByteArray::fromStdString(FormatTextTable(TableRows(Table)));
+    return QByteArray::fromStdString(formatTextTable(tableRows(Table)));
 }
 
 void answerOpen(const QString& path)
@@ -115,7 +115,7 @@ private:
 
 void TestCapture::initTestCase()
 {
-    PrepareApplication();
+    prepareApplication();
     QVERIFY(m_dir.isValid());
 }
 
@@ -141,7 +141,7 @@ void TestCapture::openWindow(const QString& startPort)
 QString TestCapture::writeCapture(const QString& name, const QByteArray& bytes)
 {
     const QString path = m_dir.filePath(name);
-    WriteBytes(path, bytes);
+    writeBytes(path, bytes);
     return path;
 }
 
@@ -151,18 +151,18 @@ void TestCapture::tableEqualsTheDecodeToolAtTwoPositions()
     openWindow();
     answerOpen(path);
     m_window->OpenCapture1->trigger();
-    QVERIFY(m_window->Capture().shown());
+    QVERIFY(m_window->capture().shown());
     const QByteArray at12 = decodeTool(path, 12);
     QVERIFY(at12.count('\n') > 100);
     QCOMPARE(windowTable(), at12);
     // The grid shows it at once, without waiting for a tick.
     const int bin = 43;
     QVERIFY(Table.isFilled(bin));
-    QCOMPARE(m_window->cellText(1, GridRowOfBin(bin)),
-             QString::fromStdString(CellTexts(Table.readBin(bin)).Delay));
+    QCOMPARE(m_window->cellText(1, gridRowOfBin(bin)),
+             QString::fromStdString(cellTexts(Table.readBin(bin)).delay));
 
     // Config with a new position decodes the same capture again at it.
-    const auto answered = WhenModal([] { return static_cast<QWidget*>(Form2); },
+    const auto answered = whenModal([] { return static_cast<QWidget*>(Form2); },
                                     [] {
                                         Form2->setPosition(31);
                                         Form2->Button1->click();
@@ -170,11 +170,11 @@ void TestCapture::tableEqualsTheDecodeToolAtTwoPositions()
     m_window->ConfigPort1->trigger();
     QVERIFY(*answered);
     QCOMPARE(SensorPos.load(), 31);
-    QVERIFY(m_window->Capture().shown());
+    QVERIFY(m_window->capture().shown());
     const QByteArray at31 = decodeTool(path, 31);
     QVERIFY(at31 != at12);
     QCOMPARE(windowTable(), at31);
-    QVERIFY(!m_window->Port().Connected());
+    QVERIFY(!m_window->port().Connected());
 }
 
 void TestCapture::watchdogLeavesTheCaptureOnThePanel()
@@ -215,15 +215,15 @@ void TestCapture::notACaptureChangesNothing()
     m_window->ShowStatusLine(QStringLiteral("RPM = 5000, 300uS, 7deg, L12.5v, H14v"));
     const QByteArray tableBefore = windowTable();
     answerOpen(path);
-    const auto box = WhenErrorBox();
+    const auto box = whenErrorBox();
     m_window->OpenCapture1->trigger();
     QVERIFY2(box->startsWith(QStringLiteral("Torvidane|")), qPrintable(*box));
     QVERIFY2(box->contains(expected), qPrintable(*box));
     QVERIFY2(box->contains(QFileInfo(path).fileName()), qPrintable(*box));
     QCOMPARE(windowTable(), tableBefore);
-    QCOMPARE(m_window->cellText(1, GridRowOfBin(50)), QStringLiteral("300"));
+    QCOMPARE(m_window->cellText(1, gridRowOfBin(50)), QStringLiteral("300"));
     QCOMPARE(m_window->Panel1->text(), QStringLiteral("RPM = 5000, 300uS, 7deg, L12.5v, H14v"));
-    QVERIFY(!m_window->Capture().shown());
+    QVERIFY(!m_window->capture().shown());
 }
 
 void TestCapture::openingClosesTheOpenPort()
@@ -233,10 +233,10 @@ void TestCapture::openingClosesTheOpenPort()
     openWindow(QString::fromStdString(pty.slavePath()));
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(m_window->Port().Connected());
+    QVERIFY(m_window->port().Connected());
     answerOpen(path);
     m_window->OpenCapture1->trigger();
-    QVERIFY(!m_window->Port().Connected());
+    QVERIFY(!m_window->port().Connected());
     QTRY_VERIFY_WITH_TIMEOUT(!pty.hasListener(), 5000);
     QCOMPARE(windowTable(), decodeTool(path, 12));
     QCOMPARE(m_window->Panel1->text(), panelOf(path));
@@ -251,15 +251,15 @@ void TestCapture::configAtTheSamePositionGoesBackToThePort()
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     answerOpen(path);
     m_window->OpenCapture1->trigger();
-    QVERIFY(!m_window->Port().Connected());
+    QVERIFY(!m_window->port().Connected());
 
     const auto answered =
-        WhenModal([] { return static_cast<QWidget*>(Form2); }, [] { Form2->Button1->click(); });
+        whenModal([] { return static_cast<QWidget*>(Form2); }, [] { Form2->Button1->click(); });
     m_window->ConfigPort1->trigger();
     QVERIFY(*answered);
-    QVERIFY(m_window->Port().Connected());
+    QVERIFY(m_window->port().Connected());
     QVERIFY(pty.hasListener());
-    QVERIFY(!m_window->Capture().shown());
+    QVERIFY(!m_window->capture().shown());
     // A fresh table: live frames never land among the capture's.
     QCOMPARE(windowTable(), QByteArray("RPM,Delay,Deg,Volt L,Volt H\r\n"));
     const auto frame = frameBytes(500, 500, 200, 10000);
@@ -274,9 +274,9 @@ void TestCapture::newLeavesTheCapture()
     openWindow();
     answerOpen(path);
     m_window->OpenCapture1->trigger();
-    QVERIFY(m_window->Capture().shown());
+    QVERIFY(m_window->capture().shown());
     m_window->New1->trigger();
-    QVERIFY(!m_window->Capture().shown());
+    QVERIFY(!m_window->capture().shown());
     QCOMPARE(windowTable(), QByteArray("RPM,Delay,Deg,Volt L,Volt H\r\n"));
     // The watchdog is back: no frame for four ticks reads as no connection.
     for (int tick = 0; tick < 4; ++tick)
@@ -292,7 +292,7 @@ void TestCapture::startCaptureOpensNoPort()
     m_window->setStartCapture(path);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(!m_window->Port().Connected());
+    QVERIFY(!m_window->port().Connected());
     QVERIFY(!pty.hasListener());
     QCOMPARE(m_window->Panel1->text(), panelOf(path));
     QCOMPARE(windowTable(), decodeTool(path, 12));

@@ -89,7 +89,7 @@ private:
 
 void TestChart::initTestCase()
 {
-    PrepareApplication();
+    prepareApplication();
     QVERIFY(TrySetStyle(QString::fromLatin1(StyleName)));
     m_window = std::make_unique<TForm1>();
     m_window->Timer1->stop();
@@ -325,9 +325,9 @@ void TestChart::curvePoints()
     bins[11] = {300, 30, 125, 14};
     bins[200] = {65534, -5, 125, 14};
     bins[202] = {300, 10, 125, 14};
-    const QPolygon points = CurvePoints(bins);
+    const QPolygon points = ::curvePoints(bins);
     QCOMPARE(points, QPolygon({QPoint(0, 410), QPoint(25, 200), QPoint(500, 450)}));
-    QCOMPARE(CurvePoints(std::array<BinCells, TableBins>{}), QPolygon({QPoint(0, 410)}));
+    QCOMPARE(::curvePoints(std::array<BinCells, TableBins>{}), QPolygon({QPoint(0, 410)}));
 }
 
 void TestChart::resetBlanksTheLayer()

@@ -107,7 +107,7 @@ void TestDialogs::initTestCase()
     QVERIFY(m_storeDir.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_storeDir.path());
     // The dialogs are tested as the program shows them: its fonts and its visual style.
-    PrepareApplication();
+    prepareApplication();
     QVERIFY(QFile::exists(QStringLiteral(":/style/AmethystKamri.qss")));
     QVERIFY(TrySetStyle(QString::fromLatin1(StyleName)));
 }

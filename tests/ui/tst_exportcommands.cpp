@@ -39,7 +39,7 @@ QStringList Entries(const QString& folder)
 
 // The lines of a text export, or nothing when a line does not end with CR LF or a lone CR or LF
 // is left inside one.
-std::optional<QStringList> TextLines(const QByteArray& bytes)
+std::optional<QStringList> textLines(const QByteArray& bytes)
 {
     QStringList lines = QString::fromLatin1(bytes).split(QStringLiteral("\r\n"));
     if (lines.size() < 2 || !lines.last().isEmpty())
@@ -54,56 +54,56 @@ std::optional<QStringList> TextLines(const QByteArray& bytes)
 
 // The texts every bin gets in the full-table cases: the delay grows with the bin, the advance
 // runs from -20 to 20, the low voltage steps through 12 to 12.9 volts.
-int DelayOf(int bin)
+int delayOf(int bin)
 {
     return 200 + bin;
 }
-int AdvanceOf(int bin)
+int advanceOf(int bin)
 {
     return bin % 41 - 20;
 }
-int VoltLowOf(int bin)
+int voltLowOf(int bin)
 {
     return 120 + bin % 10;
 }
-int VoltHighOf(int bin)
+int voltHighOf(int bin)
 {
     return 13 + bin % 3;
 }
-QString VoltLowText(int bin)
+QString voltLowText(int bin)
 {
     return bin % 10 == 0 ? QStringLiteral("12") : QStringLiteral("12.%1").arg(bin % 10);
 }
 
-void FileBinOf(int bin)
+void fileBinOf(int bin)
 {
-    Table.FileBin(bin, DelayOf(bin), AdvanceOf(bin), VoltLowOf(bin), VoltHighOf(bin));
+    Table.FileBin(bin, delayOf(bin), advanceOf(bin), voltLowOf(bin), voltHighOf(bin));
 }
 
-QString LineOf(int bin)
+QString lineOf(int bin)
 {
     return QStringLiteral("%1;%2;%3;%4;%5")
         .arg(bin * 100)
-        .arg(DelayOf(bin))
-        .arg(AdvanceOf(bin))
-        .arg(VoltLowText(bin))
-        .arg(VoltHighOf(bin));
+        .arg(delayOf(bin))
+        .arg(advanceOf(bin))
+        .arg(voltLowText(bin))
+        .arg(voltHighOf(bin));
 }
 
-ExportRecord RecordOf(int bin)
+ExportRecord recordOf(int bin)
 {
-    return {QString::number(bin * 100), QString::number(AdvanceOf(bin)),
-            QString::number(DelayOf(bin))};
+    return {QString::number(bin * 100), QString::number(advanceOf(bin)),
+            QString::number(delayOf(bin))};
 }
 
 // The rows of the filled bins 10 to 200 as the grid shows them now, in the XML field order.
-QList<ExportRecord> GridRecords()
+QList<ExportRecord> gridRecords()
 {
     QList<ExportRecord> records;
     for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
         if (!Table.isFilled(bin))
             continue;
-        const int row = GridRowOfBin(bin);
+        const int row = gridRowOfBin(bin);
         records << ExportRecord{Form1->cellText(0, row), Form1->cellText(2, row),
                                 Form1->cellText(1, row)};
     }
@@ -112,7 +112,7 @@ QList<ExportRecord> GridRecords()
 
 // Triggers a menu command. An error box that comes up meanwhile is handed to whenUp, then
 // closed; its caption and text come back as "caption|text", empty when no box came up.
-QString RunCommand(QAction* command, const std::function<void()>& whenUp = {})
+QString runCommand(QAction* command, const std::function<void()>& whenUp = {})
 {
     QString shown;
     // Fires only inside a modal loop the command runs; without one it is gone before it fires.
@@ -134,17 +134,17 @@ QString RunCommand(QAction* command, const std::function<void()>& whenUp = {})
 }
 
 // Makes every save dialog answer with path, as a user typing it and confirming would.
-void AnswerWith(const QString& path)
+void answerWith(const QString& path)
 {
     SaveDialog::setAnswer([path](const SaveDialog&) { return std::optional<QString>(path); });
 }
 
-QAction* CommandOf(bool xml)
+QAction* commandOf(bool xml)
 {
     return xml ? Form1->Export1 : Form1->SaveAs1;
 }
 
-QString ExtensionOf(bool xml)
+QString extensionOf(bool xml)
 {
     return xml ? QStringLiteral(".vantorell") : QStringLiteral(".txt");
 }
@@ -197,7 +197,7 @@ private:
 
 void TestExportCommands::initTestCase()
 {
-    PrepareApplication();
+    prepareApplication();
 }
 
 void TestExportCommands::init()
@@ -239,17 +239,17 @@ void TestExportCommands::emptyTableAfterNew()
 {
     QFETCH(bool, xml);
     for (int bin : {10, 43, 200})
-        FileBinOf(bin);
+        fileBinOf(bin);
     Form1->Timer1Timer();
     Form1->New1->trigger();
 
-    const QString target = path("run" + ExtensionOf(xml));
-    AnswerWith(target);
-    QCOMPARE(RunCommand(CommandOf(xml)), QString());
+    const QString target = path("run" + extensionOf(xml));
+    answerWith(target);
+    QCOMPARE(runCommand(commandOf(xml)), QString());
 
-    const QByteArray bytes = FileBytes(target);
+    const QByteArray bytes = fileBytes(target);
     if (xml) {
-        const ParsedXml parsed = ParseXmlExport(bytes);
+        const ParsedXml parsed = parseXmlExport(bytes);
         QCOMPARE(parsed.problems, QStringList());
         QVERIFY(parsed.records.isEmpty());
         QVERIFY2(!bytes.contains("Table1"), bytes.constData());
@@ -269,29 +269,29 @@ void TestExportCommands::fullTableKeepsToShownBins()
     QFETCH(bool, xml);
     // Bins below 10 and above 200 hold data too; the exports never show them.
     for (int bin = 0; bin < TableBins; ++bin)
-        FileBinOf(bin);
-    const QString target = path("run" + ExtensionOf(xml));
-    AnswerWith(target);
-    QCOMPARE(RunCommand(CommandOf(xml)), QString());
-    const QByteArray bytes = FileBytes(target);
+        fileBinOf(bin);
+    const QString target = path("run" + extensionOf(xml));
+    answerWith(target);
+    QCOMPARE(runCommand(commandOf(xml)), QString());
+    const QByteArray bytes = fileBytes(target);
 
     if (xml) {
-        const ParsedXml parsed = ParseXmlExport(bytes);
+        const ParsedXml parsed = parseXmlExport(bytes);
         QCOMPARE(parsed.problems, QStringList());
         QCOMPARE(parsed.records.size(), 191);
         QCOMPARE(parsed.records.first().first(), QStringLiteral("1000"));
         QCOMPARE(parsed.records.last().first(), QStringLiteral("20000"));
         for (int bin = FirstShownBin; bin <= LastShownBin; ++bin)
-            QCOMPARE(parsed.records[bin - FirstShownBin], RecordOf(bin));
+            QCOMPARE(parsed.records[bin - FirstShownBin], recordOf(bin));
     } else {
-        const std::optional<QStringList> lines = TextLines(bytes);
+        const std::optional<QStringList> lines = textLines(bytes);
         QVERIFY2(lines, bytes.left(200).constData());
         QCOMPARE(lines->size(), 192);
         QCOMPARE(lines->first(), TextHeader);
         QVERIFY(lines->at(1).startsWith(QStringLiteral("1000;")));
         QVERIFY(lines->last().startsWith(QStringLiteral("20000;")));
         for (int bin = FirstShownBin; bin <= LastShownBin; ++bin)
-            QCOMPARE(lines->at(bin - 9), LineOf(bin));
+            QCOMPARE(lines->at(bin - 9), lineOf(bin));
     }
     QVERIFY(!bytes.contains("20100"));
 }
@@ -314,32 +314,32 @@ void TestExportCommands::ascendingWhateverFilingOrder()
     QFETCH(QList<int>, filed);
     // Filed the way frames arrive, with no tick since: the grid has not shown any of them yet.
     for (int bin : filed)
-        FileBinOf(bin);
-    const QString target = path("run" + ExtensionOf(xml));
-    AnswerWith(target);
-    QCOMPARE(RunCommand(CommandOf(xml)), QString());
+        fileBinOf(bin);
+    const QString target = path("run" + extensionOf(xml));
+    answerWith(target);
+    QCOMPARE(runCommand(commandOf(xml)), QString());
 
     QList<int> ascending = filed;
     std::sort(ascending.begin(), ascending.end());
-    const QByteArray bytes = FileBytes(target);
+    const QByteArray bytes = fileBytes(target);
     if (xml) {
-        const ParsedXml parsed = ParseXmlExport(bytes);
+        const ParsedXml parsed = parseXmlExport(bytes);
         QCOMPARE(parsed.problems, QStringList());
         QList<ExportRecord> expected;
         for (int bin : ascending)
-            expected << RecordOf(bin);
+            expected << recordOf(bin);
         QCOMPARE(parsed.records, expected);
     } else {
         QStringList expected{TextHeader};
         for (int bin : ascending)
-            expected << LineOf(bin);
-        const std::optional<QStringList> lines = TextLines(bytes);
+            expected << lineOf(bin);
+        const std::optional<QStringList> lines = textLines(bytes);
         QVERIFY(lines);
         QCOMPARE(*lines, expected);
     }
     // What was written is what the grid shows now.
     for (int bin : filed)
-        QCOMPARE(Form1->cellText(1, GridRowOfBin(bin)), QString::number(DelayOf(bin)));
+        QCOMPARE(Form1->cellText(1, gridRowOfBin(bin)), QString::number(delayOf(bin)));
 }
 
 void TestExportCommands::gridBroughtUpToDateFirst_data()
@@ -353,16 +353,16 @@ void TestExportCommands::gridBroughtUpToDateFirst()
     // Bin 43 shown by a tick, then measured again; bin 44 measured after the tick.
     Table.FileBin(43, 281, 5, 123, 14);
     Form1->Timer1Timer();
-    QCOMPARE(Form1->cellText(1, GridRowOfBin(43)), QStringLiteral("281"));
+    QCOMPARE(Form1->cellText(1, gridRowOfBin(43)), QStringLiteral("281"));
     Table.FileBin(43, 300, -6, 125, 13);
     Table.FileBin(44, 290, 7, 118, 14);
 
-    const QString target = path("run" + ExtensionOf(xml));
-    AnswerWith(target);
-    QCOMPARE(RunCommand(CommandOf(xml)), QString());
-    const QByteArray bytes = FileBytes(target);
+    const QString target = path("run" + extensionOf(xml));
+    answerWith(target);
+    QCOMPARE(runCommand(commandOf(xml)), QString());
+    const QByteArray bytes = fileBytes(target);
     if (xml) {
-        const ParsedXml parsed = ParseXmlExport(bytes);
+        const ParsedXml parsed = parseXmlExport(bytes);
         QCOMPARE(parsed.problems, QStringList());
         QCOMPARE(parsed.records,
                  (QList<ExportRecord>{{"4300", "-6", "300"}, {"4400", "7", "290"}}));
@@ -371,8 +371,8 @@ void TestExportCommands::gridBroughtUpToDateFirst()
                                    "4300;300;-6;12.5;13\r\n"
                                    "4400;290;7;11.8;14\r\n"));
     }
-    QCOMPARE(Form1->cellText(2, GridRowOfBin(43)), QStringLiteral("-6"));
-    QCOMPARE(Form1->cellText(3, GridRowOfBin(44)), QStringLiteral("11.8"));
+    QCOMPARE(Form1->cellText(2, gridRowOfBin(43)), QStringLiteral("-6"));
+    QCOMPARE(Form1->cellText(3, gridRowOfBin(44)), QStringLiteral("11.8"));
 }
 
 void TestExportCommands::voltageColumn_data()
@@ -389,9 +389,9 @@ void TestExportCommands::voltageColumn()
     QFETCH(int, voltLow);
     QFETCH(QString, line);
     Table.FileBin(43, 281, 5, voltLow, 14);
-    AnswerWith(path("run.txt"));
-    QCOMPARE(RunCommand(Form1->SaveAs1), QString());
-    QCOMPARE(FileBytes(path("run.txt")),
+    answerWith(path("run.txt"));
+    QCOMPARE(runCommand(Form1->SaveAs1), QString());
+    QCOMPARE(fileBytes(path("run.txt")),
              "RPM,Delay,Deg,Volt L,Volt H\r\n" + line.toLatin1() + "\r\n");
 }
 
@@ -399,13 +399,13 @@ void TestExportCommands::xmlParsesBackToGridTexts()
 {
     for (int bin : {10, 43, 77, 120, 199, 200})
         Table.FileBin(bin, 150 + bin, bin % 2 ? -bin / 10 : bin / 10, 123, 14);
-    AnswerWith(path("run.vantorell"));
-    QCOMPARE(RunCommand(Form1->Export1), QString());
+    answerWith(path("run.vantorell"));
+    QCOMPARE(runCommand(Form1->Export1), QString());
 
-    const QByteArray bytes = FileBytes(path("run.vantorell"));
-    const ParsedXml parsed = ParseXmlExport(bytes);
+    const QByteArray bytes = fileBytes(path("run.vantorell"));
+    const ParsedXml parsed = parseXmlExport(bytes);
     QCOMPARE(parsed.problems, QStringList());
-    QCOMPARE(parsed.records, GridRecords());
+    QCOMPARE(parsed.records, gridRecords());
     QCOMPARE(parsed.records, (QList<ExportRecord>{{"1000", "1", "160"},
                                                   {"4300", "-4", "193"},
                                                   {"7700", "-7", "227"},
@@ -414,7 +414,7 @@ void TestExportCommands::xmlParsesBackToGridTexts()
                                                   {"20000", "20", "350"}}));
     // The voltages stay in the grid.
     QVERIFY2(!bytes.contains("12.3"), bytes.constData());
-    QCOMPARE(Form1->cellText(3, GridRowOfBin(43)), QStringLiteral("12.3"));
+    QCOMPARE(Form1->cellText(3, gridRowOfBin(43)), QStringLiteral("12.3"));
 }
 
 void TestExportCommands::extensionForced_data()
@@ -459,21 +459,21 @@ void TestExportCommands::extensionForced()
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("my.data")));
     const QByteArray old = "old\r\n";
     if (!existing.isEmpty())
-        WriteBytes(path(existing), old);
+        writeBytes(path(existing), old);
     const QStringList before = Entries(m_dir->path());
     Table.FileBin(43, 281, 5, 123, 14);
 
-    AnswerWith(path(typed));
+    answerWith(path(typed));
     // No question before replacing: a box would come back here.
-    QCOMPARE(RunCommand(CommandOf(xml)), QString());
+    QCOMPARE(runCommand(commandOf(xml)), QString());
 
-    const QByteArray bytes = FileBytes(path(written));
+    const QByteArray bytes = fileBytes(path(written));
     if (xml)
-        QCOMPARE(ParseXmlExport(bytes).records, (QList<ExportRecord>{{"4300", "5", "281"}}));
+        QCOMPARE(parseXmlExport(bytes).records, (QList<ExportRecord>{{"4300", "5", "281"}}));
     else
         QCOMPARE(bytes, QByteArray("RPM,Delay,Deg,Volt L,Volt H\r\n4300;281;5;12.3;14\r\n"));
     if (!existing.isEmpty() && existing != written)
-        QCOMPARE(FileBytes(path(existing)), old);
+        QCOMPARE(fileBytes(path(existing)), old);
     // Nothing else appears: no file under the typed name, none beside a dotted folder.
     QStringList expected = before;
     if (!written.contains(u'/') && !expected.contains(written))
@@ -516,7 +516,7 @@ void TestExportCommands::dialogOffersNameChosenLast()
         return answer;
     });
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(RunCommand(CommandOf(xml)), QString());
+        QCOMPARE(runCommand(commandOf(xml)), QString());
 
     // The name as typed comes back, not the one the file got; a Cancel keeps it.
     QCOMPARE(offered, (QStringList{QString(), first, second, second}));
@@ -525,7 +525,7 @@ void TestExportCommands::dialogOffersNameChosenLast()
                                          : QStringLiteral("TEXT|*.txt")));
     QCOMPARE(asked, QList<const SaveDialog*>(4, &dialog));
     QCOMPARE(other.FileName(), QString());
-    const QString ext = ExtensionOf(xml);
+    const QString ext = extensionOf(xml);
     QCOMPARE(Entries(m_dir->path()), (QStringList{"first" + ext, "second" + ext, "third" + ext}));
 }
 
@@ -545,24 +545,24 @@ void TestExportCommands::cancelWritesNothing()
     QFETCH(bool, xml);
     QFETCH(bool, emptyName);
     Table.FileBin(43, 281, 5, 123, 14);
-    const QString target = path("run" + ExtensionOf(xml));
-    AnswerWith(target);
-    QCOMPARE(RunCommand(Form1->SaveAs1), QString());
-    QCOMPARE(RunCommand(Form1->Export1), QString());
+    const QString target = path("run" + extensionOf(xml));
+    answerWith(target);
+    QCOMPARE(runCommand(Form1->SaveAs1), QString());
+    QCOMPARE(runCommand(Form1->Export1), QString());
     const QString memo = Form1->Memo1->toPlainText();
     QVERIFY(memo.contains(QStringLiteral("4300;281;5;12.3;14")));
-    const QByteArray saved = FileBytes(target);
+    const QByteArray saved = fileBytes(target);
     const QStringList before = Entries(m_dir->path());
 
     // New data, then the command given up.
     Table.FileBin(44, 290, 6, 125, 13);
     if (emptyName)
-        AnswerWith(QString());
+        answerWith(QString());
     else
         SaveDialog::setAnswer([](const SaveDialog&) { return std::optional<QString>(); });
-    QCOMPARE(RunCommand(CommandOf(xml)), QString());
+    QCOMPARE(runCommand(commandOf(xml)), QString());
 
-    QCOMPARE(FileBytes(target), saved);
+    QCOMPARE(fileBytes(target), saved);
     QCOMPARE(Entries(m_dir->path()), before);
     QCOMPARE(Form1->Memo1->toPlainText(), memo);
     QCOMPARE((xml ? Form1->SaveDialog2 : Form1->SaveDialog1).FileName(), target);
@@ -572,17 +572,17 @@ void TestExportCommands::memoDesignTextNeverWritten()
 {
     QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("Memo1"));
     SaveDialog::setAnswer([](const SaveDialog&) { return std::optional<QString>(); });
-    QCOMPARE(RunCommand(Form1->SaveAs1), QString());
+    QCOMPARE(runCommand(Form1->SaveAs1), QString());
     QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("Memo1"));
 
     // The first save of the run, of an empty table and then of one bin.
-    AnswerWith(path("empty.txt"));
-    QCOMPARE(RunCommand(Form1->SaveAs1), QString());
-    QCOMPARE(FileBytes(path("empty.txt")), QByteArray("RPM,Delay,Deg,Volt L,Volt H\r\n"));
+    answerWith(path("empty.txt"));
+    QCOMPARE(runCommand(Form1->SaveAs1), QString());
+    QCOMPARE(fileBytes(path("empty.txt")), QByteArray("RPM,Delay,Deg,Volt L,Volt H\r\n"));
     Table.FileBin(43, 281, 5, 123, 14);
-    AnswerWith(path("one.txt"));
-    QCOMPARE(RunCommand(Form1->SaveAs1), QString());
-    const QByteArray bytes = FileBytes(path("one.txt"));
+    answerWith(path("one.txt"));
+    QCOMPARE(runCommand(Form1->SaveAs1), QString());
+    const QByteArray bytes = fileBytes(path("one.txt"));
     QCOMPARE(bytes, QByteArray("RPM,Delay,Deg,Volt L,Volt H\r\n4300;281;5;12.3;14\r\n"));
     // The memo holds the lines the file got, and nothing more.
     QCOMPARE(Form1->Memo1->toPlainText(), QString::fromLatin1(bytes).remove(u'\r'));
@@ -614,31 +614,31 @@ void TestExportCommands::unwritableTargetShowsError()
     QFETCH(QString, typed);
     QFETCH(QString, forced);
     const QByteArray old = "old export\r\n";
-    WriteBytes(path("run" + ExtensionOf(xml)), old);
-    WriteBytes(path("afile"), old);
+    writeBytes(path("run" + extensionOf(xml)), old);
+    writeBytes(path("afile"), old);
     // A folder under the forced name, with a file of its own.
-    QVERIFY(QDir(m_dir->path()).mkpath("inside" + ExtensionOf(xml)));
-    WriteBytes(path("inside" + ExtensionOf(xml) + "/kept"), old);
+    QVERIFY(QDir(m_dir->path()).mkpath("inside" + extensionOf(xml)));
+    writeBytes(path("inside" + extensionOf(xml) + "/kept"), old);
     const QStringList before = Entries(m_dir->path());
     for (int bin = FirstShownBin; bin <= LastShownBin; ++bin)
-        FileBinOf(bin);
+        fileBinOf(bin);
 
-    AnswerWith(path(typed));
-    const QString shown = RunCommand(CommandOf(xml));
+    answerWith(path(typed));
+    const QString shown = runCommand(commandOf(xml));
 
     const QString prefix = QStringLiteral("Torvidane|Cannot create file \"%1\". ")
                                .arg(QDir::toNativeSeparators(path(forced)));
     QVERIFY2(shown.startsWith(prefix), qPrintable(shown));
     QVERIFY2(shown.size() > prefix.size(), "the system's reason is missing");
-    QCOMPARE(FileBytes(path("run" + ExtensionOf(xml))), old);
-    QCOMPARE(FileBytes(path("afile")), old);
-    QCOMPARE(FileBytes(path("inside" + ExtensionOf(xml) + "/kept")), old);
-    QCOMPARE(Entries(path("inside" + ExtensionOf(xml))), QStringList{"kept"});
+    QCOMPARE(fileBytes(path("run" + extensionOf(xml))), old);
+    QCOMPARE(fileBytes(path("afile")), old);
+    QCOMPARE(fileBytes(path("inside" + extensionOf(xml) + "/kept")), old);
+    QCOMPARE(Entries(path("inside" + extensionOf(xml))), QStringList{"kept"});
     QCOMPARE(Entries(m_dir->path()), before);
     // The program goes on: the same command to a good name works.
-    AnswerWith(path("good"));
-    QCOMPARE(RunCommand(CommandOf(xml)), QString());
-    QVERIFY(FileBytes(path("good" + ExtensionOf(xml))).contains("20000"));
+    answerWith(path("good"));
+    QCOMPARE(runCommand(commandOf(xml)), QString());
+    QVERIFY(fileBytes(path("good" + extensionOf(xml))).contains("20000"));
 }
 
 void TestExportCommands::readOnlyFolderKeepsTarget_data()
@@ -656,22 +656,22 @@ void TestExportCommands::readOnlyFolderKeepsTarget()
     QFETCH(bool, xml);
     const QString folder = path(QStringLiteral("locked"));
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("locked")));
-    const QString target = folder + "/run" + ExtensionOf(xml);
+    const QString target = folder + "/run" + extensionOf(xml);
     const QByteArray old = "old export\r\n";
-    WriteBytes(target, old);
+    writeBytes(target, old);
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-    FileBinOf(43);
+    fileBinOf(43);
 
-    AnswerWith(target);
-    const QString shown = RunCommand(CommandOf(xml));
+    answerWith(target);
+    const QString shown = runCommand(commandOf(xml));
     const QStringList left = Entries(folder);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QVERIFY2(shown.startsWith("Torvidane|Cannot create file \"" + QDir::toNativeSeparators(target) +
                               "\". "),
              qPrintable(shown));
-    QCOMPARE(FileBytes(target), old);
-    QCOMPARE(left, QStringList{"run" + ExtensionOf(xml)});
+    QCOMPARE(fileBytes(target), old);
+    QCOMPARE(left, QStringList{"run" + extensionOf(xml)});
 #endif
 }
 
@@ -686,27 +686,27 @@ void TestExportCommands::failedWriteKeepsTarget()
     QSKIP("needs a file size limit to make writing fail");
 #else
     QFETCH(bool, xml);
-    const QString target = path("run" + ExtensionOf(xml));
+    const QString target = path("run" + extensionOf(xml));
     const QByteArray old = "old export\r\n";
-    WriteBytes(target, old);
+    writeBytes(target, old);
     for (int bin = FirstShownBin; bin <= LastShownBin; ++bin)
-        FileBinOf(bin);
+        fileBinOf(bin);
 
     // A file size limit makes writing fail part-way, as a full disk does, also for root. It is
     // lifted as soon as the error is up.
     FileSizeLimit limit(512);
     QVERIFY2(limit.isLowered(), "the file size limit cannot be lowered");
-    AnswerWith(target);
-    const QString shown = RunCommand(CommandOf(xml), [&] { limit.lift(); });
+    answerWith(target);
+    const QString shown = runCommand(commandOf(xml), [&] { limit.lift(); });
     limit.lift();
 
     const QString prefix =
         "Torvidane|Cannot write file \"" + QDir::toNativeSeparators(target) + "\". ";
     QVERIFY2(shown.startsWith(prefix), qPrintable(shown));
     QVERIFY2(shown.size() > prefix.size(), "the system's reason is missing");
-    QCOMPARE(FileBytes(target), old);
+    QCOMPARE(fileBytes(target), old);
     // The part written is gone with its temporary file.
-    QCOMPARE(Entries(m_dir->path()), QStringList{"run" + ExtensionOf(xml)});
+    QCOMPARE(Entries(m_dir->path()), QStringList{"run" + extensionOf(xml)});
 #endif
 }
 

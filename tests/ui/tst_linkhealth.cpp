@@ -83,7 +83,7 @@ private Q_SLOTS:
 
 void TestLinkHealth::initTestCase()
 {
-    PrepareApplication();
+    prepareApplication();
 }
 
 void TestLinkHealth::init()
@@ -136,7 +136,7 @@ void TestLinkHealth::liveTooltipShowsTheFramersCounters()
     TForm1* window = windows.window();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QVERIFY(window->Port().Connected());
+    QVERIFY(window->port().Connected());
     window->Timer1Timer();
     QVERIFY(window->Panel1->toolTip().contains(countersLines(LinkCounters{})));
 
@@ -144,9 +144,9 @@ void TestLinkHealth::liveTooltipShowsTheFramersCounters()
     const LinkCounters expected = framerCounters(bytes);
     QVERIFY(expected.stepsLost > 0 && expected.bytesSkipped > 0);
     QVERIFY(pty.write(bytes));
-    QTRY_COMPARE_WITH_TIMEOUT(window->Port().linkCounters().bytesReceived,
+    QTRY_COMPARE_WITH_TIMEOUT(window->port().linkCounters().bytesReceived,
                               std::uint64_t(bytes.size()), 5000);
-    QCOMPARE(window->Port().linkCounters(), expected);
+    QCOMPARE(window->port().linkCounters(), expected);
     // Refreshed on every tick, also once the panel says NO CONNECTION.
     for (int tick = 0; tick < 6; ++tick)
         window->Timer1Timer();
@@ -161,7 +161,7 @@ void TestLinkHealth::captureTooltipShowsItsCounters()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("rough.bin"));
     const std::vector<std::uint8_t> bytes = roughStream();
-    WriteBytes(path,
+    writeBytes(path,
                QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
     ProgramWindows windows;
     TForm1* window = windows.window();

@@ -35,7 +35,7 @@ std::array<std::uint8_t, FrameSize> typicalFrame()
 
 QString statusOf(const std::array<std::uint8_t, FrameSize>& frame)
 {
-    return QString::fromStdString(StatusLine(*Measure(ParseFrame(frame), DefaultSensorPos)));
+    return QString::fromStdString(StatusLine(*measure(parseFrame(frame), DefaultSensorPos)));
 }
 
 // Counts the queued calls that reach an object.
@@ -83,7 +83,7 @@ private:
 
 void TestLiveView::initTestCase()
 {
-    PrepareApplication();
+    prepareApplication();
     QVERIFY(TrySetStyle(QString::fromLatin1(StyleName)));
 }
 
@@ -108,7 +108,7 @@ void TestLiveView::openWindow()
     m_window = m_windows->window();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(m_window->Port().Connected());
+    QVERIFY(m_window->port().Connected());
     QVERIFY(m_pty->hasListener());
 }
 
@@ -120,7 +120,7 @@ void TestLiveView::frameShowsAtOnceAndReachesGridOnNextTick()
     QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), Typical, 5000);
     QCOMPARE(MissedTicks.load(), 0);
     // No tick has run: the grid still waits.
-    const int row = GridRowOfBin(43);
+    const int row = gridRowOfBin(43);
     QCOMPARE(row, 34);
     QVERIFY(m_window->cellText(1, row).isEmpty());
 
@@ -148,7 +148,7 @@ void TestLiveView::watchdogThroughThePort()
     // Filed while the views are suspended: it does not show.
     Table.FileBin(60, 777, 9, 131, 14);
     m_window->Timer1Timer();
-    QVERIFY(m_window->cellText(1, GridRowOfBin(60)).isEmpty());
+    QVERIFY(m_window->cellText(1, gridRowOfBin(60)).isEmpty());
     QCOMPARE(m_window->Panel1->text(), QStringLiteral("NO CONNECTION"));
 
     // The next frame brings the status line back at once and the refresh with the next tick.
@@ -158,8 +158,8 @@ void TestLiveView::watchdogThroughThePort()
     QVERIFY(statusOf(next).startsWith(QLatin1String("NEGATIVE, RPM = 4300")) ||
             statusOf(next).startsWith(QLatin1String("POSITIVE, RPM = 4300")));
     m_window->Timer1Timer();
-    QCOMPARE(m_window->cellText(1, GridRowOfBin(60)), QStringLiteral("777"));
-    QCOMPARE(m_window->cellText(3, GridRowOfBin(43)), QStringLiteral("13.1"));
+    QCOMPARE(m_window->cellText(1, gridRowOfBin(60)), QStringLiteral("777"));
+    QCOMPARE(m_window->cellText(3, gridRowOfBin(43)), QStringLiteral("13.1"));
 }
 
 void TestLiveView::burstQueuesOneHandOverAndShowsTheNewest()
@@ -175,11 +175,11 @@ void TestLiveView::burstQueuesOneHandOverAndShowsTheNewest()
     m_window->installEventFilter(&counter);
     QVERIFY(m_pty->write(burst));
     // The UI thread stays busy while the reader decodes the whole burst.
-    const std::uint16_t lastDelay = DelayMicroseconds(189);
+    const std::uint16_t lastDelay = delayMicroseconds(189);
     QDeadlineTimer deadline(5000);
-    while (Table.readBin(43).Delay != lastDelay && !deadline.hasExpired())
+    while (Table.readBin(43).delay != lastDelay && !deadline.hasExpired())
         QThread::msleep(5);
-    QCOMPARE(Table.readBin(43).Delay, lastDelay);
+    QCOMPARE(Table.readBin(43).delay, lastDelay);
 
     QCoreApplication::processEvents();
     QCOMPARE(counter.calls, 1);
@@ -194,7 +194,7 @@ void TestLiveView::decimalPointUnderACommaLocale()
     QVERIFY(send(frameBytes(500, 500, 200, 10000, 125, 14)));
     QTRY_VERIFY_WITH_TIMEOUT(m_window->Panel1->text().contains(QLatin1String(", L12.5v, ")), 5000);
     m_window->Timer1Timer();
-    QCOMPARE(m_window->cellText(3, GridRowOfBin(43)), QStringLiteral("12.5"));
+    QCOMPARE(m_window->cellText(3, gridRowOfBin(43)), QStringLiteral("12.5"));
 }
 
 void TestLiveView::closingWhileTheSimulatorStreams()
@@ -210,11 +210,11 @@ void TestLiveView::closingWhileTheSimulatorStreams()
     m_window->Timer1->start();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(m_window->Port().Connected());
+    QVERIFY(m_window->port().Connected());
     QTRY_VERIFY_WITH_TIMEOUT(m_window->Panel1->text().startsWith(QLatin1String("POSITIVE")), 5000);
 
     QVERIFY(m_window->close());
-    QVERIFY(!m_window->Port().Connected());
+    QVERIFY(!m_window->port().Connected());
     const QString shown = m_window->Panel1->text();
     Table.ClearTable();
     MissedTicks.store(50);
@@ -244,7 +244,7 @@ void TestLiveView::thirteenVoltsFromTheSimulatorShowStatusLines()
     m_window = m_windows->window();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(m_window->Port().Connected());
+    QVERIFY(m_window->port().Connected());
     const QString line = QStringLiteral("POSITIVE, RPM = 4300, 272uS, 5deg, L12.5v, H13v");
 
     // Ticks by hand, each once a frame has come since the last one: the watchdog never gets
@@ -258,13 +258,13 @@ void TestLiveView::thirteenVoltsFromTheSimulatorShowStatusLines()
         QTest::qWait(250);
     }
     m_window->Timer1Timer();
-    QCOMPARE(m_window->cellText(4, GridRowOfBin(43)), QStringLiteral("13"));
+    QCOMPARE(m_window->cellText(4, gridRowOfBin(43)), QStringLiteral("13"));
 
     // Every frame the simulator sent reached the decoder, but for a few while the reader
     // first found them.
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->Port().linkCounters().bytesReceived,
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->port().linkCounters().bytesReceived,
                               std::uint64_t(350 * FrameSize), 20000);
-    QVERIFY(m_window->Port().linkCounters().framesDecoded >= 350 - 6);
+    QVERIFY(m_window->port().linkCounters().framesDecoded >= 350 - 6);
 
     QVERIFY(m_window->close());
     QVERIFY(sim.waitForFinished(10000));
@@ -283,7 +283,7 @@ void TestLiveView::unopenablePortShowsThePortError()
     });
     m_window->show();
     QVERIFY(shown);
-    QVERIFY(!m_window->Port().Connected());
+    QVERIFY(!m_window->port().Connected());
     QVERIFY(m_window->isVisible());
 }
 

@@ -115,7 +115,7 @@ private:
 
 void TestMainWindow::initTestCase()
 {
-    PrepareApplication();
+    prepareApplication();
     QVERIFY(TrySetStyle(QString::fromLatin1(StyleName)));
 }
 
@@ -231,8 +231,8 @@ void TestMainWindow::menuBar()
 void TestMainWindow::startState()
 {
     const QStringList headers{"RPM", "Delay uS", "Advance", "Volt L", "Volt H"};
-    QCOMPARE(m_window->StringGrid1->ColCount(), 5);
-    QCOMPARE(m_window->StringGrid1->RowCount(), 192);
+    QCOMPARE(m_window->StringGrid1->colCount(), 5);
+    QCOMPARE(m_window->StringGrid1->rowCount(), 192);
     for (int col = 0; col < 5; ++col)
         QCOMPARE(m_window->cellText(col, 0), headers[col]);
     for (int row = 1; row < 192; ++row) {
@@ -249,7 +249,7 @@ void TestMainWindow::startState()
     QVERIFY(allWhite(m_window->ImageGrafika->picture()));
     QVERIFY(m_window->ImageGrafika->transparent());
     QCOMPARE(m_window->Panel1->text(), QStringLiteral("NO CONNECTION"));
-    QVERIFY(!m_window->Port().Connected());
+    QVERIFY(!m_window->port().Connected());
     QVERIFY(m_window->Timer1->interval() == 500);
 }
 
@@ -275,7 +275,7 @@ void TestMainWindow::fontsExistOnThisMachine()
     QCOMPARE(standard.pixelSize(), 11);
     QCOMPARE(QFontInfo(m_window->menuBar()->font()).family(), QStringLiteral("DejaVu Sans"));
     // The serif stands in for Cyrillic texts too.
-    QVERIFY(QFontMetrics(CaptionFont()).inFontUcs4(0x0416));  // Ж
+    QVERIFY(QFontMetrics(captionFont()).inFontUcs4(0x0416));  // Ж
 }
 
 void TestMainWindow::gridOptions()
@@ -344,7 +344,7 @@ void TestMainWindow::tickRefreshesThenShowsNoConnection()
         Table.FileBin(bin, 300 + tick, tick, 120 + tick, 14);
         m_window->Timer1Timer();
         QCOMPARE(MissedTicks.load(), tick);
-        QCOMPARE(m_window->cellText(1, GridRowOfBin(bin)), QString::number(300 + tick));
+        QCOMPARE(m_window->cellText(1, gridRowOfBin(bin)), QString::number(300 + tick));
         QCOMPARE(m_window->Panel1->text(), QStringLiteral("NO CONNECTION"));
     }
     m_window->ShowStatusLine(QStringLiteral("RPM = 5000, 300uS, 3deg, L12.3v, H14v"));
@@ -353,10 +353,10 @@ void TestMainWindow::tickRefreshesThenShowsNoConnection()
     m_window->Timer1Timer();
     QCOMPARE(m_window->Panel1->text(), QStringLiteral("NO CONNECTION"));
     m_window->Timer1Timer();
-    QVERIFY(m_window->cellText(1, GridRowOfBin(80)).isEmpty());
+    QVERIFY(m_window->cellText(1, gridRowOfBin(80)).isEmpty());
     QVERIFY(!anyPureRed(m_window->ImageGrafika->picture().copy(QRect(195, 0, 10, 400))));
     // What the views showed stays.
-    QCOMPARE(m_window->cellText(1, GridRowOfBin(50)), QStringLiteral("303"));
+    QCOMPARE(m_window->cellText(1, gridRowOfBin(50)), QStringLiteral("303"));
 }
 
 void TestMainWindow::tickRefreshesAgainAfterAFrame()
@@ -364,14 +364,14 @@ void TestMainWindow::tickRefreshesAgainAfterAFrame()
     MissedTicks.store(9);
     Table.FileBin(100, 700, 25, 140, 14);
     m_window->Timer1Timer();
-    QVERIFY(m_window->cellText(1, GridRowOfBin(100)).isEmpty());
+    QVERIFY(m_window->cellText(1, gridRowOfBin(100)).isEmpty());
     // What an accepted frame does to the count.
     MissedTicks.store(0);
     m_window->Timer1Timer();
-    QCOMPARE(m_window->cellText(1, GridRowOfBin(100)), QStringLiteral("700"));
-    QCOMPARE(m_window->cellText(2, GridRowOfBin(100)), QStringLiteral("25"));
-    QCOMPARE(m_window->cellText(3, GridRowOfBin(100)), QStringLiteral("14"));
-    QCOMPARE(m_window->cellText(4, GridRowOfBin(100)), QStringLiteral("14"));
+    QCOMPARE(m_window->cellText(1, gridRowOfBin(100)), QStringLiteral("700"));
+    QCOMPARE(m_window->cellText(2, gridRowOfBin(100)), QStringLiteral("25"));
+    QCOMPARE(m_window->cellText(3, gridRowOfBin(100)), QStringLiteral("14"));
+    QCOMPARE(m_window->cellText(4, gridRowOfBin(100)), QStringLiteral("14"));
     QVERIFY(anyPureRed(m_window->ImageGrafika->picture()));
 }
 
@@ -380,7 +380,7 @@ void TestMainWindow::newBlanksGridAndPlotAtOnce()
     Table.FileBin(40, 281, 5, 125, 14);
     Table.FileBin(120, 90, 30, 131, 15);
     m_window->Timer1Timer();
-    QCOMPARE(m_window->cellText(1, GridRowOfBin(120)), QStringLiteral("90"));
+    QCOMPARE(m_window->cellText(1, gridRowOfBin(120)), QStringLiteral("90"));
     QVERIFY(anyPureRed(m_window->ImageGrafika->picture()));
     m_window->ShowStatusLine(QStringLiteral("RPM = 12000, 90uS, 30deg, L13.1v, H15v"));
     const int ticks = MissedTicks.load();
@@ -413,8 +413,8 @@ void TestMainWindow::decimalPointUnderACommaLocale()
     QCOMPARE(QLocale().toString(20000), QStringLiteral("20000"));
     Table.FileBin(43, 281, 5, 125, 14);
     m_window->Timer1Timer();
-    QCOMPARE(m_window->cellText(3, GridRowOfBin(43)), QStringLiteral("12.5"));
-    QCOMPARE(m_window->cellText(0, GridRowOfBin(200)), QStringLiteral("20000"));
+    QCOMPARE(m_window->cellText(3, gridRowOfBin(43)), QStringLiteral("12.5"));
+    QCOMPARE(m_window->cellText(0, gridRowOfBin(200)), QStringLiteral("20000"));
 }
 
 void TestMainWindow::handlerErrorShowsTorvidaneBox()
@@ -436,9 +436,9 @@ void TestMainWindow::handlerErrorShowsTorvidaneBox()
     // The program goes on: the next tick and command work as before.
     Table.FileBin(60, 400, 12, 128, 14);
     m_window->Timer1Timer();
-    QCOMPARE(m_window->cellText(1, GridRowOfBin(60)), QStringLiteral("400"));
+    QCOMPARE(m_window->cellText(1, gridRowOfBin(60)), QStringLiteral("400"));
     m_window->New1->trigger();
-    QVERIFY(m_window->cellText(1, GridRowOfBin(60)).isEmpty());
+    QVERIFY(m_window->cellText(1, gridRowOfBin(60)).isEmpty());
 }
 
 void TestMainWindow::recurringErrorDoesNotStackBoxes()
@@ -473,7 +473,7 @@ void TestMainWindow::ticksGoOnBehindAModalBox()
     onModalBox([&refreshed, this](QMessageBox*) {
         // The real 500 ms timer, running inside the box's modal loop.
         QTRY_VERIFY_WITH_TIMEOUT(MissedTicks.load() >= 1, 3000);
-        refreshed = m_window->cellText(1, GridRowOfBin(90));
+        refreshed = m_window->cellText(1, gridRowOfBin(90));
     });
     m_window->guarded([] { throw UserError("shown while the views go on"); });
     QCOMPARE(refreshed, QStringLiteral("612"));
@@ -484,7 +484,7 @@ void TestMainWindow::closingWithoutAPort()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QVERIFY(m_window->close());
-    QVERIFY(!m_window->Port().Connected());
+    QVERIFY(!m_window->port().Connected());
     QVERIFY(!m_window->isVisible());
 }
 
@@ -500,7 +500,7 @@ void TestMainWindow::autorOpensTheMakersPage()
 void TestMainWindow::formsAreCreatedInOrder()
 {
     m_window.reset();
-    CreateForms();
+    createForms();
     QVERIFY(Form1 && Form2 && Form3 && Form4);
     Form1->Timer1->stop();
     const QList<QDialog*> dialogs{Form2, Form3, Form4};
@@ -513,7 +513,7 @@ void TestMainWindow::formsAreCreatedInOrder()
     const QObjectList children = Form1->children();
     QVERIFY(children.indexOf(Form2) < children.indexOf(Form3));
     QVERIFY(children.indexOf(Form3) < children.indexOf(Form4));
-    DestroyForms();
+    destroyForms();
     QVERIFY(!Form1 && !Form2 && !Form3 && !Form4);
 }
 

@@ -33,7 +33,7 @@ Frame frameWithDelay(int delay)
 
 QString statusOf(const Frame& frame)
 {
-    return QString::fromStdString(StatusLine(*Measure(ParseFrame(frame), DefaultSensorPos)));
+    return QString::fromStdString(StatusLine(*measure(parseFrame(frame), DefaultSensorPos)));
 }
 
 double processCpuSeconds()
@@ -82,7 +82,7 @@ private:
 
 void TestReconnect::initTestCase()
 {
-    PrepareApplication();
+    prepareApplication();
     m_link = m_dir.filePath(QStringLiteral("ttySensor"));
 }
 
@@ -119,7 +119,7 @@ void TestReconnect::openWindow()
     m_window = m_windows->window();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(m_window->Port().Connected());
+    QVERIFY(m_window->port().Connected());
     QVERIFY(m_pty->hasListener());
     const Frame first = frameWithDelay(150);
     QVERIFY(send(first));
@@ -130,30 +130,30 @@ void TestReconnect::framesFlowAgainWhenTheDeviceIsBack()
 {
     openWindow();
     unplug();
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->Port().searching(), 10000);
-    QVERIFY(m_window->Port().Connected());
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->port().searching(), 10000);
+    QVERIFY(m_window->port().Connected());
 
     // Looking once a second costs next to nothing; a busy loop would take the whole second.
     const double before = processCpuSeconds();
     QTest::qWait(2000);
     const double used = processCpuSeconds() - before;
     QVERIFY2(used < 0.3, qPrintable(QStringLiteral("%1 s of CPU in 2 s").arg(used)));
-    QVERIFY(m_window->Port().searching());
+    QVERIFY(m_window->port().searching());
 
     plugIn();
     QTRY_VERIFY_WITH_TIMEOUT(m_pty->hasListener(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Port().searching(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->port().searching(), 5000);
     const Frame again = frameWithDelay(160);
     QVERIFY(send(again));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(again), 5000);
-    QVERIFY(m_window->Port().Connected());
+    QVERIFY(m_window->port().Connected());
 
     // And again: every loss is followed.
     unplug();
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->Port().searching(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->port().searching(), 10000);
     plugIn();
     QTRY_VERIFY_WITH_TIMEOUT(m_pty->hasListener(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Port().searching(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->port().searching(), 5000);
     const Frame third = frameWithDelay(170);
     QVERIFY(send(third));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(third), 5000);
@@ -163,20 +163,20 @@ void TestReconnect::aPortAnotherProgramTookIsLeftToIt()
 {
     openWindow();
     unplug();
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->Port().searching(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->port().searching(), 10000);
     plugIn();
     auto other = std::make_unique<QSerialPort>(m_link);
     QVERIFY(other->open(QIODevice::ReadWrite));
     // A few looks: the port stays with the other program, which still gets what is sent.
     QTest::qWait(2500);
-    QVERIFY(m_window->Port().searching());
+    QVERIFY(m_window->port().searching());
     const Frame toOther = frameWithDelay(180);
     QVERIFY(send(toOther));
     QTRY_COMPARE_WITH_TIMEOUT(other->bytesAvailable(), qint64(FrameSize), 5000);
     QCOMPARE(other->readAll().size(), qsizetype(FrameSize));
 
     other.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Port().searching(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->port().searching(), 10000);
     const Frame mine = frameWithDelay(190);
     QVERIFY(send(mine));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(mine), 5000);
@@ -186,14 +186,14 @@ void TestReconnect::configEndsTheSearch()
 {
     openWindow();
     unplug();
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->Port().searching(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->port().searching(), 10000);
     // Config closes the port and opens the chosen one again, which is not there: the port
     // error, and the search is over.
     const auto config =
-        WhenModal([] { return static_cast<QWidget*>(Form2); }, [] { Form2->Button1->click(); });
+        whenModal([] { return static_cast<QWidget*>(Form2); }, [] { Form2->Button1->click(); });
     const auto portError = std::make_shared<bool>(false);
     QTimer::singleShot(0, [portError] {
-        WhenModal([] { return static_cast<QWidget*>(Form4); },
+        whenModal([] { return static_cast<QWidget*>(Form4); },
                   [portError] {
                       *portError = true;
                       Form4->reject();
@@ -202,28 +202,28 @@ void TestReconnect::configEndsTheSearch()
     m_window->ConfigPort1->trigger();
     QVERIFY(*config);
     QVERIFY(*portError);
-    QVERIFY(!m_window->Port().Connected());
-    QVERIFY(!m_window->Port().searching());
+    QVERIFY(!m_window->port().Connected());
+    QVERIFY(!m_window->port().searching());
 
     plugIn();
     QTest::qWait(2500);
     QVERIFY(!m_pty->hasListener());
-    QVERIFY(!m_window->Port().Connected());
+    QVERIFY(!m_window->port().Connected());
 }
 
 void TestReconnect::newAndClosingWhileSearching()
 {
     openWindow();
     unplug();
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->Port().searching(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->port().searching(), 10000);
     Table.FileBin(60, 300, 7, 125, 14);
     m_window->New1->trigger();
     QVERIFY(!Table.isFilled(60));
-    QVERIFY(m_window->Port().searching());
+    QVERIFY(m_window->port().searching());
 
     QVERIFY(m_window->close());
-    QVERIFY(!m_window->Port().Connected());
-    QVERIFY(!m_window->Port().searching());
+    QVERIFY(!m_window->port().Connected());
+    QVERIFY(!m_window->port().searching());
     plugIn();
     QTest::qWait(2500);
     QVERIFY(!m_pty->hasListener());
@@ -238,7 +238,7 @@ void TestReconnect::configListsThePortsAgain()
     m_window->setPortCandidates([candidates] { return *candidates; });
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(m_window->Port().Connected());
+    QVERIFY(m_window->port().Connected());
     QCOMPARE(Form2->portCount(), 1);
 
     // An adapter plugged in after the start shows at the next Config; the open one stays
@@ -247,7 +247,7 @@ void TestReconnect::configListsThePortsAgain()
     *candidates << pathOf(b);
     QStringList listed;
     QString selected;
-    const auto config = WhenModal([] { return static_cast<QWidget*>(Form2); },
+    const auto config = whenModal([] { return static_cast<QWidget*>(Form2); },
                                   [&] {
                                       for (int i = 0; i < Form2->portCount(); ++i)
                                           listed << Form2->portAt(i);

@@ -31,7 +31,7 @@ Frame frameWithDelay(int delay)
 
 QString statusOf(const Frame& frame)
 {
-    return QString::fromStdString(StatusLine(*Measure(ParseFrame(frame), DefaultSensorPos)));
+    return QString::fromStdString(StatusLine(*measure(parseFrame(frame), DefaultSensorPos)));
 }
 
 QByteArray bytesOf(const std::vector<Frame>& frames)
@@ -81,7 +81,7 @@ private:
 
 void TestRecording::initTestCase()
 {
-    PrepareApplication();
+    prepareApplication();
 }
 
 void TestRecording::init()
@@ -105,7 +105,7 @@ void TestRecording::openWindow()
     m_window = m_windows->window();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(m_window->Port().Connected());
+    QVERIFY(m_window->port().Connected());
 }
 
 void TestRecording::sendAndSee(const std::vector<Frame>& frames)
@@ -146,8 +146,8 @@ void TestRecording::fileHoldsTheBytesSentWhileRecording()
     // The name gets ".bin" as the exports get theirs.
     record(m_dir.filePath(QStringLiteral("run.data")));
     const QString path = m_dir.filePath(QStringLiteral("run.bin"));
-    QVERIFY(m_window->Recording().recording());
-    QCOMPARE(m_window->Recording().path(), path);
+    QVERIFY(m_window->recording().recording());
+    QCOMPARE(m_window->recording().path(), path);
     QCOMPARE(m_window->windowTitle(), title + QStringLiteral(" [REC]"));
     QVERIFY(m_window->RecordRaw1->isChecked());
     QVERIFY(m_window->StopRecording1->isEnabled());
@@ -175,24 +175,24 @@ void TestRecording::fileHoldsTheBytesSentWhileRecording()
             m_window->New1->trigger();
             break;
         case Ending::PortClose: {
-            const auto answered = WhenModal([] { return static_cast<QWidget*>(Form2); },
+            const auto answered = whenModal([] { return static_cast<QWidget*>(Form2); },
                                             [] { Form2->Button1->click(); });
             m_window->ConfigPort1->trigger();
             QVERIFY(*answered);
-            QVERIFY(m_window->Port().Connected());  // Config opened it again
+            QVERIFY(m_window->port().Connected());  // Config opened it again
             break;
         }
         case Ending::WindowClose:
             QVERIFY(m_window->close());
             break;
     }
-    QVERIFY(!m_window->Recording().recording());
+    QVERIFY(!m_window->recording().recording());
     QCOMPARE(m_window->windowTitle(), title);
     QVERIFY(!m_window->RecordRaw1->isChecked());
     QVERIFY(!m_window->StopRecording1->isEnabled());
     if (ending != Ending::WindowClose)
         sendAndSee({frameWithDelay(m_nextDelay++)});
-    QCOMPARE(FileBytes(path), expected);
+    QCOMPARE(fileBytes(path), expected);
 }
 
 void TestRecording::missingFolderShowsAnErrorAndChangesNothing()
@@ -200,15 +200,15 @@ void TestRecording::missingFolderShowsAnErrorAndChangesNothing()
     openWindow();
     const QString title = m_window->windowTitle();
     const QString path = m_dir.filePath(QStringLiteral("gone/run.bin"));
-    const auto box = WhenErrorBox();
+    const auto box = whenErrorBox();
     record(path);
     QVERIFY2(box->startsWith(QStringLiteral("Torvidane|Cannot create file \"%1\". ")
                                  .arg(QDir::toNativeSeparators(path))),
              qPrintable(*box));
-    QVERIFY(!m_window->Recording().recording());
+    QVERIFY(!m_window->recording().recording());
     QCOMPARE(m_window->windowTitle(), title);
     QVERIFY(!m_window->RecordRaw1->isChecked());
-    QVERIFY(m_window->Port().Connected());
+    QVERIFY(m_window->port().Connected());
     sendAndSee({frameWithDelay(m_nextDelay++)});
 }
 
@@ -226,8 +226,8 @@ void TestRecording::fullDiskEndsTheRecordingAndTheWindowGoesOn()
         FileSizeLimit limit(Limit);
         QVERIFY(limit.isLowered());
         record(path);
-        QVERIFY(m_window->Recording().recording());
-        const auto box = WhenErrorBox();
+        QVERIFY(m_window->recording().recording());
+        const auto box = whenErrorBox();
         sendAndSee(sent);
         QTRY_VERIFY_WITH_TIMEOUT(!box->isEmpty(), 10000);
         shown = *box;
@@ -236,12 +236,12 @@ void TestRecording::fullDiskEndsTheRecordingAndTheWindowGoesOn()
         shown.startsWith(QStringLiteral("Torvidane|Recording stopped. Cannot write file \"%1\". ")
                              .arg(QDir::toNativeSeparators(path))),
         qPrintable(shown));
-    QVERIFY(!m_window->Recording().recording());
+    QVERIFY(!m_window->recording().recording());
     QCOMPARE(m_window->windowTitle(), title);
     // What fitted is readable and is the stream's beginning.
-    QCOMPARE(FileBytes(path), bytesOf(sent).left(Limit));
+    QCOMPARE(fileBytes(path), bytesOf(sent).left(Limit));
     // The reader and the window go on.
-    QVERIFY(m_window->Port().Connected());
+    QVERIFY(m_window->port().Connected());
     sendAndSee({frameWithDelay(m_nextDelay++)});
 }
 
@@ -249,10 +249,10 @@ void TestRecording::noPortNoRecording()
 {
     m_windows = std::make_unique<ProgramWindows>();
     m_window = m_windows->window();
-    const auto box = WhenErrorBox();
+    const auto box = whenErrorBox();
     record(m_dir.filePath(QStringLiteral("never.bin")));
     QVERIFY2(box->contains(QStringLiteral("No port is open")), qPrintable(*box));
-    QVERIFY(!m_window->Recording().recording());
+    QVERIFY(!m_window->recording().recording());
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("never.bin"))));
 }
 

@@ -54,9 +54,9 @@ void writeExport(const QString& path, const Bins& bins, bool xml)
     for (const auto& [bin, advance] : bins)
         table.FileBin(bin, 300, advance, 125, 14);
     if (xml)
-        WriteXmlExport(path, XmlRecords(TableRows(table)));
+        writeXmlExport(path, xmlRecords(tableRows(table)));
     else
-        WriteTextExport(path, TableRows(table));
+        writeTextExport(path, tableRows(table));
 }
 
 QImage chartPage()
@@ -104,7 +104,7 @@ private:
 
 void TestReferenceChart::initTestCase()
 {
-    PrepareApplication();
+    prepareApplication();
     QVERIFY(TrySetStyle(QString::fromLatin1(StyleName)));
 }
 
@@ -139,13 +139,13 @@ void TestReferenceChart::openFromMenu()
     const QString file = path(xml ? "run.vantorell" : "run.txt");
     writeExport(file, {{20, 10}, {21, 11}, {60, 30}, {100, -2}, {200, 25}}, xml);
     answerOpen(file);
-    QCOMPARE(TriggerCommand(Form1->OpenReference1), QString());
-    const ReferenceCurve* curve = Form1->Reference().curve();
+    QCOMPARE(triggerCommand(Form1->OpenReference1), QString());
+    const ReferenceCurve* curve = Form1->reference().curve();
     QVERIFY(curve);
     QCOMPARE(curve->points(), 5);
     QCOMPARE(curve->advance[21], std::optional<std::int16_t>(11));
     QCOMPARE(curve->advance[100], std::optional<std::int16_t>(-2));
-    QCOMPARE(Form1->Reference().fileName(), file);
+    QCOMPARE(Form1->reference().fileName(), file);
     // Drawn at once, not at the next tick.
     const QImage page = chartPage();
     QVERIFY(isBlue(page.pixel(LayerPos + QPoint(50, 300))));
@@ -180,18 +180,18 @@ void TestReferenceChart::malformedKeepsPrevious()
     const QString good = path("good.txt");
     writeExport(good, {{20, 10}, {60, 30}}, false);
     answerOpen(good);
-    QCOMPARE(TriggerCommand(Form1->OpenReference1), QString());
+    QCOMPARE(triggerCommand(Form1->OpenReference1), QString());
     const QImage before = chartPage();
 
     const QString bad = path(name);
-    WriteBytes(bad, bytes);
+    writeBytes(bad, bytes);
     answerOpen(bad);
-    QCOMPARE(TriggerCommand(Form1->OpenReference1),
+    QCOMPARE(triggerCommand(Form1->OpenReference1),
              "Torvidane|Cannot read reference \"" + QDir::toNativeSeparators(bad) + "\": " + fault);
-    QVERIFY(Form1->Reference().curve());
-    QCOMPARE(Form1->Reference().curve()->points(), 2);
-    QCOMPARE(Form1->Reference().curve()->advance[60], std::optional<std::int16_t>(30));
-    QCOMPARE(Form1->Reference().fileName(), good);
+    QVERIFY(Form1->reference().curve());
+    QCOMPARE(Form1->reference().curve()->points(), 2);
+    QCOMPARE(Form1->reference().curve()->advance[60], std::optional<std::int16_t>(30));
+    QCOMPARE(Form1->reference().fileName(), good);
     QCOMPARE(chartPage(), before);
 }
 
@@ -199,10 +199,10 @@ void TestReferenceChart::cancelKeepsPrevious()
 {
     const QString good = path("good.txt");
     writeExport(good, {{20, 10}}, false);
-    Form1->Reference().load(good);
+    Form1->reference().load(good);
     OpenDialog::setAnswer([](const OpenDialog&) { return std::optional<QString>(); });
-    QCOMPARE(TriggerCommand(Form1->OpenReference1), QString());
-    QCOMPARE(Form1->Reference().fileName(), good);
+    QCOMPARE(triggerCommand(Form1->OpenReference1), QString());
+    QCOMPARE(Form1->reference().fileName(), good);
 }
 
 void TestReferenceChart::clearForgets()
@@ -210,13 +210,13 @@ void TestReferenceChart::clearForgets()
     const QString good = path("good.txt");
     writeExport(good, {{20, 10}, {60, 30}}, false);
     answerOpen(good);
-    TriggerCommand(Form1->OpenReference1);
+    triggerCommand(Form1->OpenReference1);
     QVERIFY(countBlue(chartPage()) > 0);
-    QCOMPARE(TriggerCommand(Form1->ClearReference1), QString());
-    QVERIFY(!Form1->Reference().curve());
-    QCOMPARE(Form1->Reference().fileName(), QString());
+    QCOMPARE(triggerCommand(Form1->ClearReference1), QString());
+    QVERIFY(!Form1->reference().curve());
+    QCOMPARE(Form1->reference().fileName(), QString());
     QCOMPARE(countBlue(chartPage()), 0);
-    QCOMPARE(Form1->TabSheet3->cellText(StatsReference, GridRowOfBin(20)), QString());
+    QCOMPARE(Form1->TabSheet3->cellText(StatsReference, gridRowOfBin(20)), QString());
 }
 
 void TestReferenceChart::chartWithoutReferenceUnchanged_data()
@@ -240,8 +240,8 @@ void TestReferenceChart::chartWithoutReferenceUnchanged()
     for (const auto& [bin, advance] : bins)
         Table.FileBin(bin, 300, advance, 125, 14);
     // The layer as the chart's own drawing makes it, with no reference code on the way.
-    QImage expected = BlankPicture();
-    DrawCurve(expected, Table.snapshot());
+    QImage expected = blankPicture();
+    drawCurve(expected, Table.snapshot());
 
     Form1->Timer1Timer();
     QCOMPARE(Form1->ImageGrafika->picture(), expected);
@@ -250,7 +250,7 @@ void TestReferenceChart::chartWithoutReferenceUnchanged()
     // Loaded and cleared again: the same pixels as before.
     const QString file = path("ref.txt");
     writeExport(file, {{30, 12}, {90, 33}}, false);
-    Form1->Reference().load(file);
+    Form1->reference().load(file);
     Form1->Timer1Timer();
     QVERIFY(Form1->ImageGrafika->picture() != expected);
     Form1->ClearReference1->trigger();
@@ -264,11 +264,11 @@ void TestReferenceChart::referenceColourAtItsPoints()
     const QString file = path("ref.txt");
     // Bins 20, 40 and 100 at 10, 30 and 20 deg; bin 40 is also measured at 30 deg.
     writeExport(file, {{20, 10}, {40, 30}, {100, 20}}, false);
-    Form1->Reference().load(file);
+    Form1->reference().load(file);
     Table.FileBin(40, 300, 30, 125, 14);
     Form1->Timer1Timer();
     const QImage page = chartPage();
-    const QPolygonF points = ReferencePoints(*Form1->Reference().curve());
+    const QPolygonF points = referencePoints(*Form1->reference().curve());
     QCOMPARE(points, QPolygonF({QPointF(50, 300), QPointF(100, 100), QPointF(250, 200)}));
     QVERIFY(isBlue(page.pixel(LayerPos + QPoint(50, 300))));
     QVERIFY(isBlue(page.pixel(LayerPos + QPoint(250, 200))));
@@ -286,21 +286,21 @@ void TestReferenceChart::startLoadsSavedReference()
 {
     const QString file = path("saved.vantorell");
     writeExport(file, {{30, 12}}, true);
-    const SettingsStore& store = Form1->Settings();
+    const SettingsStore& store = Form1->settings();
     store.write(QStringLiteral("COM1"), 12);
     store.writeText("Reference", file);
     store.writeText("Tolerance", QStringLiteral("4"));
-    Form1->Reference().loadAtStart(store, QString());
-    QVERIFY(Form1->Reference().curve());
-    QCOMPARE(Form1->Reference().fileName(), file);
-    QCOMPARE(Form1->Reference().tolerance(), 4);
+    Form1->reference().loadAtStart(store, QString());
+    QVERIFY(Form1->reference().curve());
+    QCOMPARE(Form1->reference().fileName(), file);
+    QCOMPARE(Form1->reference().tolerance(), 4);
 
     // A file named on the command line takes the saved one's place.
     const QString other = path("other.txt");
     writeExport(other, {{50, 7}, {52, 8}}, false);
-    Form1->Reference().loadAtStart(store, other);
-    QCOMPARE(Form1->Reference().fileName(), other);
-    QCOMPARE(Form1->Reference().curve()->points(), 2);
+    Form1->reference().loadAtStart(store, other);
+    QCOMPARE(Form1->reference().fileName(), other);
+    QCOMPARE(Form1->reference().curve()->points(), 2);
 }
 
 void TestReferenceChart::startReportsWhatDoesNotRead_data()
@@ -320,19 +320,19 @@ void TestReferenceChart::startReportsWhatDoesNotRead()
     const QString file = path("saved.txt");
     if (fileThere)
         writeExport(file, {{30, 12}}, false);
-    const SettingsStore& store = Form1->Settings();
+    const SettingsStore& store = Form1->settings();
     store.write(QStringLiteral("COM1"), 12);
     store.writeText("Reference", file);
     store.writeText("Tolerance", tolerance);
-    const QString message = ErrorText([&] { Form1->Reference().loadAtStart(store, QString()); });
-    QTEST(Form1->Reference().tolerance(), "toleranceUsed");
-    QCOMPARE(Form1->Reference().curve() != nullptr, fileThere);
+    const QString message = errorText([&] { Form1->reference().loadAtStart(store, QString()); });
+    QTEST(Form1->reference().tolerance(), "toleranceUsed");
+    QCOMPARE(Form1->reference().curve() != nullptr, fileThere);
     QCOMPARE(message.contains("Cannot read reference \"" + QDir::toNativeSeparators(file) + "\""),
              !fileThere);
     QCOMPARE(message.contains("The stored Tolerance '" + tolerance + "'"),
              tolerance != QLatin1String("3"));
     // What does not read is not saved again.
-    QCOMPARE(Form1->Reference().fileName(), fileThere ? file : QString());
+    QCOMPARE(Form1->reference().fileName(), fileThere ? file : QString());
 }
 
 void TestReferenceChart::firstShowLoadsCommandLineReference()
@@ -352,18 +352,18 @@ void TestReferenceChart::firstShowLoadsCommandLineReference()
     poll.start();
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    QVERIFY(Form1->Reference().curve());
-    QCOMPARE(Form1->Reference().fileName(), file);
+    QVERIFY(Form1->reference().curve());
+    QCOMPARE(Form1->reference().fileName(), file);
     QVERIFY(isBlue(chartPage().pixel(LayerPos + QPoint(50, 300))));
-    QCOMPARE(Form1->TabSheet3->cellText(StatsReference, GridRowOfBin(60)), QStringLiteral("30"));
+    QCOMPARE(Form1->TabSheet3->cellText(StatsReference, gridRowOfBin(60)), QStringLiteral("30"));
 }
 
 void TestReferenceChart::savedBesideThePortAtClose()
 {
     const QString file = path("run.txt");
     writeExport(file, {{20, 10}}, false);
-    Form1->Reference().load(file);
-    Form1->Reference().setTolerance(4);
+    Form1->reference().load(file);
+    Form1->reference().setTolerance(4);
     // No port listed: nothing is saved, and the store is not created.
     Form2->clearPorts();
     Form1->FormClose();

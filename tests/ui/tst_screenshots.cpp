@@ -74,13 +74,13 @@ void TestScreenshots::initTestCase()
     // since, would greet this one with an error box.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_files.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_files.path());
-    PrepareApplication();
+    prepareApplication();
     QVERIFY(TrySetStyle(QString::fromLatin1(StyleName)));
-    CreateForms();
+    createForms();
     Form1->setStartPort(device);
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    QVERIFY(Form1->Port().Connected());
+    QVERIFY(Form1->port().Connected());
     QTRY_VERIFY_WITH_TIMEOUT(filledRows(*Form1) > 120, 20000);
 }
 
@@ -88,7 +88,7 @@ void TestScreenshots::cleanupTestCase()
 {
     if (Form1)
         Form1->close();
-    DestroyForms();
+    destroyForms();
     m_sim.terminate();
     m_sim.waitForFinished(5000);
 }
@@ -134,18 +134,18 @@ void TestScreenshots::withReference()
     // A reference as an earlier run would have left it: the curve measured so far, 2 degrees
     // lower from 10000 rpm on, saved as a text export and read back.
     const QString path = m_files.filePath(QStringLiteral("earlier-run.txt"));
-    if (!Form1->Reference().curve()) {
+    if (!Form1->reference().curve()) {
         std::vector<TextRow> rows;
         const auto bins = Table.snapshot();
         for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
             if (!bins[bin].filled())
                 continue;
-            const int advance = bins[bin].Advance - (bin >= 100 ? 2 : 0);
-            rows.push_back({std::to_string(bin * 100), std::to_string(bins[bin].Delay),
+            const int advance = bins[bin].advance - (bin >= 100 ? 2 : 0);
+            rows.push_back({std::to_string(bin * 100), std::to_string(bins[bin].delay),
                             std::to_string(advance), "12.5", "14"});
         }
-        WriteTextExport(path, rows);
-        Form1->Reference().load(path);
+        writeTextExport(path, rows);
+        Form1->reference().load(path);
     }
     Form1->PageControl1->setCurrentIndex(page);
     QTest::qWait(1100);
@@ -154,9 +154,9 @@ void TestScreenshots::withReference()
         // them: the stream is stopped once a frame falls there.
         QTRY_VERIFY_WITH_TIMEOUT(Table.readAll().lastBin >= 96 && Table.readAll().lastBin <= 108,
                                  20000);
-        Form1->Port().ClosePort();
-        Form1->RefreshStats();
-        Form1->TabSheet3->grid()->verticalScrollBar()->setValue(GridRowOfBin(90) - 1);
+        Form1->port().ClosePort();
+        Form1->refreshStats();
+        Form1->TabSheet3->grid()->verticalScrollBar()->setValue(gridRowOfBin(90) - 1);
         QTest::qWait(200);
     }
     shoot(QString::fromLatin1(QTest::currentDataTag()));

@@ -34,14 +34,14 @@ QStringList shownRow(int bin)
 {
     QStringList texts;
     for (int column = 0; column < StatsColumns; ++column)
-        texts << Form1->TabSheet3->cellText(column, GridRowOfBin(bin));
+        texts << Form1->TabSheet3->cellText(column, gridRowOfBin(bin));
     return texts;
 }
 
 QColor background(int bin, int column)
 {
     const QAbstractItemModel* model = Form1->TabSheet3->grid()->model();
-    return model->data(model->index(GridRowOfBin(bin) - 1, column), Qt::BackgroundRole)
+    return model->data(model->index(gridRowOfBin(bin) - 1, column), Qt::BackgroundRole)
         .value<QBrush>()
         .color();
 }
@@ -49,7 +49,7 @@ QColor background(int bin, int column)
 QColor foreground(int bin, int column)
 {
     const QAbstractItemModel* model = Form1->TabSheet3->grid()->model();
-    return model->data(model->index(GridRowOfBin(bin) - 1, column), Qt::ForegroundRole)
+    return model->data(model->index(gridRowOfBin(bin) - 1, column), Qt::ForegroundRole)
         .value<QBrush>()
         .color();
 }
@@ -90,7 +90,7 @@ private:
 
 void TestStatsPage::initTestCase()
 {
-    PrepareApplication();
+    prepareApplication();
 }
 
 void TestStatsPage::init()
@@ -114,11 +114,11 @@ void TestStatsPage::cleanup()
 void TestStatsPage::loadSmallReference()
 {
     const QString file = path("reference.txt");
-    WriteTextExport(file, {{"2000", "300", "12", "12", "14"},
+    writeTextExport(file, {{"2000", "300", "12", "12", "14"},
                            {"3000", "300", "0", "12", "14"},
                            {"4000", "300", "15", "12", "14"},
                            {"5000", "300", "7", "12", "14"}});
-    Form1->Reference().load(file);
+    Form1->reference().load(file);
 }
 
 void TestStatsPage::layoutAndHeaders()
@@ -179,7 +179,7 @@ void TestStatsPage::outsideRowsAreMarked()
     const QColor outside = QColor::fromRgb(OutsideRowRgb);
     const QColor outsideText = QColor::fromRgb(OutsideTextRgb);
     for (int bin : {30, 50}) {
-        QVERIFY(Form1->TabSheet3->isOutsideRow(GridRowOfBin(bin)));
+        QVERIFY(Form1->TabSheet3->isOutsideRow(gridRowOfBin(bin)));
         QVERIFY(shownRow(bin).last().endsWith(QLatin1String(" !")));
         for (int column : {0, 2, 8}) {
             QCOMPARE(background(bin, column), outside);
@@ -187,18 +187,18 @@ void TestStatsPage::outsideRowsAreMarked()
         }
     }
     for (int bin : {20, 40, 60}) {
-        QVERIFY(!Form1->TabSheet3->isOutsideRow(GridRowOfBin(bin)));
+        QVERIFY(!Form1->TabSheet3->isOutsideRow(gridRowOfBin(bin)));
         QVERIFY(background(bin, 2) != outside);
     }
     // A wider tolerance takes bin 50 in.
-    Form1->Reference().setTolerance(2);
-    Form1->RefreshStats();
-    QVERIFY(!Form1->TabSheet3->isOutsideRow(GridRowOfBin(50)));
+    Form1->reference().setTolerance(2);
+    Form1->refreshStats();
+    QVERIFY(!Form1->TabSheet3->isOutsideRow(gridRowOfBin(50)));
     QCOMPARE(shownRow(50).last(), QStringLiteral("-1.5"));
-    QVERIFY(Form1->TabSheet3->isOutsideRow(GridRowOfBin(30)));
+    QVERIFY(Form1->TabSheet3->isOutsideRow(gridRowOfBin(30)));
     // Without the reference nothing is marked.
     Form1->ClearReference1->trigger();
-    QVERIFY(!Form1->TabSheet3->isOutsideRow(GridRowOfBin(30)));
+    QVERIFY(!Form1->TabSheet3->isOutsideRow(gridRowOfBin(30)));
     QCOMPARE(shownRow(30).last(), QString());
 }
 
@@ -207,22 +207,22 @@ void TestStatsPage::lastFrameRowIsHighlighted()
     const QColor current = QColor::fromRgb(CurrentRowRgb);
     fillSmallTable();
     Form1->Timer1Timer();
-    QVERIFY(Form1->TabSheet3->isCurrentRow(GridRowOfBin(50)));
+    QVERIFY(Form1->TabSheet3->isCurrentRow(gridRowOfBin(50)));
     QCOMPARE(background(50, 0), current);
     QCOMPARE(background(50, 4), current);
     QVERIFY(background(20, 4) != current);
 
     Table.FileBin(20, 300, 12, 120, 14);
     Form1->Timer1Timer();
-    QVERIFY(Form1->TabSheet3->isCurrentRow(GridRowOfBin(20)));
-    QVERIFY(!Form1->TabSheet3->isCurrentRow(GridRowOfBin(50)));
+    QVERIFY(Form1->TabSheet3->isCurrentRow(gridRowOfBin(20)));
+    QVERIFY(!Form1->TabSheet3->isCurrentRow(gridRowOfBin(50)));
     QVERIFY(background(50, 4) != current);
 
     // A frame above 20000 rpm has no row: none is highlighted.
     Table.FileBin(230, 300, 12, 120, 14);
     Form1->Timer1Timer();
     for (int bin = FirstShownBin; bin <= LastShownBin; ++bin)
-        QVERIFY(!Form1->TabSheet3->isCurrentRow(GridRowOfBin(bin)));
+        QVERIFY(!Form1->TabSheet3->isCurrentRow(gridRowOfBin(bin)));
 }
 
 void TestStatsPage::summaryLine()
@@ -254,7 +254,7 @@ void TestStatsPage::newEmptiesThePage()
     // At once, not at the next tick.
     for (int bin : {20, 30, 50})
         QCOMPARE(shownRow(bin)[StatsFrames], QString());
-    QVERIFY(!Form1->TabSheet3->isCurrentRow(GridRowOfBin(50)));
+    QVERIFY(!Form1->TabSheet3->isCurrentRow(gridRowOfBin(50)));
     QCOMPARE(Form1->TabSheet3->summaryText(),
              QStringLiteral("0 bins measured, 0 frames; no reference"));
     // The statistics start afresh.
@@ -316,11 +316,11 @@ void TestStatsPage::toleranceDialog()
     QCOMPARE(offered, 1);
     QCOMPARE(lowest, 0);
     QCOMPARE(highest, 10);
-    QTEST(Form1->Reference().tolerance(), "tolerance");
+    QTEST(Form1->reference().tolerance(), "tolerance");
     // The page follows at once.
-    const int tolerance = Form1->Reference().tolerance();
+    const int tolerance = Form1->reference().tolerance();
     QVERIFY(Form1->TabSheet3->summaryText().contains(QStringLiteral("±%1°").arg(tolerance)));
-    QCOMPARE(Form1->TabSheet3->isOutsideRow(GridRowOfBin(50)), tolerance < 2);
+    QCOMPARE(Form1->TabSheet3->isOutsideRow(gridRowOfBin(50)), tolerance < 2);
 }
 
 void TestStatsPage::exportWritesTheCsv()
@@ -332,8 +332,8 @@ void TestStatsPage::exportWritesTheCsv()
         return dialog.Filter() == QLatin1String("CSV|*.csv") ? std::optional<QString>(target)
                                                              : std::nullopt;
     });
-    QCOMPARE(TriggerCommand(Form1->ExportStats1), QString());
-    QCOMPARE(FileBytes(target),
+    QCOMPARE(triggerCommand(Form1->ExportStats1), QString());
+    QCOMPARE(fileBytes(target),
              QByteArray("RPM,Frames,Advance mean,Advance min,Advance max,Advance sigma,"
                         "Delay mean,Delay min,Delay max,Delay sigma,Reference,Difference\r\n"
                         "2000,3,12.000,10,14,1.633,301.333,300,303,1.247,12,0.000\r\n"
@@ -346,11 +346,11 @@ void TestStatsPage::exportForcesCsvExtension()
 {
     fillSmallTable();
     const QString typed = path("run.txt");
-    WriteBytes(typed, "a text export\r\n");
+    writeBytes(typed, "a text export\r\n");
     SaveDialog::setAnswer([&](const SaveDialog&) { return std::optional<QString>(typed); });
-    QCOMPARE(TriggerCommand(Form1->ExportStats1), QString());
-    QVERIFY(FileBytes(path("run.csv")).startsWith("RPM,Frames,"));
-    QCOMPARE(FileBytes(typed), QByteArray("a text export\r\n"));
+    QCOMPARE(triggerCommand(Form1->ExportStats1), QString());
+    QVERIFY(fileBytes(path("run.csv")).startsWith("RPM,Frames,"));
+    QCOMPARE(fileBytes(typed), QByteArray("a text export\r\n"));
     // The dialog keeps the name as typed.
     QCOMPARE(Form1->SaveDialog3.FileName(), typed);
 }
@@ -360,7 +360,7 @@ void TestStatsPage::exportToMissingFolderShowsError()
     fillSmallTable();
     const QString target = path("absent/stats.csv");
     SaveDialog::setAnswer([&](const SaveDialog&) { return std::optional<QString>(target); });
-    const QString shown = TriggerCommand(Form1->ExportStats1);
+    const QString shown = triggerCommand(Form1->ExportStats1);
     const QString prefix =
         "Torvidane|Cannot create file \"" + QDir::toNativeSeparators(target) + "\". ";
     QVERIFY2(shown.startsWith(prefix) && shown.size() > prefix.size(), qPrintable(shown));
@@ -378,16 +378,16 @@ void TestStatsPage::failedExportKeepsOldFile()
     }
     const QString target = path("stats.csv");
     const QByteArray old = "RPM,Frames\r\nold statistics\r\n";
-    WriteBytes(target, old);
+    writeBytes(target, old);
     FileSizeLimit limit(512);
     QVERIFY2(limit.isLowered(), "the file size limit cannot be lowered");
     SaveDialog::setAnswer([&](const SaveDialog&) { return std::optional<QString>(target); });
-    const QString shown = TriggerCommand(Form1->ExportStats1, [&] { limit.lift(); });
+    const QString shown = triggerCommand(Form1->ExportStats1, [&] { limit.lift(); });
     limit.lift();
     QVERIFY2(shown.startsWith("Torvidane|Cannot write file \"" + QDir::toNativeSeparators(target) +
                               "\". "),
              qPrintable(shown));
-    QCOMPARE(FileBytes(target), old);
+    QCOMPARE(fileBytes(target), old);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"stats.csv"});
 #endif
 }

@@ -31,7 +31,7 @@ struct PanelWindow {
         panel->setGeometry(PanelRect);
         panel->setAlignment(Qt::AlignCenter);
         panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-        panel->setFont(CaptionFont());
+        panel->setFont(captionFont());
         panel->setTextFormat(Qt::PlainText);
         window.show();
     }
@@ -54,7 +54,7 @@ class TestStatusPanel : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        PrepareApplication();
+        prepareApplication();
         QVERIFY(TrySetStyle(QString::fromLatin1(StyleName)));
     }
 

@@ -33,7 +33,7 @@ std::array<std::uint8_t, FrameSize> frameWithDelay(std::uint16_t delay)
 
 QString statusOf(const std::array<std::uint8_t, FrameSize>& frame)
 {
-    return QString::fromStdString(StatusLine(*Measure(ParseFrame(frame), SensorPos.load())));
+    return QString::fromStdString(StatusLine(*measure(parseFrame(frame), SensorPos.load())));
 }
 
 // Every tick of the window's own timer, as the window left it: MissedTicks and the panel.
@@ -108,7 +108,7 @@ private Q_SLOTS:
 
 void TestWindowFaults::initTestCase()
 {
-    PrepareApplication();
+    prepareApplication();
 }
 
 void TestWindowFaults::init()
@@ -128,7 +128,7 @@ void TestWindowFaults::vanishedDeviceShowsNoConnectionAndConfigReconnects()
     log.watch(window);
     window->Timer1->start();
     window->show();
-    QVERIFY(window->Port().Connected());
+    QVERIFY(window->port().Connected());
 
     const auto frame = frameWithDelay(200);
     QVERIFY(device.pty().write(frame));
@@ -151,7 +151,7 @@ void TestWindowFaults::vanishedDeviceShowsNoConnectionAndConfigReconnects()
     device.comeBack();
     whenModal([] { return Form2; }, [] { Form2->Button1->click(); });
     window->ConfigPort1->trigger();
-    QVERIFY(window->Port().Connected());
+    QVERIFY(window->port().Connected());
     QTRY_VERIFY_WITH_TIMEOUT(device.pty().hasListener(), 10000);
     const auto again = frameWithDelay(300);
     QVERIFY(device.pty().write(again));
@@ -167,7 +167,7 @@ void TestWindowFaults::junkOnTheLineKeepsTheWindowTicking()
     log.watch(window);
     window->Timer1->start();
     window->show();
-    QVERIFY(window->Port().Connected());
+    QVERIFY(window->port().Connected());
 
     std::vector<std::uint8_t> junk(64 * 1024, 0x41);  // no CR in 64 KiB
     junk.insert(junk.end(), 300, 13);
@@ -188,7 +188,7 @@ void TestWindowFaults::junkOnTheLineKeepsTheWindowTicking()
     // The ticks went on all the while (3 s of writing: several of them), and refreshed.
     QVERIFY(log.ticks.size() >= ticksBefore + 3);
     window->Timer1Timer();
-    QCOMPARE(window->cellText(1, GridRowOfBin(43)), QString::number(DelayMicroseconds(250)));
+    QCOMPARE(window->cellText(1, gridRowOfBin(43)), QString::number(delayMicroseconds(250)));
 }
 
 void TestWindowFaults::badSettingsNeverStopTheWindow_data()
@@ -232,7 +232,7 @@ void TestWindowFaults::badSettingsNeverStopTheWindow()
 
     PseudoTerminal pty;
     ProgramWindows windows({pathOf(pty)});
-    const QString file = Form1->Settings().fileName();
+    const QString file = Form1->settings().fileName();
     if (folder) {
         QVERIFY(QDir().mkpath(file));
     } else {
@@ -245,13 +245,13 @@ void TestWindowFaults::badSettingsNeverStopTheWindow()
     Form1->show();
     QCOMPARE(boxes.texts.join(u'\n'), atShow.join(u'\n'));
     QVERIFY(Form1->isVisible());
-    QCOMPARE(Form1->Port().Connected(), connected);
+    QCOMPARE(Form1->port().Connected(), connected);
 
     boxes.texts.clear();
     QVERIFY(Form1->close());
     QCOMPARE(boxes.texts.join(u'\n'), atClose.join(u'\n'));
     QVERIFY(!Form1->isVisible());
-    QVERIFY(!Form1->Port().Connected());
+    QVERIFY(!Form1->port().Connected());
     QVERIFY(!pty.hasListener());
 }
 

@@ -86,7 +86,7 @@ private Q_SLOTS:
 
 void TestWorkflow::initTestCase()
 {
-    PrepareApplication();
+    prepareApplication();
 }
 
 void TestWorkflow::init()
@@ -99,7 +99,7 @@ void TestWorkflow::firstShowOpensTheOnlyFreePort()
     PseudoTerminal a;
     ProgramWindows windows({pathOf(a)});
     Form1->show();
-    QVERIFY(Form1->Port().Connected());
+    QVERIFY(Form1->port().Connected());
     QVERIFY(a.hasListener());
     QCOMPARE(Form2->portCount(), 1);
     QCOMPARE(Form2->portAt(0), pathOf(a));
@@ -116,7 +116,7 @@ void TestWorkflow::heldPortIsNotListed()
     Form1->show();
     QCOMPARE(Form2->portCount(), 1);
     QCOMPARE(Form2->portAt(0), pathOf(b));
-    QVERIFY(Form1->Port().Connected());
+    QVERIFY(Form1->port().Connected());
     QVERIFY(b.hasListener());
 }
 
@@ -126,7 +126,7 @@ void TestWorkflow::savedPortIsSelectedInAnyCase()
     PseudoTerminal b;
     ProgramWindows windows({pathOf(a), pathOf(b)});
     {
-        QSettings seed(Form1->Settings().fileName(), QSettings::IniFormat);
+        QSettings seed(Form1->settings().fileName(), QSettings::IniFormat);
         seed.setValue("Port", pathOf(b).toUpper());
         seed.setValue("SensorPos", "15");
     }
@@ -144,17 +144,17 @@ void TestWorkflow::savedPortAbsentSelectsTheFirst()
     PseudoTerminal b;
     ProgramWindows windows({pathOf(b), pathOf(a)});
     {
-        QSettings seed(Form1->Settings().fileName(), QSettings::IniFormat);
+        QSettings seed(Form1->settings().fileName(), QSettings::IniFormat);
         seed.setValue("Port", "/dev/gone");
         seed.setValue("SensorPos", "15");
     }
     Form1->show();
-    const QString first = NaturalLess(pathOf(a), pathOf(b)) ? pathOf(a) : pathOf(b);
+    const QString first = naturalLess(pathOf(a), pathOf(b)) ? pathOf(a) : pathOf(b);
     QCOMPARE(Form2->selectedPort(), 0);
     QCOMPARE(Form2->portAt(0), first);
     QCOMPARE(int{SensorPos.load()}, 15);
     QCOMPARE(Form2->position(), 12);  // the spinner follows only a port that was found
-    QVERIFY(Form1->Port().Connected());
+    QVERIFY(Form1->port().Connected());
 }
 
 void TestWorkflow::unreadableSettingsEndTheWorkflow_data()
@@ -174,14 +174,14 @@ void TestWorkflow::unreadableSettingsEndTheWorkflow()
     PseudoTerminal a;
     ProgramWindows windows({pathOf(a)});
     {
-        QSettings seed(Form1->Settings().fileName(), QSettings::IniFormat);
+        QSettings seed(Form1->settings().fileName(), QSettings::IniFormat);
         seed.setValue("Port", QString());
         seed.setValue("SensorPos", sensorPos);
     }
     const auto shown = whenErrorBox();
     Form1->show();
     QCOMPARE(*shown, "Torvidane|" + message);
-    QVERIFY(!Form1->Port().Connected());
+    QVERIFY(!Form1->port().Connected());
     QVERIFY(!a.hasListener());
     QCOMPARE(Form2->selectedPort(), -1);
     QCOMPARE(int{SensorPos.load()}, 12);
@@ -194,7 +194,7 @@ void TestWorkflow::startPortWinsOverTheSavedOne()
     PseudoTerminal b;
     ProgramWindows windows({pathOf(b), pathOf(a)}, pathOf(a));
     {
-        QSettings seed(Form1->Settings().fileName(), QSettings::IniFormat);
+        QSettings seed(Form1->settings().fileName(), QSettings::IniFormat);
         seed.setValue("Port", pathOf(b));
         seed.setValue("SensorPos", "15");
     }
@@ -216,8 +216,8 @@ void TestWorkflow::firstRunClosedWithoutConfigSaves()
     Form1->show();
     QVERIFY(!windows.storeExists());
     QVERIFY(Form1->close());
-    QVERIFY(!Form1->Port().Connected());
-    QFile file(Form1->Settings().fileName());
+    QVERIFY(!Form1->port().Connected());
+    QFile file(Form1->settings().fileName());
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray stored = file.readAll();
     QVERIFY2(stored.contains("SensorPos=12\n"), stored.constData());
@@ -229,7 +229,7 @@ void TestWorkflow::configWithoutChangesReconnectsAndSaves()
     PseudoTerminal a;
     ProgramWindows windows({pathOf(a)});
     Form1->show();
-    QVERIFY(Form1->Port().Connected());
+    QVERIFY(Form1->port().Connected());
     QVERIFY(!windows.storeExists());
 
     auto closedMeanwhile = std::make_shared<bool>(false);
@@ -238,12 +238,12 @@ void TestWorkflow::configWithoutChangesReconnectsAndSaves()
         [=] {
             Form2->Button1->click();
             // Inside the reconnection pause: the old port is closed, the window still responds.
-            QTimer::singleShot(250, [=] { *closedMeanwhile = !Form1->Port().Connected(); });
+            QTimer::singleShot(250, [=] { *closedMeanwhile = !Form1->port().Connected(); });
         });
     Form1->ConfigPort1->trigger();
     QVERIFY(*shown);
     QVERIFY(*closedMeanwhile);
-    QVERIFY(Form1->Port().Connected());
+    QVERIFY(Form1->port().Connected());
     QVERIFY(a.hasListener());
     QCOMPARE(windows.stored("Port"), pathOf(a));
     QCOMPARE(windows.stored("SensorPos"), QStringLiteral("12"));
@@ -255,7 +255,7 @@ void TestWorkflow::configToAVanishedPortShowsThePortError()
     VanishingDevice b;
     ProgramWindows windows({pathOf(a), b.path()});
     Form1->show();
-    QVERIFY(Form1->Port().Connected());
+    QVERIFY(Form1->port().Connected());
 
     Form2->selectPort(Form2->findPort(b.path()));
     b.vanish();
@@ -268,7 +268,7 @@ void TestWorkflow::configToAVanishedPortShowsThePortError()
                   });
     Form1->ConfigPort1->trigger();
     QVERIFY(*configShown);
-    QVERIFY(!Form1->Port().Connected());
+    QVERIFY(!Form1->port().Connected());
     QVERIFY(!a.hasListener());
     QVERIFY(!windows.storeExists());
 }
@@ -280,7 +280,7 @@ void TestWorkflow::noPortAtAllThenConfigTakesOnlyThePosition()
     Form1->show();
     QVERIFY(*noPort);
     QCOMPARE(Form2->portCount(), 0);
-    QVERIFY(!Form1->Port().Connected());
+    QVERIFY(!Form1->port().Connected());
 
     // Closed by its close box after a change: the change counts as after OK.
     const auto configShown = whenModal([] { return Form2; },
@@ -292,7 +292,7 @@ void TestWorkflow::noPortAtAllThenConfigTakesOnlyThePosition()
     Form1->ConfigPort1->trigger();
     QVERIFY(*configShown);
     QCOMPARE(int{SensorPos.load()}, 20);
-    QVERIFY(!Form1->Port().Connected());
+    QVERIFY(!Form1->port().Connected());
     QVERIFY(!windows.storeExists());
     // With no port in the list, closing saves nothing either.
     QVERIFY(Form1->close());
@@ -304,15 +304,15 @@ void TestWorkflow::stuckSettingsLockStillCloses()
     PseudoTerminal a;
     ProgramWindows windows({pathOf(a)});
     Form1->show();
-    QVERIFY(Form1->Port().Connected());
+    QVERIFY(Form1->port().Connected());
     // A folder left where the settings' lock file goes: no lock can ever be taken there.
-    QVERIFY(QDir().mkdir(Form1->Settings().fileName() + ".lock"));
+    QVERIFY(QDir().mkdir(Form1->settings().fileName() + ".lock"));
 
     const auto shown = whenErrorBox();
     QVERIFY(Form1->close());
     QCOMPARE(*shown, QStringLiteral("Torvidane|Failed to set data for 'Port'"));
     QVERIFY(!Form1->isVisible());
-    QVERIFY(!Form1->Port().Connected());
+    QVERIFY(!Form1->port().Connected());
     QVERIFY(!a.hasListener());
     QVERIFY(!windows.storeExists());
 }

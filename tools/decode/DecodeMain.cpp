@@ -211,7 +211,7 @@ int run(const Options& options)
     while (!output.failed()) {
         const std::size_t n = std::fread(block.data(), 1, block.size(), input);
         framer.feed(std::span<const std::uint8_t>(block.data(), n), onFrame);
-        DecodeFrames(target, frames);
+        decodeFrames(target, frames);
         frames.clear();
         if (lines.size() >= OutputBlock) {
             output.write(lines);
@@ -229,9 +229,9 @@ int run(const Options& options)
     // Lines decoded before a read failure are still printed; a table would be incomplete.
     output.write(lines);
     if (options.table && readErrno == 0)
-        output.write(FormatTextTable(TableRows(table)));
+        output.write(formatTextTable(tableRows(table)));
     if (options.statsCsv && readErrno == 0)
-        output.write(FormatStatsCsv(table.readAll(), nullptr));
+        output.write(formatStatsCsv(table.readAll(), nullptr));
     if (options.stats)
         printStats(framer.counters(), framer.held());
     if (const int writeErrno = output.finish(); writeErrno != 0)

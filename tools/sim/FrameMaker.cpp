@@ -1,4 +1,4 @@
-// The decoder's speed and advance rules, inverted by a short search checked with Measure.
+// The decoder's speed and advance rules, inverted by a short search checked with measure.
 #include "FrameMaker.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@ std::int32_t decodedRpm(std::int32_t period)
 
 }  // namespace
 
-void SetPolarity(SensorFrame& frame, Polarity polarity)
+void setPolarity(SensorFrame& frame, Polarity polarity)
 {
     switch (polarity) {
         case Polarity::Positive:
@@ -36,7 +36,7 @@ void SetPolarity(SensorFrame& frame, Polarity polarity)
 
 namespace {
 
-std::optional<MadeFrame> makeFrame(const OperatingPoint& point)
+std::optional<MadeFrame> searchFrame(const OperatingPoint& point)
 {
     if (!(point.rpm >= 100))
         return std::nullopt;
@@ -71,7 +71,7 @@ std::optional<MadeFrame> makeFrame(const OperatingPoint& point)
     // sensor and spark in counts.
     const double delayEstimate = (point.sensorPos - point.advance) * period / 360.0;
     const auto delayCentre = static_cast<std::int32_t>(std::llround(delayEstimate));
-    const std::int32_t wantedAdvance = RoundHalfEven(point.advance);
+    const std::int32_t wantedAdvance = roundHalfEven(point.advance);
 
     std::optional<MadeFrame> best;
     double bestAdvanceMiss = std::numeric_limits<double>::max();
@@ -79,39 +79,39 @@ std::optional<MadeFrame> makeFrame(const OperatingPoint& point)
         if (delay < 0 || delay > CountLimit || delay >= period)
             continue;
         SensorFrame frame;
-        SetPolarity(frame, point.polarity);
+        setPolarity(frame, point.polarity);
         frame.DelayCount = static_cast<std::uint16_t>(delay);
         frame.PeriodCount = static_cast<std::uint16_t>(period);
         frame.VoltLow = point.voltLow;
         frame.VoltHigh = point.voltHigh;
-        const auto measured = Measure(frame, point.sensorPos);
-        if (!measured || measured->Rpm != decodedRpm(period))
+        const auto measured = measure(frame, point.sensorPos);
+        if (!measured || measured->rpm != decodedRpm(period))
             continue;
         // Prefer the delay whose rounded advance is the wanted one, then the nearest exact one.
         const double exact = point.sensorPos - delay / (period / 360.0);
         const double miss =
-            std::abs(exact - point.advance) + (measured->Advance == wantedAdvance ? 0.0 : 1000.0);
+            std::abs(exact - point.advance) + (measured->advance == wantedAdvance ? 0.0 : 1000.0);
         if (miss < bestAdvanceMiss) {
             bestAdvanceMiss = miss;
             best = MadeFrame{frame, *measured, false};
         }
     }
-    if (!best || std::abs(best->measured.Advance - point.advance) > 1.0)
+    if (!best || std::abs(best->measured.advance - point.advance) > 1.0)
         return std::nullopt;
     return best;
 }
 
 }  // namespace
 
-std::optional<MadeFrame> MakeFrame(const OperatingPoint& point)
+std::optional<MadeFrame> makeFrame(const OperatingPoint& point)
 {
     // Counts are what the engine gives: periods 3328 to 3583 (about 12000 to 12900 rpm) carry
     // a 13 in their high byte, and so do other counts and voltages now and then, as from the
     // real box. The framer keeps them.
-    auto made = makeFrame(point);
+    auto made = searchFrame(point);
     if (made) {
         std::array<std::uint8_t, FrameSize> bytes{};
-        EncodeFrame(made->frame, bytes);
+        encodeFrame(made->frame, bytes);
         made->carriesCr = std::find(bytes.begin(), bytes.end() - 1, 13) != bytes.end() - 1;
     }
     return made;

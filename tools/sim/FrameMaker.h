@@ -28,7 +28,7 @@ struct MadeFrame {
 // avoid a byte 13: the counts are what the engine gives (about 12000 to 12900 rpm always
 // carries one). Empty when no frame within the counts' range gives that point (an advance
 // beyond the sensor angle, a speed below about 600 rpm).
-std::optional<MadeFrame> MakeFrame(const OperatingPoint& point);
+std::optional<MadeFrame> makeFrame(const OperatingPoint& point);
 
 // The left and right counts that name a polarity, as the sensor box sends them.
-void SetPolarity(SensorFrame& frame, Polarity polarity);
+void setPolarity(SensorFrame& frame, Polarity polarity);

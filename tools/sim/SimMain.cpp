@@ -88,7 +88,7 @@ public:
         const OperatingPoint point = m_options.profile == Profile::Sweep
                                          ? sweepPoint(m_options, streamSeconds)
                                          : m_options.point;
-        const auto made = MakeFrame(point);
+        const auto made = makeFrame(point);
         if (!made) {
             // The fixed point was checked before the start; the sweep stays inside the range.
             std::fprintf(stderr, "torvidane-sim: no frame gives %g rpm at %g degrees\n", point.rpm,
@@ -120,7 +120,7 @@ public:
             }
         }
         std::array<std::uint8_t, FrameSize> bytes{};
-        EncodeFrame(frame, bytes);
+        encodeFrame(frame, bytes);
         const auto at = chunk.insert(chunk.end(), bytes.begin(), bytes.end());
         if (every(m_options.faultDrop)) {
             ++m_faulty.drop;
@@ -189,7 +189,7 @@ int run(const SimOptions& options)
         return 1;
     }
     if (options.profile == Profile::Fixed) {
-        const auto made = MakeFrame(options.point);
+        const auto made = makeFrame(options.point);
         if (!made) {
             std::fprintf(stderr,
                          "torvidane-sim: no frame gives %g rpm at %g degrees with the "
@@ -296,7 +296,7 @@ int run(const SimOptions& options)
 int main(int argc, char** argv)
 {
     std::string error;
-    const auto options = ParseSimOptions(argc, argv, error);
+    const auto options = parseSimOptions(argc, argv, error);
     if (!options) {
         std::fprintf(stderr, "torvidane-sim: %s\nTry 'torvidane-sim --help'.\n", error.c_str());
         return 2;

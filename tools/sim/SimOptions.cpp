@@ -78,7 +78,7 @@ bool parseNumber(std::string_view text, T& value)
 
 }  // namespace
 
-std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& error)
+std::optional<SimOptions> parseSimOptions(int argc, char** argv, std::string& error)
 {
     SimOptions options;
     bool profileGiven = false;

@@ -32,6 +32,6 @@ struct SimOptions {
 };
 
 // Parses argv; on a mistake, error says what was wrong and the result is empty.
-std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& error);
+std::optional<SimOptions> parseSimOptions(int argc, char** argv, std::string& error);
 
 extern const char* const SimUsage;

@@ -76,12 +76,12 @@ int main(int argc, char** argv)
     }
     const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
 
-    PrepareApplication();
+    prepareApplication();
     TrySetStyle(QString::fromLatin1(StyleName));
-    CreateForms();
+    createForms();
     Form1->setStartPort(device);
     Form1->show();
-    if (!Form1->Port().Connected()) {
+    if (!Form1->port().Connected()) {
         std::fprintf(stderr, "torvidane-soak: cannot open %s\n", qPrintable(device));
         return 1;
     }
@@ -121,7 +121,7 @@ int main(int argc, char** argv)
     application.exec();
 
     const std::uint64_t decoded = framesFiled();
-    DestroyForms();
+    destroyForms();
     sim.waitForFinished(10000);
     const QString said = QString::fromLocal8Bit(sim.readAllStandardError());
     static const QRegularExpression summary(
