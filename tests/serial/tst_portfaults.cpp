@@ -75,7 +75,8 @@ void TestPortFaults::reopenedThousandTimesWhileStreaming()
         }
         QCOMPARE(rig.log.size(), atClose);
     }
-    QCOMPARE(entriesOf("/proc/self/task"), threads);
+    // A joined thread can linger in /proc for a moment after it has ended: waited for.
+    QTRY_COMPARE_WITH_TIMEOUT(entriesOf("/proc/self/task"), threads, 10000);
     QCOMPARE(entriesOf("/proc/self/fd"), descriptors);
     // Every line decoded is the simulator's.
     for (const std::string& line : rig.log.lines())
