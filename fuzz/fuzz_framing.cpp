@@ -33,7 +33,7 @@ Run frameAndDecode(std::span<const std::uint8_t> stream, NextLength&& nextLength
     const std::atomic<std::uint8_t> sensorPos{12};
     std::atomic<std::int32_t> missedTicks{0};
     const DecodeTarget target{table, sensorPos, missedTicks,
-                              [&run](std::string line) { run.lines.push_back(std::move(line)); }};
+                              [&run](std::string_view line) { run.lines.emplace_back(line); }};
     FrameSync sync;
     std::size_t at = 0;
     while (at < stream.size()) {
@@ -55,7 +55,7 @@ Run frameAndDecode(std::span<const std::uint8_t> stream, NextLength&& nextLength
                "bytes unaccounted for");
     for (int bin = 0; bin < TableBins; ++bin)
         if (bin < FirstFiledBin || bin > LastFiledBin)
-            FUZZ_CHECK(!table.isFilled(bin), "bin %d filled", bin);
+            FUZZ_CHECK(!table.readBin(bin).filled(), "bin %d filled", bin);
     run.table = table.snapshot();
     return run;
 }
