@@ -68,7 +68,7 @@ void BM_OpenHourCapture(benchmark::State& state)
         CaptureReplay replay(target);
         replayCaptureFile(path, replay);
         frames = replay.frames();
-        benchmark::DoNotOptimize(table.isFilled(43));
+        benchmark::DoNotOptimize(table.readBin(43).filled());
     }
     state.counters["frames"] = double(frames);
     state.counters["frames/s"] =

@@ -44,11 +44,6 @@ void AdvanceTable::fileBins(std::span<const Filing> filings)
     }
 }
 
-bool AdvanceTable::isFilled(int bin) const
-{
-    return readBin(bin).filled();
-}
-
 BinCells AdvanceTable::readBin(int bin) const
 {
     if (!inTable(bin))

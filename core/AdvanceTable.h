@@ -70,7 +70,6 @@ public:
     // (a recording), where taking the lock per frame would cost more than the filing.
     void fileBins(std::span<const Filing> filings);
 
-    bool isFilled(int bin) const;
     BinCells readBin(int bin) const;
 
     // All bins at once, under one hold of the lock: what a view refresh reads.

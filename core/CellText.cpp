@@ -11,11 +11,6 @@ std::string decimalText(std::int64_t value)
     return std::string(buffer, result.ptr);
 }
 
-std::string advanceText(std::uint16_t cell)
-{
-    return decimalText(static_cast<std::int16_t>(cell));
-}
-
 std::string tenthsText(std::int64_t tenths)
 {
     // Integer arithmetic keeps this exact: a tenth never turns into 0.30000000000000004.

@@ -8,9 +8,6 @@
 // Plain decimal, no grouping, leading "-" when negative.
 std::string decimalText(std::int64_t value);
 
-// The series-1 cell read as a signed 16-bit number.
-std::string advanceText(std::uint16_t cell);
-
 // Tenths of a volt in volts, shortest form with "." whatever the locale: 123 -> "12.3",
 // 120 -> "12", 5 -> "0.5".
 std::string tenthsText(std::int64_t tenths);

@@ -32,7 +32,6 @@ public:
     SettingsStore(const QString& fileName, QSettings::Format format, const QString& group = {});
 
     QString fileName() const { return m_fileName; }
-    QSettings::Format format() const { return m_format; }
     QString group() const { return m_group; }
 
     // Reads "Port" and "SensorPos" as texts and converts the position. A value that is absent

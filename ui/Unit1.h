@@ -42,14 +42,10 @@ constexpr const char* NoConnectionText = "NO CONNECTION";
 constexpr const char* WindowCaption = "Torvidane v1.0";
 constexpr const char* MakerPageUrl = "https://torvidane.example/";
 
-// The grid row of a bin, and the bin of a grid row.
+// The grid row of a bin.
 constexpr int gridRowOfBin(int bin)
 {
     return bin - 9;
-}
-constexpr int binOfGridRow(int row)
-{
-    return row + 9;
 }
 
 class TForm1 : public QMainWindow {
@@ -131,7 +127,6 @@ public:
     // A device named on the command line (--port): FormShow lists it first and opens it,
     // whatever port was saved.
     void setStartPort(const QString& device) { m_startPort = device; }
-    const QString& startPort() const { return m_startPort; }
 
     // A reference file named on the command line (--reference): loaded at first show in place
     // of the one saved.

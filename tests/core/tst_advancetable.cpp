@@ -41,16 +41,16 @@ void TestAdvanceTable::filesOneBinOnly()
 {
     AdvanceTable table;
     table.FileBin(10, 281, -6, 125, 14);
-    QVERIFY(table.isFilled(10));
-    QVERIFY(!table.isFilled(9));
-    QVERIFY(!table.isFilled(11));
+    QVERIFY(table.readBin(10).filled());
+    QVERIFY(!table.readBin(9).filled());
+    QVERIFY(!table.readBin(11).filled());
     const BinCells cells = table.readBin(10);
     QCOMPARE(cells.delay, std::uint16_t{281});
     QCOMPARE(cells.advance, std::int16_t{-6});
     QCOMPARE(cells.voltLow, std::uint16_t{125});
     QCOMPARE(cells.voltHigh, std::uint16_t{14});
     table.FileBin(250, 1, 1, 1, 1);
-    QVERIFY(table.isFilled(250));
+    QVERIFY(table.readBin(250).filled());
     QCOMPARE(table.snapshot()[250].delay, std::uint16_t{1});
 }
 

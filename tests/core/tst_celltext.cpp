@@ -55,8 +55,13 @@ void TestCellText::decimal_data()
 void TestCellText::decimal()
 {
     QFETCH(int, cell);
-    QTEST(QString::fromStdString(decimalText(cell)), "delay");
-    QTEST(QString::fromStdString(advanceText(static_cast<std::uint16_t>(cell))), "advance");
+    // The cell as the table holds it: the low 16 bits of what was filed, as a delay and as an
+    // advance.
+    AdvanceTable table;
+    table.FileBin(43, cell, cell, 0, 0);
+    const BinTexts texts = cellTexts(table.readBin(43));
+    QTEST(QString::fromStdString(texts.delay), "delay");
+    QTEST(QString::fromStdString(texts.advance), "advance");
 }
 
 void TestCellText::binTexts()

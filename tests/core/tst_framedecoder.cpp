@@ -143,7 +143,7 @@ void TestFrameDecoder::rejects()
     QCOMPARE(missed.load(), 3);
     QCOMPARE(handed, 0);
     for (int bin = 0; bin < TableBins; ++bin)
-        QVERIFY(!table.isFilled(bin));
+        QVERIFY(!table.readBin(bin).filled());
 }
 
 void TestFrameDecoder::delayRounding_data()
@@ -195,7 +195,7 @@ void TestFrameDecoder::filesOnlyBinsTenToTwoFifty()
     QCOMPARE(missed.load(), 0);
     int filledBins = 0;
     for (int b = 0; b < TableBins; ++b)
-        filledBins += table.isFilled(b);
+        filledBins += table.readBin(b).filled();
     QCOMPARE(filledBins, filed ? 1 : 0);
     if (filed) {
         const BinCells cells = table.readBin(bin);

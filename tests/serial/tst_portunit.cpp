@@ -163,7 +163,7 @@ void TestPortUnit::streamIsDecodedFrameByFrame()
     // All frames are 4300 rpm; the last one is what bin 43 holds.
     const auto last = measure(parseFrame(frames.back()), 12);
     QCOMPARE(rig.table.readBin(43).delay, std::uint16_t(last->delayUs));
-    QVERIFY(!rig.table.isFilled(42));
+    QVERIFY(!rig.table.readBin(42).filled());
 }
 
 void TestPortUnit::damagedStreams_data()

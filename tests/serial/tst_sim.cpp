@@ -252,8 +252,8 @@ void TestSim::sweepStaysPlausible()
             QVERIFY((p + 1)->advance >= p->advance);
     }
     QVERIFY(top->advance > points.front().advance);
-    QVERIFY(run.rig.table.isFilled(10));
-    QVERIFY(run.rig.table.isFilled(200));
+    QVERIFY(run.rig.table.readBin(10).filled());
+    QVERIFY(run.rig.table.readBin(200).filled());
 }
 
 void TestSim::replaysCapture()

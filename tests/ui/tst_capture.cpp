@@ -157,7 +157,7 @@ void TestCapture::tableEqualsTheDecodeToolAtTwoPositions()
     QCOMPARE(windowTable(), at12);
     // The grid shows it at once, without waiting for a tick.
     const int bin = 43;
-    QVERIFY(Table.isFilled(bin));
+    QVERIFY(Table.readBin(bin).filled());
     QCOMPARE(m_window->cellText(1, gridRowOfBin(bin)),
              QString::fromStdString(cellTexts(Table.readBin(bin)).delay));
 

@@ -101,7 +101,7 @@ QList<ExportRecord> gridRecords()
 {
     QList<ExportRecord> records;
     for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
-        if (!Table.isFilled(bin))
+        if (!Table.readBin(bin).filled())
             continue;
         const int row = gridRowOfBin(bin);
         records << ExportRecord{Form1->cellText(0, row), Form1->cellText(2, row),

@@ -222,7 +222,7 @@ void TestLiveView::closingWhileTheSimulatorStreams()
     QTest::qWait(300);
     QCOMPARE(MissedTicks.load(), 50 + 0);
     for (int bin = FirstFiledBin; bin <= LastFiledBin; ++bin)
-        QVERIFY(!Table.isFilled(bin));
+        QVERIFY(!Table.readBin(bin).filled());
     QCOMPARE(m_window->Panel1->text(), shown);
 
     sim.terminate();

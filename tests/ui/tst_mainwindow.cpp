@@ -393,8 +393,8 @@ void TestMainWindow::newBlanksGridAndPlotAtOnce()
             QVERIFY(m_window->cellText(col, row).isEmpty());
     }
     QVERIFY(allWhite(m_window->ImageGrafika->picture()));
-    QVERIFY(!Table.isFilled(40));
-    QVERIFY(!Table.isFilled(120));
+    QVERIFY(!Table.readBin(40).filled());
+    QVERIFY(!Table.readBin(120).filled());
     QCOMPARE(m_window->Panel1->text(), QStringLiteral("RPM = 12000, 90uS, 30deg, L13.1v, H15v"));
     QCOMPARE(MissedTicks.load(), ticks);
     // The blank picture the layer is reset from is never drawn on.

@@ -218,7 +218,7 @@ void TestReconnect::newAndClosingWhileSearching()
     QTRY_VERIFY_WITH_TIMEOUT(m_window->port().searching(), 10000);
     Table.FileBin(60, 300, 7, 125, 14);
     m_window->New1->trigger();
-    QVERIFY(!Table.isFilled(60));
+    QVERIFY(!Table.readBin(60).filled());
     QVERIFY(m_window->port().searching());
 
     QVERIFY(m_window->close());

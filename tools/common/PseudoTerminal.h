@@ -47,9 +47,6 @@ public:
 
     // Closes the master side: for the program that has the slave open, the device is gone.
     void closeMaster();
-    bool masterOpen() const { return m_master >= 0; }
-
-    int masterFd() const { return m_master; }
 
 private:
     int m_master = -1;
