@@ -191,6 +191,9 @@ void TestWindowFaults::junkOnTheLineKeepsTheWindowTicking()
     QCOMPARE(window->cellText(1, gridRowOfBin(43)), QString::number(delayMicroseconds(250)));
 }
 
+// A value holding a NUL and bytes that are not text; sized by the array, not by strlen.
+constexpr char BinarySettings[] = "[General]\nPort=@ByteArray(\x01\xff\x00\x13)\nSensorPos=12\n";
+
 void TestWindowFaults::badSettingsNeverStopTheWindow_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -214,9 +217,9 @@ void TestWindowFaults::badSettingsNeverStopTheWindow_data()
         << QStringList{QString::fromUtf8("Torvidane|'\xef\xbc\x91\xef\xbc\x92' is not a valid "
                                          "integer value")}
         << false << QStringList();
-    QTest::newRow("binary bytes")
-        << QByteArray("[General]\nPort=@ByteArray(\x01\xff\x00\x13)\nSensorPos=12\n", 47) << false
-        << QStringList{"Torvidane|Invalid data type for 'Port'"} << false << QStringList();
+    QTest::newRow("binary bytes") << QByteArray(BinarySettings, sizeof BinarySettings - 1) << false
+                                  << QStringList{"Torvidane|Invalid data type for 'Port'"} << false
+                                  << QStringList();
     // A store that cannot be opened reads as none and is not written; nothing to report.
     QTest::newRow("unreadable: a folder by its name")
         << QByteArray() << true << QStringList() << true << QStringList();
