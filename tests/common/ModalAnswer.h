@@ -10,8 +10,11 @@
 #include <memory>
 
 // Once `dialog` is the active modal window, runs `act`, which must close it. Polls without
-// blocking; the flag tells afterwards whether the dialog came up.
-inline std::shared_ptr<bool> whenModal(std::function<QWidget*()> dialog, std::function<void()> act)
+// blocking, so the code that opens the dialog may go on running in the meantime; the flag tells
+// afterwards whether the dialog came up. After withinMs the poll ends whether or not it came,
+// so a dialog that never comes does not leave it running into the next test.
+inline std::shared_ptr<bool> whenModal(std::function<QWidget*()> dialog, std::function<void()> act,
+                                       int withinMs = 10000)
 {
     auto seen = std::make_shared<bool>(false);
     auto* poll = new QTimer(qApp);
@@ -26,20 +29,27 @@ inline std::shared_ptr<bool> whenModal(std::function<QWidget*()> dialog, std::fu
         act();
     });
     poll->start();
-    // A dialog that never comes must not leave the poll running into the next test.
-    QTimer::singleShot(10000, poll, &QObject::deleteLater);
+    QTimer::singleShot(withinMs, poll, &QObject::deleteLater);
     return seen;
+}
+
+// Hands the next message box to check once it is up, then closes it.
+inline void onModalBox(std::function<void(QMessageBox*)> check)
+{
+    auto box = [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); };
+    whenModal([=]() -> QWidget* { return box(); },
+              [=] {
+                  QMessageBox* shown = box();
+                  check(shown);
+                  shown->done(0);
+              });
 }
 
 // Closes the next error box, keeping "caption|text"; empty while none came.
 inline std::shared_ptr<QString> whenErrorBox()
 {
     auto text = std::make_shared<QString>();
-    auto box = [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); };
-    whenModal([=]() -> QWidget* { return box(); },
-              [=] {
-                  *text = box()->windowTitle() + QLatin1Char('|') + box()->text();
-                  box()->done(0);
-              });
+    onModalBox(
+        [=](QMessageBox* box) { *text = box->windowTitle() + QLatin1Char('|') + box->text(); });
     return text;
 }

@@ -2,6 +2,7 @@
 // simulator streams, and junk on the line (a long burst without a CR, a run of CRs, garbage
 // between frames) after which the good frames decode again.
 #include "PortUnit.h"
+#include "PtyPath.h"
 #include "SerialFixture.h"
 
 #include <QDeadlineTimer>
@@ -12,11 +13,6 @@
 #include <random>
 
 namespace {
-
-QString pathOf(const PseudoTerminal& pty)
-{
-    return QString::fromStdString(pty.slavePath());
-}
 
 // Entries of a /proc/self folder: the process's threads or its open descriptors.
 qsizetype entriesOf(const char* folder)

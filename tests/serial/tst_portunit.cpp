@@ -1,6 +1,7 @@
 // The serial port and its reader on real pseudo-terminals: line settings, framing, closing,
 // busy ports and a device that disappears.
 #include "PortUnit.h"
+#include "PtyPath.h"
 #include "SerialFixture.h"
 
 #include <QCoreApplication>
@@ -15,11 +16,6 @@
 #include <thread>
 
 namespace {
-
-QString pathOf(const PseudoTerminal& pty)
-{
-    return QString::fromStdString(pty.slavePath());
-}
 
 QStringList toList(const std::vector<std::string>& lines)
 {

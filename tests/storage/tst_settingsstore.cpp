@@ -1,4 +1,5 @@
 // The settings store and LoadSettings/SaveSettings, on isolated stores in temporary folders.
+#include "ExportFiles.h"
 #include "PortChoice.h"
 #include "SettingsStore.h"
 #include "UserError.h"
@@ -51,14 +52,6 @@ FakePorts Ports(const QStringList& names, int selected)
     ports.names = names;
     ports.selected = selected;
     return ports;
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
 }
 
 }  // namespace

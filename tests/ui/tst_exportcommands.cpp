@@ -1,6 +1,7 @@
 // File > Save As... and File > Export ... as the menu runs them, the save dialog answered by the
 // test: the files written, the names forced onto them, what the dialogs remember, and failures.
 #include "ExportFiles.h"
+#include "MenuCommand.h"
 #include "ProcessState.h"
 #include "ProgramWindows.h"
 #include "SaveDialog.h"
@@ -108,29 +109,6 @@ QList<ExportRecord> gridRecords()
                                 Form1->cellText(1, row)};
     }
     return records;
-}
-
-// Triggers a menu command. An error box that comes up meanwhile is handed to whenUp, then
-// closed; its caption and text come back as "caption|text", empty when no box came up.
-QString runCommand(QAction* command, const std::function<void()>& whenUp = {})
-{
-    QString shown;
-    // Fires only inside a modal loop the command runs; without one it is gone before it fires.
-    QTimer watch;
-    watch.setSingleShot(true);
-    watch.setInterval(0);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        QMessageBox* box = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr, 5000);
-        if (whenUp)
-            whenUp();
-        shown = box->windowTitle() + u'|' + box->text();
-        box->done(0);
-    });
-    watch.start();
-    command->trigger();
-    return shown;
 }
 
 // Makes every save dialog answer with path, as a user typing it and confirming would.
@@ -245,7 +223,7 @@ void TestExportCommands::emptyTableAfterNew()
 
     const QString target = path("run" + extensionOf(xml));
     answerWith(target);
-    QCOMPARE(runCommand(commandOf(xml)), QString());
+    QCOMPARE(triggerCommand(commandOf(xml)), QString());
 
     const QByteArray bytes = fileBytes(target);
     if (xml) {
@@ -272,7 +250,7 @@ void TestExportCommands::fullTableKeepsToShownBins()
         fileBinOf(bin);
     const QString target = path("run" + extensionOf(xml));
     answerWith(target);
-    QCOMPARE(runCommand(commandOf(xml)), QString());
+    QCOMPARE(triggerCommand(commandOf(xml)), QString());
     const QByteArray bytes = fileBytes(target);
 
     if (xml) {
@@ -317,7 +295,7 @@ void TestExportCommands::ascendingWhateverFilingOrder()
         fileBinOf(bin);
     const QString target = path("run" + extensionOf(xml));
     answerWith(target);
-    QCOMPARE(runCommand(commandOf(xml)), QString());
+    QCOMPARE(triggerCommand(commandOf(xml)), QString());
 
     QList<int> ascending = filed;
     std::sort(ascending.begin(), ascending.end());
@@ -359,7 +337,7 @@ void TestExportCommands::gridBroughtUpToDateFirst()
 
     const QString target = path("run" + extensionOf(xml));
     answerWith(target);
-    QCOMPARE(runCommand(commandOf(xml)), QString());
+    QCOMPARE(triggerCommand(commandOf(xml)), QString());
     const QByteArray bytes = fileBytes(target);
     if (xml) {
         const ParsedXml parsed = parseXmlExport(bytes);
@@ -390,7 +368,7 @@ void TestExportCommands::voltageColumn()
     QFETCH(QString, line);
     Table.FileBin(43, 281, 5, voltLow, 14);
     answerWith(path("run.txt"));
-    QCOMPARE(runCommand(Form1->SaveAs1), QString());
+    QCOMPARE(triggerCommand(Form1->SaveAs1), QString());
     QCOMPARE(fileBytes(path("run.txt")),
              "RPM,Delay,Deg,Volt L,Volt H\r\n" + line.toLatin1() + "\r\n");
 }
@@ -400,7 +378,7 @@ void TestExportCommands::xmlParsesBackToGridTexts()
     for (int bin : {10, 43, 77, 120, 199, 200})
         Table.FileBin(bin, 150 + bin, bin % 2 ? -bin / 10 : bin / 10, 123, 14);
     answerWith(path("run.vantorell"));
-    QCOMPARE(runCommand(Form1->Export1), QString());
+    QCOMPARE(triggerCommand(Form1->Export1), QString());
 
     const QByteArray bytes = fileBytes(path("run.vantorell"));
     const ParsedXml parsed = parseXmlExport(bytes);
@@ -465,7 +443,7 @@ void TestExportCommands::extensionForced()
 
     answerWith(path(typed));
     // No question before replacing: a box would come back here.
-    QCOMPARE(runCommand(commandOf(xml)), QString());
+    QCOMPARE(triggerCommand(commandOf(xml)), QString());
 
     const QByteArray bytes = fileBytes(path(written));
     if (xml)
@@ -516,7 +494,7 @@ void TestExportCommands::dialogOffersNameChosenLast()
         return answer;
     });
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(runCommand(commandOf(xml)), QString());
+        QCOMPARE(triggerCommand(commandOf(xml)), QString());
 
     // The name as typed comes back, not the one the file got; a Cancel keeps it.
     QCOMPARE(offered, (QStringList{QString(), first, second, second}));
@@ -547,8 +525,8 @@ void TestExportCommands::cancelWritesNothing()
     Table.FileBin(43, 281, 5, 123, 14);
     const QString target = path("run" + extensionOf(xml));
     answerWith(target);
-    QCOMPARE(runCommand(Form1->SaveAs1), QString());
-    QCOMPARE(runCommand(Form1->Export1), QString());
+    QCOMPARE(triggerCommand(Form1->SaveAs1), QString());
+    QCOMPARE(triggerCommand(Form1->Export1), QString());
     const QString memo = Form1->Memo1->toPlainText();
     QVERIFY(memo.contains(QStringLiteral("4300;281;5;12.3;14")));
     const QByteArray saved = fileBytes(target);
@@ -560,7 +538,7 @@ void TestExportCommands::cancelWritesNothing()
         answerWith(QString());
     else
         SaveDialog::setAnswer([](const SaveDialog&) { return std::optional<QString>(); });
-    QCOMPARE(runCommand(commandOf(xml)), QString());
+    QCOMPARE(triggerCommand(commandOf(xml)), QString());
 
     QCOMPARE(fileBytes(target), saved);
     QCOMPARE(Entries(m_dir->path()), before);
@@ -572,16 +550,16 @@ void TestExportCommands::memoDesignTextNeverWritten()
 {
     QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("Memo1"));
     SaveDialog::setAnswer([](const SaveDialog&) { return std::optional<QString>(); });
-    QCOMPARE(runCommand(Form1->SaveAs1), QString());
+    QCOMPARE(triggerCommand(Form1->SaveAs1), QString());
     QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("Memo1"));
 
     // The first save of the run, of an empty table and then of one bin.
     answerWith(path("empty.txt"));
-    QCOMPARE(runCommand(Form1->SaveAs1), QString());
+    QCOMPARE(triggerCommand(Form1->SaveAs1), QString());
     QCOMPARE(fileBytes(path("empty.txt")), QByteArray("RPM,Delay,Deg,Volt L,Volt H\r\n"));
     Table.FileBin(43, 281, 5, 123, 14);
     answerWith(path("one.txt"));
-    QCOMPARE(runCommand(Form1->SaveAs1), QString());
+    QCOMPARE(triggerCommand(Form1->SaveAs1), QString());
     const QByteArray bytes = fileBytes(path("one.txt"));
     QCOMPARE(bytes, QByteArray("RPM,Delay,Deg,Volt L,Volt H\r\n4300;281;5;12.3;14\r\n"));
     // The memo holds the lines the file got, and nothing more.
@@ -624,7 +602,7 @@ void TestExportCommands::unwritableTargetShowsError()
         fileBinOf(bin);
 
     answerWith(path(typed));
-    const QString shown = runCommand(commandOf(xml));
+    const QString shown = triggerCommand(commandOf(xml));
 
     const QString prefix = QStringLiteral("Torvidane|Cannot create file \"%1\". ")
                                .arg(QDir::toNativeSeparators(path(forced)));
@@ -637,7 +615,7 @@ void TestExportCommands::unwritableTargetShowsError()
     QCOMPARE(Entries(m_dir->path()), before);
     // The program goes on: the same command to a good name works.
     answerWith(path("good"));
-    QCOMPARE(runCommand(commandOf(xml)), QString());
+    QCOMPARE(triggerCommand(commandOf(xml)), QString());
     QVERIFY(fileBytes(path("good" + extensionOf(xml))).contains("20000"));
 }
 
@@ -663,7 +641,7 @@ void TestExportCommands::readOnlyFolderKeepsTarget()
     fileBinOf(43);
 
     answerWith(target);
-    const QString shown = runCommand(commandOf(xml));
+    const QString shown = triggerCommand(commandOf(xml));
     const QStringList left = Entries(folder);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -697,7 +675,7 @@ void TestExportCommands::failedWriteKeepsTarget()
     FileSizeLimit limit(512);
     QVERIFY2(limit.isLowered(), "the file size limit cannot be lowered");
     answerWith(target);
-    const QString shown = runCommand(commandOf(xml), [&] { limit.lift(); });
+    const QString shown = triggerCommand(commandOf(xml), [&] { limit.lift(); });
     limit.lift();
 
     const QString prefix =

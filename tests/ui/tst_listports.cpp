@@ -2,6 +2,7 @@
 // (--no-scan keeps the machine's own ports out): one that opens, one that another Torvidane
 // holds, one that is gone.
 #include "PseudoTerminal.h"
+#include "PtyPath.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -40,11 +41,6 @@ Run listPorts(const QStringList& devices)
         QString::fromLocal8Bit(program.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     result.err = QString::fromLocal8Bit(program.readAllStandardError());
     return result;
-}
-
-QString pathOf(const PseudoTerminal& pty)
-{
-    return QString::fromStdString(pty.slavePath());
 }
 
 QString busyLine(const QString& path)

@@ -1,5 +1,6 @@
 // The main window as it starts and as its menu commands, ticks and error reports change it.
 #include "ChartPictures.h"
+#include "ModalAnswer.h"
 #include "PictureBox.h"
 #include "ProcessState.h"
 #include "Startup.h"
@@ -56,18 +57,6 @@ bool anyPureRed(const QImage& image)
         }
     }
     return false;
-}
-
-// Runs check on the modal box once it is up, then closes it; fails when none comes.
-void onModalBox(std::function<void(QMessageBox*)> check)
-{
-    QTimer::singleShot(0, [check = std::move(check)] {
-        QMessageBox* box = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr, 5000);
-        check(box);
-        box->done(0);
-    });
 }
 
 // Stands in for the desktop's browser.

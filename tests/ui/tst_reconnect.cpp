@@ -9,6 +9,7 @@
 #include "ProcessState.h"
 #include "ProgramWindows.h"
 #include "PseudoTerminal.h"
+#include "PtyPath.h"
 
 #include <QAction>
 #include <QFile>
@@ -41,11 +42,6 @@ double processCpuSeconds()
     timespec used{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
     return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
-}
-
-QString pathOf(const PseudoTerminal& pty)
-{
-    return QString::fromStdString(pty.slavePath());
 }
 
 }  // namespace

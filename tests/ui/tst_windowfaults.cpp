@@ -3,9 +3,11 @@
 #include "AdvanceTable.h"
 #include "FrameBytes.h"
 #include "FrameDecoder.h"
+#include "ModalAnswer.h"
 #include "ProcessState.h"
 #include "ProgramWindows.h"
 #include "PseudoTerminal.h"
+#include "PtyPath.h"
 #include "VanishingDevice.h"
 
 #include <unistd.h>
@@ -20,11 +22,6 @@
 #include <vector>
 
 namespace {
-
-QString pathOf(const PseudoTerminal& pty)
-{
-    return QString::fromStdString(pty.slavePath());
-}
 
 std::array<std::uint8_t, FrameSize> frameWithDelay(std::uint16_t delay)
 {
@@ -52,23 +49,6 @@ struct TickLog {
         });
     }
 };
-
-// Once `dialog()` is the active modal window, runs `act`, which must close it.
-void whenModal(std::function<QWidget*()> dialog, std::function<void()> act)
-{
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [=] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || modal != dialog())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        act();
-    });
-    poll->start();
-    QTimer::singleShot(20000, poll, &QObject::deleteLater);
-}
 
 // While it lives, answers every error box that comes up, keeping "caption|text" of each.
 class ErrorBoxes {
@@ -149,7 +129,7 @@ void TestWindowFaults::vanishedDeviceShowsNoConnectionAndConfigReconnects()
 
     // Back again: Config reconnects to it, and its frames show.
     device.comeBack();
-    whenModal([] { return Form2; }, [] { Form2->Button1->click(); });
+    whenModal([] { return Form2; }, [] { Form2->Button1->click(); }, 20000);
     window->ConfigPort1->trigger();
     QVERIFY(window->port().Connected());
     QTRY_VERIFY_WITH_TIMEOUT(device.pty().hasListener(), 10000);

@@ -1,9 +1,11 @@
 // Which port the program opens at first show and after Config, what it saves, and when the
 // no-port and port-error messages appear; real pseudo-terminals stand in for the ports.
+#include "ModalAnswer.h"
 #include "PortDiscovery.h"
 #include "ProcessState.h"
 #include "ProgramWindows.h"
 #include "PseudoTerminal.h"
+#include "PtyPath.h"
 #include "VanishingDevice.h"
 
 #include <QApplication>
@@ -19,47 +21,6 @@
 #include <memory>
 
 namespace {
-
-QString pathOf(const PseudoTerminal& pty)
-{
-    return QString::fromStdString(pty.slavePath());
-}
-
-// Once `dialog` is the active modal window, runs `act`, which must close it. Polls without
-// blocking, so the code that opens the dialog may go on running in the meantime. The flag
-// tells afterwards whether the dialog came up.
-std::shared_ptr<bool> whenModal(std::function<QWidget*()> dialog, std::function<void()> act)
-{
-    auto seen = std::make_shared<bool>(false);
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [=] {
-        if (QApplication::activeModalWidget() == nullptr ||
-            QApplication::activeModalWidget() != dialog())
-            return;
-        poll->deleteLater();
-        poll->stop();
-        *seen = true;
-        act();
-    });
-    poll->start();
-    // A dialog that never comes must not leave the poll running into the next test.
-    QTimer::singleShot(10000, poll, &QObject::deleteLater);
-    return seen;
-}
-
-// Answers the error box, keeping its caption and text.
-std::shared_ptr<QString> whenErrorBox()
-{
-    auto text = std::make_shared<QString>();
-    auto box = [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); };
-    whenModal([=]() -> QWidget* { return box(); },
-              [=] {
-                  *text = box()->windowTitle() + QLatin1Char('|') + box()->text();
-                  box()->done(0);
-              });
-    return text;
-}
 
 }  // namespace
 
