@@ -59,6 +59,7 @@ bool PortUnit::OpenPort(const QString& name)
         return false;
     m_reader = std::move(reader);
     m_connected = true;
+    m_name = name;
     if (m_watcher)
         m_watcher->watch(name);
     return true;
@@ -71,6 +72,7 @@ void PortUnit::ClosePort()
     if (!m_connected)
         return;
     m_connected = false;
+    m_name.clear();
     m_reader->stop();
     m_reader.reset();
 }

@@ -36,6 +36,8 @@ public:
 
     // True from a successful OpenPort until ClosePort begins.
     bool Connected() const { return m_connected; }
+    // The name the open port was opened by; empty while not Connected.
+    const QString& portName() const { return m_name; }
 
     // The line settings the open port reports after they were applied (modem lines as the
     // port reads them back); default values when no port is open.
@@ -75,6 +77,7 @@ private:
     std::unique_ptr<PortReader> m_reader;
     // Written and read on the UI thread only.
     bool m_connected = false;
+    QString m_name;
 };
 
 // Opens the named port exactly as OpenPort would and closes it again at once: whether the

@@ -347,13 +347,16 @@ void TForm1::listPorts()
 {
     const QString chosen =
         Form2->selectedPort() >= 0 ? Form2->portAt(Form2->selectedPort()) : QString();
-    // Ports that must be listed without probing: the one named on the command line (if it
-    // cannot be opened, the port error says so) and the one open now, which this program holds.
+    // Ports listed without probing: the one named on the command line (if it cannot be opened,
+    // the port error says so) and the one open now, which this program holds itself.
+    const QString open = port().Connected() ? port().portName() : QString();
+    const bool keepOpen =
+        !open.isEmpty() && (m_startPort.isEmpty() || devicePath(open) != devicePath(m_startPort));
     QStringList kept;
     if (!m_startPort.isEmpty())
         kept << m_startPort;
-    if (port().Connected() && !chosen.isEmpty() && !kept.contains(chosen))
-        kept << chosen;
+    if (keepOpen)
+        kept << open;
     QStringList candidates = m_portCandidates ? m_portCandidates() : QStringList();
     candidates.removeIf([&](const QString& name) {
         for (const QString& keep : kept) {
@@ -363,8 +366,8 @@ void TForm1::listPorts()
         return false;
     });
     QStringList ports = probePorts(candidates);
-    if (port().Connected() && !chosen.isEmpty() && chosen != m_startPort) {
-        ports << chosen;
+    if (keepOpen) {
+        ports << open;
         std::sort(ports.begin(), ports.end(), naturalLess);
     }
     if (!m_startPort.isEmpty())

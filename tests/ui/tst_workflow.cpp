@@ -218,12 +218,13 @@ void TestWorkflow::configToAVanishedPortShowsThePortError()
     Form1->show();
     QVERIFY(Form1->port().Connected());
 
-    Form2->selectPort(Form2->findPort(b.path()));
-    b.vanish();
-    QVERIFY(!QFile::exists(b.path()));
+    // Config lists the ports again as it opens, so the port is chosen in the dialog and
+    // vanishes before OK.
     const auto configShown =
         whenModal([] { return Form2; },
-                  [] {
+                  [&b] {
+                      Form2->selectPort(Form2->findPort(b.path()));
+                      b.vanish();
                       Form2->Button1->click();
                       whenModal([] { return Form4; }, [] { Form4->Button1->click(); });
                   });
