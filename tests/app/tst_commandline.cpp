@@ -1,5 +1,6 @@
 // The program's command line, run as the user runs it: --help and --version answer without a
 // display, a wrong option is refused, and --port opens the named device.
+#include "ProgramRun.h"
 #include "PseudoTerminal.h"
 
 #include <QFile>
@@ -13,32 +14,9 @@
 
 namespace {
 
-QProcessEnvironment withoutDisplay()
+ProgramRun run(const QStringList& arguments)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(name));
-    return environment;
-}
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run run(const QStringList& arguments)
-{
-    QProcess program;
-    program.setProcessEnvironment(withoutDisplay());
-    program.start(QStringLiteral(PROGRAM_PATH), arguments);
-    Run result;
-    if (!program.waitForFinished(20000))
-        return result;
-    result.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-    result.out = QString::fromLocal8Bit(program.readAllStandardOutput());
-    result.err = QString::fromLocal8Bit(program.readAllStandardError());
-    return result;
+    return runProgram(QStringLiteral(PROGRAM_PATH), arguments);
 }
 
 }  // namespace
@@ -56,14 +34,14 @@ private Q_SLOTS:
 
 void TestCommandLine::version()
 {
-    const Run result = run({QStringLiteral("--version")});
+    const ProgramRun result = run({QStringLiteral("--version")});
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.out.trimmed(), QStringLiteral("Torvidane 1.0"));
 }
 
 void TestCommandLine::help()
 {
-    const Run result = run({QStringLiteral("--help")});
+    const ProgramRun result = run({QStringLiteral("--help")});
     QCOMPARE(result.exitCode, 0);
     QVERIFY(result.out.contains(QLatin1String("--port <device>")));
     QVERIFY(result.out.contains(QLatin1String("--open-capture <file>")));
@@ -73,7 +51,7 @@ void TestCommandLine::help()
 
 void TestCommandLine::unknownOptionIsRefused()
 {
-    const Run result = run({QStringLiteral("--baud"), QStringLiteral("9600")});
+    const ProgramRun result = run({QStringLiteral("--baud"), QStringLiteral("9600")});
     QVERIFY(result.exitCode > 0);
     QVERIFY(result.err.contains(QLatin1String("baud")));
 }

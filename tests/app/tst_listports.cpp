@@ -1,6 +1,7 @@
 // torvidane --list-ports run as the user runs it, with no display, on pseudo-terminals only
 // (--no-scan keeps the machine's own ports out): one that opens, one that another Torvidane
 // holds, one that is gone.
+#include "ProgramRun.h"
 #include "PseudoTerminal.h"
 #include "PtyPath.h"
 
@@ -10,14 +11,6 @@
 #include <QTest>
 
 namespace {
-
-QProcessEnvironment withoutDisplay()
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(name));
-    return environment;
-}
 
 struct Run {
     int exitCode = -1;
@@ -30,17 +23,8 @@ Run listPorts(const QStringList& devices)
     QStringList arguments{QStringLiteral("--list-ports"), QStringLiteral("--no-scan")};
     for (const QString& device : devices)
         arguments << QStringLiteral("--port") << device;
-    QProcess program;
-    program.setProcessEnvironment(withoutDisplay());
-    program.start(QStringLiteral(PROGRAM_PATH), arguments);
-    Run result;
-    if (!program.waitForFinished(20000))
-        return result;
-    result.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-    result.lines =
-        QString::fromLocal8Bit(program.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    result.err = QString::fromLocal8Bit(program.readAllStandardError());
-    return result;
+    const ProgramRun run = runProgram(QStringLiteral(PROGRAM_PATH), arguments);
+    return {run.exitCode, run.out.split(u'\n', Qt::SkipEmptyParts), run.err};
 }
 
 QString busyLine(const QString& path)

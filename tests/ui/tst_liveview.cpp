@@ -2,6 +2,7 @@
 // line at once and the grid on the next tick; the watchdog; closing while a sensor streams.
 #include "FrameBytes.h"
 #include "FrameDecoder.h"
+#include "FrameText.h"
 #include "ProcessState.h"
 #include "ProgramWindows.h"
 #include "PseudoTerminal.h"
@@ -31,11 +32,6 @@ const QString Typical = QStringLiteral("RPM = 4300, 281uS, 5deg, L12.5v, H14v");
 std::array<std::uint8_t, FrameSize> typicalFrame()
 {
     return frameBytes(500, 500, 200, 10000);
-}
-
-QString statusOf(const std::array<std::uint8_t, FrameSize>& frame)
-{
-    return QString::fromStdString(StatusLine(*measure(parseFrame(frame), DefaultSensorPos)));
 }
 
 // Counts the queued calls that reach an object.

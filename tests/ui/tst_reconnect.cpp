@@ -4,6 +4,7 @@
 // to it; Config ends the search; Config lists the ports again each time it opens.
 #include "FrameBytes.h"
 #include "FrameDecoder.h"
+#include "FrameText.h"
 #include "ModalAnswer.h"
 #include "PortWatcher.h"
 #include "ProcessState.h"
@@ -26,16 +27,6 @@
 namespace {
 
 using Frame = std::array<std::uint8_t, FrameSize>;
-
-Frame frameWithDelay(int delay)
-{
-    return frameBytes(500, 500, static_cast<std::uint16_t>(delay), 10000);
-}
-
-QString statusOf(const Frame& frame)
-{
-    return QString::fromStdString(StatusLine(*measure(parseFrame(frame), DefaultSensorPos)));
-}
 
 double processCpuSeconds()
 {

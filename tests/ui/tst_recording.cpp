@@ -5,6 +5,7 @@
 #include "ExportFiles.h"
 #include "FrameBytes.h"
 #include "FrameDecoder.h"
+#include "FrameText.h"
 #include "ModalAnswer.h"
 #include "ProcessState.h"
 #include "ProgramWindows.h"
@@ -23,16 +24,6 @@
 namespace {
 
 using Frame = std::array<std::uint8_t, FrameSize>;
-
-Frame frameWithDelay(int delay)
-{
-    return frameBytes(500, 500, static_cast<std::uint16_t>(delay), 10000);
-}
-
-QString statusOf(const Frame& frame)
-{
-    return QString::fromStdString(StatusLine(*measure(parseFrame(frame), DefaultSensorPos)));
-}
 
 QByteArray bytesOf(const std::vector<Frame>& frames)
 {

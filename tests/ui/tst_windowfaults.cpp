@@ -3,6 +3,7 @@
 #include "AdvanceTable.h"
 #include "FrameBytes.h"
 #include "FrameDecoder.h"
+#include "FrameText.h"
 #include "ModalAnswer.h"
 #include "ProcessState.h"
 #include "ProgramWindows.h"
@@ -22,16 +23,6 @@
 #include <vector>
 
 namespace {
-
-std::array<std::uint8_t, FrameSize> frameWithDelay(std::uint16_t delay)
-{
-    return frameBytes(500, 500, delay, 10000);
-}
-
-QString statusOf(const std::array<std::uint8_t, FrameSize>& frame)
-{
-    return QString::fromStdString(StatusLine(*measure(parseFrame(frame), SensorPos.load())));
-}
 
 // Every tick of the window's own timer, as the window left it: MissedTicks and the panel.
 struct TickLog {
@@ -112,7 +103,7 @@ void TestWindowFaults::vanishedDeviceShowsNoConnectionAndConfigReconnects()
 
     const auto frame = frameWithDelay(200);
     QVERIFY(device.pty().write(frame));
-    QTRY_COMPARE_WITH_TIMEOUT(window->Panel1->text(), statusOf(frame), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->Panel1->text(), statusOf(frame, SensorPos.load()), 10000);
     device.vanish();
     const std::size_t fromTick = log.ticks.size();
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -135,7 +126,7 @@ void TestWindowFaults::vanishedDeviceShowsNoConnectionAndConfigReconnects()
     QTRY_VERIFY_WITH_TIMEOUT(device.pty().hasListener(), 10000);
     const auto again = frameWithDelay(300);
     QVERIFY(device.pty().write(again));
-    QTRY_COMPARE_WITH_TIMEOUT(window->Panel1->text(), statusOf(again), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->Panel1->text(), statusOf(again, SensorPos.load()), 10000);
 }
 
 void TestWindowFaults::junkOnTheLineKeepsTheWindowTicking()
@@ -153,7 +144,7 @@ void TestWindowFaults::junkOnTheLineKeepsTheWindowTicking()
     junk.insert(junk.end(), 300, 13);
     for (int i = 0; i < 100; ++i) {
         junk.insert(junk.end(), {1, 2, 3});
-        appendFrame(junk, frameWithDelay(static_cast<std::uint16_t>(400 + i)));
+        appendFrame(junk, frameWithDelay(400 + i));
     }
     // Then a clean stream of one frame every 20 ms, the last one different from the rest.
     const std::size_t ticksBefore = log.ticks.size();
@@ -164,7 +155,7 @@ void TestWindowFaults::junkOnTheLineKeepsTheWindowTicking()
         QVERIFY(pty.write(i == 149 ? last : steady));
         QTest::qWait(20);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(window->Panel1->text(), statusOf(last), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->Panel1->text(), statusOf(last, SensorPos.load()), 10000);
     // The ticks went on all the while (3 s of writing: several of them), and refreshed.
     QVERIFY(log.ticks.size() >= ticksBefore + 3);
     window->Timer1Timer();
