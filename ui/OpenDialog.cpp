@@ -1,5 +1,7 @@
 #include "OpenDialog.h"
 
+#include "SaveDialog.h"
+
 #include <QFileDialog>
 
 namespace {
@@ -25,12 +27,8 @@ bool OpenDialog::Execute()
     if (answerOverride()) {
         chosen = answerOverride()(*this);
     } else {
-        // "Name|*.ext" in the form the file dialog takes, "Name (*.ext)".
-        const qsizetype bar = m_filter.indexOf(u'|');
-        const QString filter =
-            bar < 0 ? m_filter
-                    : QStringLiteral("%1 (%2)").arg(m_filter.left(bar), m_filter.mid(bar + 1));
-        const QString name = QFileDialog::getOpenFileName(m_owner, QString(), m_fileName, filter);
+        const QString name =
+            QFileDialog::getOpenFileName(m_owner, QString(), m_fileName, dialogFilter(m_filter));
         if (!name.isEmpty())
             chosen = name;
     }

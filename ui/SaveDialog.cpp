@@ -10,7 +10,8 @@ SaveDialog::Answer& answerOverride()
     return answer;
 }
 
-// "TEXT|*.txt" in the form the file dialog takes, "TEXT (*.txt)".
+}  // namespace
+
 QString dialogFilter(const QString& filter)
 {
     const qsizetype bar = filter.indexOf(u'|');
@@ -18,8 +19,6 @@ QString dialogFilter(const QString& filter)
         return filter;
     return QStringLiteral("%1 (%2)").arg(filter.left(bar), filter.mid(bar + 1));
 }
-
-}  // namespace
 
 SaveDialog::SaveDialog(QWidget* owner, const QString& filter) : m_owner(owner), m_filter(filter) {}
 

@@ -9,6 +9,10 @@
 
 class QWidget;
 
+// "TEXT|*.txt", the form the dialogs are given their filter in, as the file dialog takes it:
+// "TEXT (*.txt)". The open dialog uses it too.
+QString dialogFilter(const QString& filter);
+
 class SaveDialog {
 public:
     // filter as "Name|*.ext", the form the exports describe their file type in.
