@@ -46,11 +46,15 @@ void TestPortFaults::reopenedThousandTimesWhileStreaming()
 
     DecodeRig rig;
     auto port = std::make_unique<PortUnit>(rig.target());
-    // One round first, so that what Qt creates once (its thread bookkeeping) is not counted.
+    // One round first, so that what is created once (Qt's thread bookkeeping, the sanitizer's
+    // own thread) is not counted. The reader is the one thread an open adds; a joined thread
+    // can linger in /proc for a moment after it has ended, so the count without it is waited
+    // for before it is taken as the baseline.
     QVERIFY(port->OpenPort(device));
     QTRY_VERIFY_WITH_TIMEOUT(rig.log.size() >= 1, 10000);
+    const qsizetype threads = entriesOf("/proc/self/task") - 1;
     port->ClosePort();
-    const qsizetype threads = entriesOf("/proc/self/task");
+    QTRY_COMPARE_WITH_TIMEOUT(entriesOf("/proc/self/task"), threads, 10000);
     const qsizetype descriptors = entriesOf("/proc/self/fd");
 
     for (int round = 1; round <= 1000; ++round) {
@@ -71,7 +75,7 @@ void TestPortFaults::reopenedThousandTimesWhileStreaming()
         }
         QCOMPARE(rig.log.size(), atClose);
     }
-    // A joined thread can linger in /proc for a moment after it has ended: waited for.
+    // Waited for as above: the last reader's thread may still be listed for a moment.
     QTRY_COMPARE_WITH_TIMEOUT(entriesOf("/proc/self/task"), threads, 10000);
     QCOMPARE(entriesOf("/proc/self/fd"), descriptors);
     // Every line decoded is the simulator's.
