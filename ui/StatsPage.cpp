@@ -121,8 +121,3 @@ void StatsPage::refresh(const TableReading& reading, const ReferenceCurve* refer
     m_shownTolerance = tolerance;
     m_summary->setText(QString::fromUtf8(statsSummaryText(reading, reference, tolerance)));
 }
-
-QString StatsPage::summaryText() const
-{
-    return m_summary->text();
-}

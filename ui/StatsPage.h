@@ -32,7 +32,6 @@ public:
     StatsGridModel();
 
     void setRowMarks(int row, bool current, bool outside);
-    bool isCurrent(int row) const { return m_current == row; }
     bool isOutside(int row) const { return m_outside[row]; }
 
     QVariant data(const QModelIndex& index, int role) const override;
@@ -55,9 +54,6 @@ public:
     void refresh(const TableReading& reading, const ReferenceCurve* reference, int tolerance);
 
     QString cellText(int column, int row) const { return m_grid->cellText(column, row); }
-    bool isCurrentRow(int row) const { return m_model->isCurrent(row); }
-    bool isOutsideRow(int row) const { return m_model->isOutside(row); }
-    QString summaryText() const;
 
     TextGrid* grid() const { return m_grid; }
     QLabel* summary() const { return m_summary; }

@@ -10,8 +10,10 @@
 #include "StatsReport.h"
 #include "TextExport.h"
 
+#include <QBrush>
 #include <QDir>
 #include <QInputDialog>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -52,6 +54,30 @@ QColor foreground(int bin, int column)
     return model->data(model->index(gridRowOfBin(bin) - 1, column), Qt::ForegroundRole)
         .value<QBrush>()
         .color();
+}
+
+// What the page shows of grid row `row`: its background marks the last frame's bin, its text
+// colour a bin outside the tolerance.
+QRgb rowColour(int row, Qt::ItemDataRole role)
+{
+    const QAbstractItemModel* model = Form1->TabSheet3->grid()->model();
+    const QVariant brush = model->data(model->index(row - 1, 1), role);
+    return brush.isValid() ? brush.value<QBrush>().color().rgba() : 0;
+}
+
+bool isCurrentRow(int row)
+{
+    return rowColour(row, Qt::BackgroundRole) == CurrentRowRgb;
+}
+
+bool isOutsideRow(int row)
+{
+    return rowColour(row, Qt::ForegroundRole) == OutsideTextRgb;
+}
+
+QString summaryText()
+{
+    return Form1->TabSheet3->summary()->text();
 }
 
 }  // namespace
@@ -179,7 +205,7 @@ void TestStatsPage::outsideRowsAreMarked()
     const QColor outside = QColor::fromRgb(OutsideRowRgb);
     const QColor outsideText = QColor::fromRgb(OutsideTextRgb);
     for (int bin : {30, 50}) {
-        QVERIFY(Form1->TabSheet3->isOutsideRow(gridRowOfBin(bin)));
+        QVERIFY(isOutsideRow(gridRowOfBin(bin)));
         QVERIFY(shownRow(bin).last().endsWith(QLatin1String(" !")));
         for (int column : {0, 2, 8}) {
             QCOMPARE(background(bin, column), outside);
@@ -187,18 +213,18 @@ void TestStatsPage::outsideRowsAreMarked()
         }
     }
     for (int bin : {20, 40, 60}) {
-        QVERIFY(!Form1->TabSheet3->isOutsideRow(gridRowOfBin(bin)));
+        QVERIFY(!isOutsideRow(gridRowOfBin(bin)));
         QVERIFY(background(bin, 2) != outside);
     }
     // A wider tolerance takes bin 50 in.
     Form1->reference().setTolerance(2);
     Form1->refreshStats();
-    QVERIFY(!Form1->TabSheet3->isOutsideRow(gridRowOfBin(50)));
+    QVERIFY(!isOutsideRow(gridRowOfBin(50)));
     QCOMPARE(shownRow(50).last(), QStringLiteral("-1.5"));
-    QVERIFY(Form1->TabSheet3->isOutsideRow(gridRowOfBin(30)));
+    QVERIFY(isOutsideRow(gridRowOfBin(30)));
     // Without the reference nothing is marked.
     Form1->ClearReference1->trigger();
-    QVERIFY(!Form1->TabSheet3->isOutsideRow(gridRowOfBin(30)));
+    QVERIFY(!isOutsideRow(gridRowOfBin(30)));
     QCOMPARE(shownRow(30).last(), QString());
 }
 
@@ -207,42 +233,40 @@ void TestStatsPage::lastFrameRowIsHighlighted()
     const QColor current = QColor::fromRgb(CurrentRowRgb);
     fillSmallTable();
     Form1->Timer1Timer();
-    QVERIFY(Form1->TabSheet3->isCurrentRow(gridRowOfBin(50)));
+    QVERIFY(isCurrentRow(gridRowOfBin(50)));
     QCOMPARE(background(50, 0), current);
     QCOMPARE(background(50, 4), current);
     QVERIFY(background(20, 4) != current);
 
     Table.FileBin(20, 300, 12, 120, 14);
     Form1->Timer1Timer();
-    QVERIFY(Form1->TabSheet3->isCurrentRow(gridRowOfBin(20)));
-    QVERIFY(!Form1->TabSheet3->isCurrentRow(gridRowOfBin(50)));
+    QVERIFY(isCurrentRow(gridRowOfBin(20)));
+    QVERIFY(!isCurrentRow(gridRowOfBin(50)));
     QVERIFY(background(50, 4) != current);
 
     // A frame above 20000 rpm has no row: none is highlighted.
     Table.FileBin(230, 300, 12, 120, 14);
     Form1->Timer1Timer();
     for (int bin = FirstShownBin; bin <= LastShownBin; ++bin)
-        QVERIFY(!Form1->TabSheet3->isCurrentRow(gridRowOfBin(bin)));
+        QVERIFY(!isCurrentRow(gridRowOfBin(bin)));
 }
 
 void TestStatsPage::summaryLine()
 {
     Form1->Timer1Timer();
-    QCOMPARE(Form1->TabSheet3->summaryText(),
-             QStringLiteral("0 bins measured, 0 frames; no reference"));
+    QCOMPARE(summaryText(), QStringLiteral("0 bins measured, 0 frames; no reference"));
     fillSmallTable();
     Form1->Timer1Timer();
-    QCOMPARE(Form1->TabSheet3->summaryText(),
-             QStringLiteral("3 bins measured, 6 frames; no reference"));
+    QCOMPARE(summaryText(), QStringLiteral("3 bins measured, 6 frames; no reference"));
     loadSmallReference();
     Form1->Timer1Timer();
-    QCOMPARE(Form1->TabSheet3->summaryText(),
+    QCOMPARE(summaryText(),
              QStringLiteral("3 bins measured, 6 frames; 1 of 3 within ±1° of the reference"));
     // While the watchdog holds the views, the page keeps what it shows.
     MissedTicks.store(10);
     Table.FileBin(60, 300, 12, 120, 14);
     Form1->Timer1Timer();
-    QVERIFY(Form1->TabSheet3->summaryText().startsWith(QLatin1String("3 bins measured")));
+    QVERIFY(summaryText().startsWith(QLatin1String("3 bins measured")));
 }
 
 void TestStatsPage::newEmptiesThePage()
@@ -254,9 +278,8 @@ void TestStatsPage::newEmptiesThePage()
     // At once, not at the next tick.
     for (int bin : {20, 30, 50})
         QCOMPARE(shownRow(bin)[StatsFrames], QString());
-    QVERIFY(!Form1->TabSheet3->isCurrentRow(gridRowOfBin(50)));
-    QCOMPARE(Form1->TabSheet3->summaryText(),
-             QStringLiteral("0 bins measured, 0 frames; no reference"));
+    QVERIFY(!isCurrentRow(gridRowOfBin(50)));
+    QCOMPARE(summaryText(), QStringLiteral("0 bins measured, 0 frames; no reference"));
     // The statistics start afresh.
     Table.FileBin(20, 300, 4, 120, 14);
     Form1->Timer1Timer();
@@ -319,8 +342,8 @@ void TestStatsPage::toleranceDialog()
     QTEST(Form1->reference().tolerance(), "tolerance");
     // The page follows at once.
     const int tolerance = Form1->reference().tolerance();
-    QVERIFY(Form1->TabSheet3->summaryText().contains(QStringLiteral("±%1°").arg(tolerance)));
-    QCOMPARE(Form1->TabSheet3->isOutsideRow(gridRowOfBin(50)), tolerance < 2);
+    QVERIFY(summaryText().contains(QStringLiteral("±%1°").arg(tolerance)));
+    QCOMPARE(isOutsideRow(gridRowOfBin(50)), tolerance < 2);
 }
 
 void TestStatsPage::exportWritesTheCsv()
