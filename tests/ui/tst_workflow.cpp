@@ -61,7 +61,7 @@ void TestWorkflow::firstShowOpensTheOnlyFreePort()
     ProgramWindows windows({pathOf(a)});
     Form1->show();
     QVERIFY(Form1->port().Connected());
-    QVERIFY(a.hasListener());
+    QVERIFY(heldHere(a));
     QCOMPARE(Form2->portCount(), 1);
     QCOMPARE(Form2->portAt(0), pathOf(a));
     QCOMPARE(Form2->selectedPort(), 0);
@@ -78,7 +78,7 @@ void TestWorkflow::heldPortIsNotListed()
     QCOMPARE(Form2->portCount(), 1);
     QCOMPARE(Form2->portAt(0), pathOf(b));
     QVERIFY(Form1->port().Connected());
-    QVERIFY(b.hasListener());
+    QVERIFY(heldHere(b));
 }
 
 void TestWorkflow::savedPortIsSelectedInAnyCase()
@@ -95,8 +95,8 @@ void TestWorkflow::savedPortIsSelectedInAnyCase()
     QCOMPARE(Form2->portAt(Form2->selectedPort()), pathOf(b));
     QCOMPARE(Form2->position(), 15);
     QCOMPARE(int{SensorPos.load()}, 15);
-    QVERIFY(b.hasListener());
-    QVERIFY(!a.hasListener());
+    QVERIFY(heldHere(b));
+    QVERIFY2(!heldHere(a), qPrintable(holdersOf(a)));
 }
 
 void TestWorkflow::savedPortAbsentSelectsTheFirst()
@@ -143,7 +143,7 @@ void TestWorkflow::unreadableSettingsEndTheWorkflow()
     Form1->show();
     QCOMPARE(*shown, "Torvidane|" + message);
     QVERIFY(!Form1->port().Connected());
-    QVERIFY(!a.hasListener());
+    QVERIFY2(!heldHere(a), qPrintable(holdersOf(a)));
     QCOMPARE(Form2->selectedPort(), -1);
     QCOMPARE(int{SensorPos.load()}, 12);
     QVERIFY(Form1->isVisible());
@@ -164,8 +164,8 @@ void TestWorkflow::startPortWinsOverTheSavedOne()
     QCOMPARE(Form2->portAt(0), pathOf(a));
     QCOMPARE(Form2->portAt(1), pathOf(b));
     QCOMPARE(Form2->selectedPort(), 0);
-    QVERIFY(a.hasListener());
-    QVERIFY(!b.hasListener());
+    QVERIFY(heldHere(a));
+    QVERIFY2(!heldHere(b), qPrintable(holdersOf(b)));
     QCOMPARE(int{SensorPos.load()}, 15);
     QCOMPARE(Form2->position(), 15);
 }
@@ -205,7 +205,7 @@ void TestWorkflow::configWithoutChangesReconnectsAndSaves()
     QVERIFY(*shown);
     QVERIFY(*closedMeanwhile);
     QVERIFY(Form1->port().Connected());
-    QVERIFY(a.hasListener());
+    QVERIFY(heldHere(a));
     QCOMPARE(windows.stored("Port"), pathOf(a));
     QCOMPARE(windows.stored("SensorPos"), QStringLiteral("12"));
 }
@@ -231,7 +231,7 @@ void TestWorkflow::configToAVanishedPortShowsThePortError()
     Form1->ConfigPort1->trigger();
     QVERIFY(*configShown);
     QVERIFY(!Form1->port().Connected());
-    QVERIFY(!a.hasListener());
+    QVERIFY2(!heldHere(a), qPrintable(holdersOf(a)));
     QVERIFY(!windows.storeExists());
 }
 
@@ -275,7 +275,7 @@ void TestWorkflow::stuckSettingsLockStillCloses()
     QCOMPARE(*shown, QStringLiteral("Torvidane|Failed to set data for 'Port'"));
     QVERIFY(!Form1->isVisible());
     QVERIFY(!Form1->port().Connected());
-    QVERIFY(!a.hasListener());
+    QVERIFY2(!heldHere(a), qPrintable(holdersOf(a)));
     QVERIFY(!windows.storeExists());
 }
 
