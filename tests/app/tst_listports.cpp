@@ -61,6 +61,7 @@ public:
     OtherTorvidane(const OtherTorvidane&) = delete;
     OtherTorvidane& operator=(const OtherTorvidane&) = delete;
     bool running() const { return m_program.state() == QProcess::Running; }
+    qint64 pid() const { return m_program.processId(); }
 
 private:
     QProcess m_program;
@@ -85,7 +86,9 @@ void TestListPorts::freeAndHeldAndGone()
     QVERIFY(dir.isValid());
     const QString gone = dir.filePath(QStringLiteral("ttyUSB7"));
     const OtherTorvidane other(pathOf(held));
-    QTRY_VERIFY_WITH_TIMEOUT(held.hasListener(), 10000);
+    // The other program itself must hold the port, not just anyone on the machine: a port
+    // someone else happens to open is not what the busy line is about.
+    QTRY_VERIFY2_WITH_TIMEOUT(heldBy(held, other.pid()), qPrintable(holdersOf(held)), 20000);
     QVERIFY(other.running());
 
     const Run result = listPorts({pathOf(held), gone, pathOf(free)});
@@ -99,8 +102,8 @@ void TestListPorts::freeAndHeldAndGone()
     QCOMPARE(lines, expected);
     // The free port was only opened and closed: nothing was sent to it, nobody holds it now.
     QCOMPARE(free.bytesFromSlave(), std::size_t(0));
-    QVERIFY(!free.hasListener());
-    QVERIFY(other.running());
+    QVERIFY2(!free.hasListener(), qPrintable(holdersOf(free)));
+    QVERIFY2(heldBy(held, other.pid()), qPrintable(holdersOf(held)));
 }
 
 void TestListPorts::noneOpensExitsOne()
@@ -110,7 +113,7 @@ void TestListPorts::noneOpensExitsOne()
     QVERIFY(dir.isValid());
     const QString gone = dir.filePath(QStringLiteral("ttyACM0"));
     const OtherTorvidane other(pathOf(held));
-    QTRY_VERIFY_WITH_TIMEOUT(held.hasListener(), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(heldBy(held, other.pid()), qPrintable(holdersOf(held)), 20000);
 
     const Run result = listPorts({gone, pathOf(held)});
     QCOMPARE(result.exitCode, 1);

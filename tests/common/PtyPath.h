@@ -29,6 +29,18 @@ inline bool heldHere(const PseudoTerminal& pty)
     return false;
 }
 
+// True while a descriptor of the process pid (a child the test started) refers to the slave side.
+inline bool heldBy(const PseudoTerminal& pty, qint64 pid)
+{
+    const QString slave = pathOf(pty);
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget() == slave)
+            return true;
+    }
+    return false;
+}
+
 // The processes that have the slave side open, as "pid (name)"; only those whose descriptors
 // this user may read are seen.
 inline QString holdersOf(const PseudoTerminal& pty)
