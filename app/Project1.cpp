@@ -9,6 +9,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,11 @@
 #include <cstdio>
 
 #include <csignal>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -92,6 +98,34 @@ int listPorts(int& argc, char** argv, const CommandLine& commandLine)
     return std::fflush(stdout) == 0 && anyOpens ? 0 : 1;
 }
 
+#ifdef Q_OS_UNIX
+// Written by the signal handler (any thread), read by the UI thread's notifier.
+int terminationPipe[2] = {-1, -1};
+
+void onTermination(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(terminationPipe[0], &byte, 1);
+}
+
+// Asked to end (kill, logout), the program leaves its message loop as if it had been closed,
+// so the port is closed and its lock file removed instead of left behind for the next user of
+// the device name.
+void quitOnTermination(QCoreApplication& application)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, terminationPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(terminationPipe[1], QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, &QCoreApplication::quit);
+    struct sigaction action {};
+    action.sa_handler = onTermination;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -106,6 +140,9 @@ int main(int argc, char** argv)
         return listPorts(argc, argv, commandLine);
 
     QApplication application(argc, argv);
+#ifdef Q_OS_UNIX
+    quitOnTermination(application);
+#endif
     prepareApplication();
     TrySetStyle(QString::fromLatin1(StyleName));
     createForms();

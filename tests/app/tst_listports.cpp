@@ -62,6 +62,14 @@ public:
     OtherTorvidane& operator=(const OtherTorvidane&) = delete;
     bool running() const { return m_program.state() == QProcess::Running; }
     qint64 pid() const { return m_program.processId(); }
+    // Asked to end, it leaves its message loop and exits normally: the port it held is closed
+    // and its lock file removed, not left behind for the next user of the device name.
+    bool endsWhenAsked()
+    {
+        m_program.terminate();
+        return m_program.waitForFinished(20000) && m_program.exitStatus() == QProcess::NormalExit &&
+               m_program.exitCode() == 0;
+    }
 
 private:
     QProcess m_program;
@@ -85,7 +93,7 @@ void TestListPorts::freeAndHeldAndGone()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString gone = dir.filePath(QStringLiteral("ttyUSB7"));
-    const OtherTorvidane other(pathOf(held));
+    OtherTorvidane other(pathOf(held));
     // The other program itself must hold the port, not just anyone on the machine: a port
     // someone else happens to open is not what the busy line is about.
     QTRY_VERIFY2_WITH_TIMEOUT(heldBy(held, other.pid()), qPrintable(holdersOf(held)), 20000);
@@ -104,6 +112,7 @@ void TestListPorts::freeAndHeldAndGone()
     QCOMPARE(free.bytesFromSlave(), std::size_t(0));
     QVERIFY2(!free.hasListener(), qPrintable(holdersOf(free)));
     QVERIFY2(heldBy(held, other.pid()), qPrintable(holdersOf(held)));
+    QVERIFY(other.endsWhenAsked());
 }
 
 void TestListPorts::noneOpensExitsOne()
