@@ -108,9 +108,9 @@ void onTermination(int)
     [[maybe_unused]] const ssize_t written = ::write(terminationPipe[0], &byte, 1);
 }
 
-// Asked to end (kill, logout), the program leaves its message loop as if it had been closed,
-// so the port is closed and its lock file removed instead of left behind for the next user of
-// the device name.
+// Asked to end (kill, logout), the program leaves its message loop and its windows are
+// destroyed as at any end, so the port is closed and its lock file removed instead of left
+// behind for the next user of the device name. Settings are not saved: nobody closed the window.
 void quitOnTermination(QCoreApplication& application)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, terminationPipe) != 0)
