@@ -5,6 +5,7 @@
 #include "CaptureReplay.h"
 #include "CaptureWriter.h"
 #include "FrameDecoder.h"
+#include "HourCapture.h"
 #include "SensorFrame.h"
 
 #include <benchmark/benchmark.h>
@@ -23,29 +24,11 @@
 
 namespace {
 
-constexpr int HourOfFrames = 320000;
-
 double processCpuSeconds()
 {
     timespec used{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
     return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
-}
-
-// An hour of a run through the rev range, 13s in the data where the values give them.
-QByteArray hourOfFrames()
-{
-    QByteArray bytes;
-    bytes.reserve(qsizetype(HourOfFrames) * qsizetype(FrameSize));
-    std::array<std::uint8_t, FrameSize> frame{};
-    for (int i = 0; i < HourOfFrames; ++i) {
-        const auto period = static_cast<std::uint16_t>(2200 + (i * 37) % 36000);
-        encodeFrame(SensorFrame{500, 500, static_cast<std::uint16_t>(period / 40 + i % 90), period,
-                                static_cast<std::uint8_t>(110 + i % 40), 14},
-                    frame);
-        bytes.append(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
-    }
-    return bytes;
 }
 
 void BM_OpenHourCapture(benchmark::State& state)

@@ -2,9 +2,9 @@
 // chart redraw and the STATS page, apart and together, and with the repaint of the visible page.
 #include "AdvanceTable.h"
 #include "ProcessState.h"
-#include "Startup.h"
 #include "TextExport.h"
 #include "Unit1.h"
+#include "WindowBenchMain.h"
 
 #include <QApplication>
 #include <QTabWidget>
@@ -13,7 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -37,6 +36,25 @@ TForm1& window()
     return *form;
 }
 
+// Times step on each iteration after every bin's values are made new outside the timing; a tick
+// (what Timer1Timer does) also starts with no tick missed.
+enum class Refresh { Part, Tick };
+
+template <typename Step>
+void withNewValues(benchmark::State& state, Refresh refresh, Step step)
+{
+    int variant = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        variant ^= 1;
+        fillTable(variant);
+        if (refresh == Refresh::Tick)
+            MissedTicks.store(0);
+        state.ResumeTiming();
+        step();
+    }
+}
+
 void BM_RefreshGridUnchanged(benchmark::State& state)
 {
     fillTable(0);
@@ -48,14 +66,7 @@ BENCHMARK(BM_RefreshGridUnchanged);
 
 void BM_RefreshGridAllChanged(benchmark::State& state)
 {
-    int variant = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        variant ^= 1;
-        fillTable(variant);
-        state.ResumeTiming();
-        window().RefreshGrid();
-    }
+    withNewValues(state, Refresh::Part, [] { window().RefreshGrid(); });
 }
 BENCHMARK(BM_RefreshGridAllChanged);
 
@@ -70,15 +81,7 @@ BENCHMARK(BM_DrawChart);
 // What Timer1Timer does on a refreshing tick, with the values of every bin new.
 void BM_TickAllChanged(benchmark::State& state)
 {
-    int variant = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        variant ^= 1;
-        fillTable(variant);
-        MissedTicks.store(0);
-        state.ResumeTiming();
-        window().Timer1Timer();
-    }
+    withNewValues(state, Refresh::Tick, [] { window().Timer1Timer(); });
 }
 BENCHMARK(BM_TickAllChanged);
 
@@ -89,16 +92,10 @@ void BM_TickAndPaint(benchmark::State& state)
     form.PageControl1->setCurrentIndex(static_cast<int>(state.range(0)));
     form.show();
     QApplication::processEvents();
-    int variant = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        variant ^= 1;
-        fillTable(variant);
-        MissedTicks.store(0);
-        state.ResumeTiming();
+    withNewValues(state, Refresh::Tick, [&form] {
         form.Timer1Timer();
         QApplication::processEvents();
-    }
+    });
     form.hide();
 }
 BENCHMARK(BM_TickAndPaint)->Arg(0)->Arg(1)->Arg(3)->ArgName("page");
@@ -123,14 +120,7 @@ void BM_RefreshStats(benchmark::State& state)
         loadReference();
     else
         window().reference().clear();
-    int variant = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        variant ^= 1;
-        fillTable(variant);
-        state.ResumeTiming();
-        window().refreshStats();
-    }
+    withNewValues(state, Refresh::Part, [] { window().refreshStats(); });
     window().reference().clear();
 }
 BENCHMARK(BM_RefreshStats)->Arg(0)->Arg(1)->ArgName("reference");
@@ -151,15 +141,7 @@ BENCHMARK(BM_RefreshStatsUnchanged);
 void BM_TickAllChangedWithReference(benchmark::State& state)
 {
     loadReference();
-    int variant = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        variant ^= 1;
-        fillTable(variant);
-        MissedTicks.store(0);
-        state.ResumeTiming();
-        window().Timer1Timer();
-    }
+    withNewValues(state, Refresh::Tick, [] { window().Timer1Timer(); });
     window().reference().clear();
 }
 BENCHMARK(BM_TickAllChangedWithReference);
@@ -178,15 +160,5 @@ BENCHMARK(BM_DrawChartWithReference);
 
 int main(int argc, char** argv)
 {
-    // The window needs no screen to be measured.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    QApplication application(argc, argv);
-    prepareApplication();
-    TrySetStyle(QString::fromLatin1(StyleName));
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return EXIT_SUCCESS;
+    return runWindowBenchmarks(argc, argv);
 }

@@ -10,6 +10,7 @@
 #include "Startup.h"
 #include "Unit1.h"
 #include "Unit4.h"
+#include "WindowOnPty.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -98,13 +99,9 @@ void TestLiveView::cleanup()
 
 void TestLiveView::openWindow()
 {
-    m_pty = std::make_unique<PseudoTerminal>();
-    m_windows =
-        std::make_unique<ProgramWindows>(QStringList(), QString::fromStdString(m_pty->slavePath()));
-    m_window = m_windows->window();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(m_window->port().Connected());
+    openWindowOnPty(m_pty, m_windows, m_window);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(m_pty->hasListener());
 }
 

@@ -12,6 +12,7 @@
 #include "PseudoTerminal.h"
 #include "RecordingControl.h"
 #include "SaveDialog.h"
+#include "WindowOnPty.h"
 
 #include <QAction>
 #include <QLabel>
@@ -90,13 +91,7 @@ void TestRecording::cleanup()
 
 void TestRecording::openWindow()
 {
-    m_pty = std::make_unique<PseudoTerminal>();
-    m_windows =
-        std::make_unique<ProgramWindows>(QStringList(), QString::fromStdString(m_pty->slavePath()));
-    m_window = m_windows->window();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(m_window->port().Connected());
+    openWindowOnPty(m_pty, m_windows, m_window);
 }
 
 void TestRecording::sendAndSee(const std::vector<Frame>& frames)
