@@ -19,6 +19,17 @@ ProgramRun run(const QStringList& arguments)
     return runProgram(QStringLiteral(PROGRAM_PATH), arguments);
 }
 
+// Starts the program offscreen with --port on the pseudo-terminal and no scan for other ports.
+void startOnPty(QProcess& program, const PseudoTerminal& pty)
+{
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(PROGRAM_PATH),
+                  {QStringLiteral("--no-scan"), QStringLiteral("--port"),
+                   QString::fromStdString(pty.slavePath())});
+}
+
 }  // namespace
 
 class TestCommandLine : public QObject {
@@ -60,12 +71,7 @@ void TestCommandLine::portOpensTheNamedDevice()
 {
     PseudoTerminal pty;
     QProcess program;
-    QProcessEnvironment environment = withoutDisplay();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(PROGRAM_PATH),
-                  {QStringLiteral("--no-scan"), QStringLiteral("--port"),
-                   QString::fromStdString(pty.slavePath())});
+    startOnPty(program, pty);
     QVERIFY(program.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(pty.hasListener(), 10000);
     QCOMPARE(program.state(), QProcess::Running);
@@ -80,17 +86,12 @@ void TestCommandLine::fileSizeLimitDoesNotEndTheProgram()
     // program with SIGXFSZ: the running program ignores the signal.
     PseudoTerminal pty;
     QProcess program;
-    QProcessEnvironment environment = withoutDisplay();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(environment);
     program.setChildProcessModifier([] {
         const rlimit limit{1024, 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         std::signal(SIGXFSZ, SIG_DFL);  // whatever this test inherited, the program decides
     });
-    program.start(QStringLiteral(PROGRAM_PATH),
-                  {QStringLiteral("--no-scan"), QStringLiteral("--port"),
-                   QString::fromStdString(pty.slavePath())});
+    startOnPty(program, pty);
     QVERIFY(program.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(pty.hasListener(), 10000);
 
