@@ -1,6 +1,7 @@
 // The statistics as text: the STATS page's cells and summary with and without a reference,
 // the one-decimal rule, and the CSV's bytes.
 #include "AdvanceTable.h"
+#include "SmallStatsTable.h"
 #include "StatsReport.h"
 
 #include <QtTest>
@@ -10,18 +11,14 @@
 
 namespace {
 
-// Bin 20: three frames, 12.0 mean; bin 30: one frame at -3; bin 40 unmeasured; bin 50: two
-// frames, 5.5 mean. The reference has 12 at 2000, 0 at 3000, 15 at 4000 and 7 at 5000 rpm.
-void fillSmallTable(AdvanceTable& table)
+// The shared small table, and bin 230 filed too: it is never part of any report.
+void fillReportTable(AdvanceTable& table)
 {
-    table.FileBin(20, 300, 10, 120, 14);
-    table.FileBin(20, 301, 12, 120, 14);
-    table.FileBin(20, 303, 14, 120, 14);
-    table.FileBin(30, 500, -3, 120, 14);
-    table.FileBin(50, 400, 5, 120, 14);
-    table.FileBin(50, 410, 6, 120, 14);
-    table.FileBin(230, 100, 1, 120, 14);  // never part of any report
+    fillSmallTable(table);
+    table.FileBin(230, 100, 1, 120, 14);
 }
+
+// 12 at 2000, 0 at 3000, 15 at 4000 and 7 at 5000 rpm.
 
 ReferenceCurve smallReference()
 {
@@ -111,7 +108,7 @@ void TestStatsReport::rows()
     QFETCH(bool, withReference);
     QFETCH(int, tolerance);
     AdvanceTable table;
-    fillSmallTable(table);
+    fillReportTable(table);
     const ReferenceCurve reference = smallReference();
     const StatsRow row = statsRowOf(bin, table.readBinStats(bin).stats,
                                     withReference ? &reference : nullptr, tolerance);
@@ -138,7 +135,7 @@ void TestStatsReport::summary()
     QFETCH(bool, withReference);
     QFETCH(int, tolerance);
     AdvanceTable table;
-    fillSmallTable(table);
+    fillReportTable(table);
     const ReferenceCurve reference = smallReference();
     QTEST(QString::fromUtf8(
               statsSummaryText(table.readAll(), withReference ? &reference : nullptr, tolerance)),
@@ -174,7 +171,7 @@ void TestStatsReport::csvBytes()
 {
     QFETCH(bool, withReference);
     AdvanceTable table;
-    fillSmallTable(table);
+    fillReportTable(table);
     const ReferenceCurve reference = smallReference();
     const std::string csv = formatStatsCsv(table.readAll(), withReference ? &reference : nullptr);
     QTEST(QByteArray::fromStdString(csv), "bytes");

@@ -6,6 +6,7 @@
 #include "ProcessState.h"
 #include "ProgramWindows.h"
 #include "SaveDialog.h"
+#include "SmallStatsTable.h"
 #include "StatsPage.h"
 #include "StatsReport.h"
 #include "TextExport.h"
@@ -21,15 +22,10 @@
 
 namespace {
 
-// Bin 20: 10, 12, 14 degrees; bin 30: -3; bin 50: 5 and 6; bin 230 filed, never shown.
+// The shared small table, filed into the program's table; bin 50 is the last frame's.
 void fillSmallTable()
 {
-    Table.FileBin(20, 300, 10, 120, 14);
-    Table.FileBin(20, 301, 12, 120, 14);
-    Table.FileBin(20, 303, 14, 120, 14);
-    Table.FileBin(30, 500, -3, 120, 14);
-    Table.FileBin(50, 400, 5, 120, 14);
-    Table.FileBin(50, 410, 6, 120, 14);
+    ::fillSmallTable(Table);
 }
 
 QStringList shownRow(int bin)
