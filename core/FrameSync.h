@@ -48,6 +48,12 @@ public:
     bool inStep() const { return m_inStep; }
     // Bytes received that are neither handed over, skipped nor dropped yet.
     std::size_t held() const { return m_end - m_begin; }
+    // How many more bytes may come before one of them could end a frame: in step, the rest of
+    // the frame begun after the last one taken; out of step any byte may, so 1.
+    std::size_t bytesBeforeFrameEnd() const
+    {
+        return m_inStep && held() < FrameSize ? FrameSize - held() : 1;
+    }
 
 private:
     enum class Anchor {

@@ -3,6 +3,7 @@
 #include "PortReader.h"
 
 #include "FrameSync.h"
+#include "WakeThreshold.h"
 
 #include <QSerialPort>
 #include <QSocketNotifier>
@@ -110,6 +111,7 @@ void PortReader::run()
     m_applied = readBack(port);
 
     FrameSync framer;
+    WakeThreshold wakeAfter(static_cast<int>(port.handle()));
     bool watching = true;
 #ifdef Q_OS_UNIX
     // A second descriptor of the same device, watched for the hang-up: one notifier per
@@ -161,6 +163,8 @@ void PortReader::run()
             });
         }
         m_counters.publish(framer.counters());
+        if (watching)
+            wakeAfter.set(framer.bytesBeforeFrameEnd());
     });
     QObject::connect(&port, &QSerialPort::errorOccurred, &port,
                      [&](QSerialPort::SerialPortError error) {

@@ -8,8 +8,11 @@
 #include <QProcess>
 #include <QTest>
 
+#include <fcntl.h>
 #include <termios.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string_view>
@@ -47,6 +50,19 @@ int holdPort(const char* path)
 
 enum class Holder { Nobody, PortInProcess, OtherProcess };
 
+// How many queued bytes the device's terminal driver waits for before it reports the port
+// readable, as set by whoever has the device open (VMIN; 0 wakes on any byte, as 1 does); -1
+// when it cannot be read.
+int wakeThresholdOf(const PseudoTerminal& pty)
+{
+    const int fd = ::open(pty.slavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    termios settings{};
+    const bool read = fd >= 0 && ::tcgetattr(fd, &settings) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return read ? std::max(int(settings.c_cc[VMIN]), 1) : -1;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(LinePace)
@@ -64,6 +80,8 @@ private Q_SLOTS:
     void damagedStreams_data();
     void damagedStreams();
     void linkCountersCountWhatTheReaderSaw();
+    void readerWakesWhenAFrameCanBeComplete_data();
+    void readerWakesWhenAFrameCanBeComplete();
     void closeWhileFramesArrive();
     void closeWithoutOpenPortDoesNothing();
     void destructorClosesThePort();
@@ -254,6 +272,59 @@ void TestPortUnit::linkCountersCountWhatTheReaderSaw()
     QCOMPARE(port.linkCounters(), LinkCounters{});
     QVERIFY(pty.write(frames.front()));
     QTRY_COMPARE(port.linkCounters().bytesReceived, std::uint64_t(FrameSize));
+}
+
+void TestPortUnit::readerWakesWhenAFrameCanBeComplete_data()
+{
+    QTest::addColumn<std::size_t>("tail");
+    QTest::addColumn<bool>("crInTail");
+    QTest::addColumn<int>("threshold");
+    // In step the driver holds the bytes of a frame under way until its CR can be there; out
+    // of step every byte may end a frame.
+    QTest::newRow("in step, between frames") << std::size_t(0) << false << 11;
+    QTest::newRow("in step, 4 bytes of the next frame came") << std::size_t(4) << false << 7;
+    QTest::newRow("in step, 10 bytes of the next frame came") << std::size_t(10) << false << 1;
+    QTest::newRow("out of step: a CR where none belongs") << std::size_t(0) << true << 1;
+}
+
+void TestPortUnit::readerWakesWhenAFrameCanBeComplete()
+{
+    QFETCH(std::size_t, tail);
+    QFETCH(bool, crInTail);
+    QFETCH(int, threshold);
+    PseudoTerminal pty;
+    DecodeRig rig;
+    PortUnit port(rig.target());
+    QVERIFY(port.OpenPort(pathOf(pty)));
+
+    const std::vector<Frame> frames = distinctFrames(8);
+    std::vector<std::uint8_t> bytes = concat({frames.begin(), frames.begin() + 5});
+    const Frame& next = frames[5];
+    bytes.insert(bytes.end(), next.begin(),
+                 next.begin() + static_cast<std::ptrdiff_t>(std::min(tail, FrameSize - 1)));
+    if (crInTail) {
+        bytes.insert(bytes.end(), std::size_t(5), std::uint8_t(0x41));
+        bytes.push_back(13);
+        bytes.insert(bytes.end(), std::size_t(5), std::uint8_t(0x41));
+    }
+    QVERIFY(pty.write(bytes));
+    QTRY_COMPARE(port.linkCounters().bytesReceived, std::uint64_t(bytes.size()));
+    QTRY_COMPARE(wakeThresholdOf(pty), threshold);
+
+    // Whatever the driver held back or the framer had to look at, the frames that follow
+    // arrive: the rest of the one begun, then the others, each exactly once.
+    // After the stray CR, the frame that follows it is lost with the noise, as on any line.
+    std::vector<std::uint8_t> rest(
+        next.begin() + static_cast<std::ptrdiff_t>(std::min(tail, FrameSize - 1)), next.end());
+    const std::vector<std::uint8_t> after = concat({frames.begin() + 6, frames.end()});
+    rest.insert(rest.end(), after.begin(), after.end());
+    QVERIFY(pty.write(rest));
+    QStringList expected = toList(linesOf({frames.begin(), frames.begin() + 5}));
+    if (!crInTail)
+        expected << QString::fromStdString(lineOf(next));
+    expected << toList(linesOf({frames.begin() + 6, frames.end()}));
+    QTRY_COMPARE(toList(rig.log.lines()), expected);
+    QCOMPARE(wakeThresholdOf(pty), 11);
 }
 
 void TestPortUnit::closeWhileFramesArrive()
