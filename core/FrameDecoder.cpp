@@ -2,61 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstring>
-
-std::int32_t roundHalfEven(double value)
-{
-    // Without branches: which way a value rounds follows no pattern from frame to frame, so a
-    // branch here would be mispredicted about every other frame.
-    const double floor = std::floor(value);
-    const double fraction = value - floor;
-    // The result is a 32-bit integer, so the whole part fits a 64-bit one.
-    const bool odd = (static_cast<std::int64_t>(floor) & 1) != 0;
-    const bool up = (fraction > 0.5) | ((fraction == 0.5) & odd);
-    return static_cast<std::int32_t>(floor + (up ? 1.0 : 0.0));
-}
-
-std::int32_t delayMicroseconds(std::uint16_t delayCount)
-{
-    const std::int32_t scaled = std::int32_t{delayCount} * DelayNumerator;
-    std::int32_t quotient = scaled / DelayDenominator;
-    const std::int32_t twiceRemainder = 2 * (scaled % DelayDenominator);
-    const bool up = (twiceRemainder > DelayDenominator) |
-                    ((twiceRemainder == DelayDenominator) & (quotient % 2 != 0));
-    return quotient + (up ? 1 : 0);
-}
-
-std::optional<Measurement> measure(const SensorFrame& frame, std::uint8_t sensorPos)
-{
-    std::uint16_t left = frame.LeftCount;
-    std::uint16_t right = frame.RightCount;
-    std::uint16_t delay = frame.DelayCount;
-    std::uint16_t period = frame.PeriodCount;
-    if (left > CountLimit || right > CountLimit || delay > CountLimit || period > CountLimit)
-        left = right = delay = period = 0;
-    if (period == 0)
-        return std::nullopt;
-
-    Measurement m;
-    m.rpm = ((1000000 / std::int32_t{period}) * SpeedConstant / 100) * 100;
-    m.rpmBin = m.rpm / 100;
-    m.delayUs = delayMicroseconds(delay);
-
-    // Three steps, each held as a double: the order decides results that lie at a half.
-    const double countsPerDegree = period / 360.0;
-    const double delayDegrees = delay / countsPerDegree;
-    const double advance = sensorPos - delayDegrees;
-    m.advance = roundHalfEven(advance);
-
-    m.voltLow = frame.VoltLow;
-    m.voltHigh = frame.VoltHigh;
-    if (left < right)
-        m.polarity = Polarity::Positive;
-    else if (left > right)
-        m.polarity = Polarity::Negative;
-    return m;
-}
 
 namespace {
 
@@ -91,7 +37,14 @@ private:
 StatusText formatStatusLine(const Measurement& m)
 {
     StatusText line;
-    LineWriter out(line.m_chars.data());
+    line.m_size =
+        static_cast<std::size_t>(writeStatusLine(m, line.m_chars.data()) - line.m_chars.data());
+    return line;
+}
+
+char* writeStatusLine(const Measurement& m, char* at)
+{
+    LineWriter out(at);
     if (m.polarity == Polarity::Positive)
         out.text("POSITIVE, ");
     else if (m.polarity == Polarity::Negative)
@@ -107,8 +60,7 @@ StatusText formatStatusLine(const Measurement& m)
     out.text("v, H");
     out.number(m.voltHigh);
     out.text("v");
-    line.m_size = static_cast<std::size_t>(out.end() - line.m_chars.data());
-    return line;
+    return out.end();
 }
 
 std::string StatusLine(const Measurement& m)
@@ -134,33 +86,8 @@ void DecodeFrame(const DecodeTarget& target, std::span<const std::uint8_t, Frame
         target.statusSink(formatStatusLine(m).view());
 }
 
-void decodeFrames(const DecodeTarget& target, std::span<const FrameRecord> frames)
+void RecordingDecoder::flush()
 {
-    constexpr std::size_t Batch = 256;
-    std::array<Measurement, Batch> measured;
-    std::array<AdvanceTable::Filing, Batch> filings;
-    const std::uint8_t sensorPos = target.sensorPos.load();
-    while (!frames.empty()) {
-        const auto part = frames.first(std::min(frames.size(), Batch));
-        frames = frames.subspan(part.size());
-        std::size_t accepted = 0;
-        std::size_t filed = 0;
-        for (const FrameRecord& frame : part) {
-            const auto m = measure(parseFrame(frame), sensorPos);
-            if (!m)
-                continue;
-            measured[accepted++] = *m;
-            if (m->rpmBin >= FirstFiledBin && m->rpmBin <= LastFiledBin)
-                filings[filed++] = {m->rpmBin, m->delayUs, m->advance, m->voltLow, m->voltHigh};
-        }
-        if (accepted == 0)
-            continue;
-        if (target.missedTicks.load(std::memory_order_relaxed) != 0)
-            target.missedTicks.store(0);
-        target.table.fileBins(std::span(filings.data(), filed));
-        if (target.statusSink) {
-            for (std::size_t i = 0; i < accepted; ++i)
-                target.statusSink(formatStatusLine(measured[i]).view());
-        }
-    }
+    m_table.fileBins(std::span(m_pending.data(), m_count));
+    m_count = 0;
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -34,13 +35,61 @@ struct Measurement {
 };
 
 // Rounds to the nearest whole number, an exact half to the even neighbour.
-std::int32_t roundHalfEven(double value);
+inline std::int32_t roundHalfEven(double value)
+{
+    // Without branches: which way a value rounds follows no pattern from frame to frame, so a
+    // branch here would be mispredicted about every other frame (hence the step up added as an
+    // integer: `floor + (up ? 1.0 : 0.0)` compiles to one).
+    const double floor = std::floor(value);
+    const double fraction = value - floor;
+    // The result is a 32-bit integer, so the whole part fits a 64-bit one.
+    const auto whole = static_cast<std::int64_t>(floor);
+    const bool up = (fraction > 0.5) | ((fraction == 0.5) & ((whole & 1) != 0));
+    return static_cast<std::int32_t>(whole + std::int64_t{up});
+}
 
 // DelayCount x 1.404, exactly, an exact half to the even neighbour.
-std::int32_t delayMicroseconds(std::uint16_t delayCount);
+inline std::int32_t delayMicroseconds(std::uint16_t delayCount)
+{
+    const std::int32_t scaled = std::int32_t{delayCount} * DelayNumerator;
+    std::int32_t quotient = scaled / DelayDenominator;
+    const std::int32_t twiceRemainder = 2 * (scaled % DelayDenominator);
+    const bool up = (twiceRemainder > DelayDenominator) |
+                    ((twiceRemainder == DelayDenominator) & (quotient % 2 != 0));
+    return quotient + (up ? 1 : 0);
+}
 
 // Applies the range rule and the derivations; empty when the frame is not accepted.
-std::optional<Measurement> measure(const SensorFrame& frame, std::uint8_t sensorPos);
+// Inline: the offline decoder measures millions of frames in a row.
+inline std::optional<Measurement> measure(const SensorFrame& frame, std::uint8_t sensorPos)
+{
+    std::uint16_t left = frame.LeftCount;
+    std::uint16_t right = frame.RightCount;
+    std::uint16_t delay = frame.DelayCount;
+    std::uint16_t period = frame.PeriodCount;
+    if (left > CountLimit || right > CountLimit || delay > CountLimit || period > CountLimit)
+        left = right = delay = period = 0;
+    if (period == 0)
+        return std::nullopt;
+
+    Measurement m;
+    m.rpm = ((1000000 / std::int32_t{period}) * SpeedConstant / 100) * 100;
+    m.rpmBin = m.rpm / 100;
+    m.delayUs = delayMicroseconds(delay);
+
+    // Three steps, each held as a double: the order decides results that lie at a half.
+    const double countsPerDegree = period / 360.0;
+    const double delayDegrees = delay / countsPerDegree;
+    const double advance = sensorPos - delayDegrees;
+    m.advance = roundHalfEven(advance);
+
+    m.voltLow = frame.VoltLow;
+    m.voltHigh = frame.VoltHigh;
+    // Worked out without a branch: the polarity changes from frame to frame on some lines.
+    static_assert(int(Polarity::Positive) == 1 && int(Polarity::Negative) == 2);
+    m.polarity = static_cast<Polarity>(int{left < right} + 2 * int{left > right});
+    return m;
+}
 
 // A status line held in place, built without touching the heap (the decoder builds up to 87
 // a second live and millions offline). The longest possible line has 62 characters.
@@ -57,6 +106,9 @@ private:
 
 // "POSITIVE, RPM = 4300, 281uS, 5deg, L12.5v, H14v".
 StatusText formatStatusLine(const Measurement& m);
+// The same line written at `at`, where StatusText::Capacity characters fit; returns its end.
+// For text that goes into a larger buffer, as the offline decoder's output does.
+char* writeStatusLine(const Measurement& m, char* at);
 std::string StatusLine(const Measurement& m);
 
 // Called on the reader thread for every accepted frame; it must return at once. The text is
@@ -75,7 +127,37 @@ struct DecodeTarget {
 // The decoder proper: runs on the reader thread for every chunk of exactly 11 bytes.
 void DecodeFrame(const DecodeTarget& target, std::span<const std::uint8_t, FrameSize> chunk);
 
-using FrameRecord = std::array<std::uint8_t, FrameSize>;
-// DecodeFrame for each frame in order, the accepted ones filed under one hold of the table's
-// lock and then handed over one by one: for a recording decoded at once.
-void decodeFrames(const DecodeTarget& target, std::span<const FrameRecord> frames);
+// A recording decoded at once: each frame measured as DecodeFrame measures it, the accepted
+// ones filed in order, a batch at a time under one hold of the table's lock (taking it per
+// frame would cost more than the filing). No watchdog is restarted: no tick waits on a file.
+class RecordingDecoder {
+public:
+    RecordingDecoder(AdvanceTable& table, std::uint8_t sensorPos)
+        : m_table(table), m_sensorPos(sensorPos)
+    {
+    }
+    RecordingDecoder(const RecordingDecoder&) = delete;
+    RecordingDecoder& operator=(const RecordingDecoder&) = delete;
+    ~RecordingDecoder() { flush(); }
+
+    // The frame's measurement when it is accepted (what its status line is made from). Its
+    // filing reaches the table by the next flush() at the latest.
+    std::optional<Measurement> add(std::span<const std::uint8_t, FrameSize> frame)
+    {
+        const auto m = measure(parseFrame(frame), m_sensorPos);
+        if (m && m->rpmBin >= FirstFiledBin && m->rpmBin <= LastFiledBin) {
+            m_pending[m_count++] = {m->rpmBin, m->delayUs, m->advance, m->voltLow, m->voltHigh};
+            if (m_count == m_pending.size())
+                flush();
+        }
+        return m;
+    }
+    // Files what is pending.
+    void flush();
+
+private:
+    AdvanceTable& m_table;
+    const std::uint8_t m_sensorPos;
+    std::array<AdvanceTable::Filing, 256> m_pending;
+    std::size_t m_count = 0;
+};

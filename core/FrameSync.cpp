@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -107,12 +108,13 @@ void FrameSync::remember(const std::uint8_t* frame, bool steadyNow)
         m_trusted = m_last;
 }
 
-bool FrameSync::takeInStep()
+bool FrameSync::takeInStep(const std::uint8_t* frame)
 {
-    const std::uint8_t* frame = m_bytes.data() + m_begin;
     if (frame[FrameSize - 1] != FrameTerminator)
         return false;
-    const int crs = innerCrs(frame);
+    // Most frames hold no 13: a search for one is quicker than counting them.
+    const int crs =
+        std::memchr(frame, FrameTerminator, FrameSize - 1) != nullptr ? innerCrs(frame) : 0;
     if (crs == 0) {
         // What the plain rule accepts is always taken. An impossible one (a zero period, a
         // count out of range) gives no speed, and what follows it must prove itself.
@@ -263,7 +265,7 @@ bool FrameSync::process()
     if (m_inStep) {
         if (m_end - m_begin < FrameSize)
             return false;
-        if (takeInStep()) {
+        if (takeInStep(m_bytes.data() + m_begin)) {
             m_ready[0] = m_begin;
             m_readyCount = 1;
             m_commitTo = m_begin + FrameSize;

@@ -42,6 +42,8 @@ public:
     // valid during that call only.
     std::uint64_t streamOffsetOf(std::span<const std::uint8_t, FrameSize> frame) const
     {
+        if (frame.data() == m_direct)  // taken where it lies in the bytes fed, the newest ones
+            return m_counters.bytesReceived - FrameSize;
         const auto at = static_cast<std::size_t>(frame.data() - m_bytes.data());
         return m_counters.bytesReceived - (m_end - at);
     }
@@ -81,7 +83,9 @@ private:
         static Reading of(const std::uint8_t* frame);
     };
 
-    bool takeInStep();
+    // Whether the frame expected in step (at `frame`) is taken; only a frame taken changes
+    // what the next one is measured against.
+    bool takeInStep(const std::uint8_t* frame);
     void remember(const std::uint8_t* frame, bool steadyNow);
     bool tryLock(std::size_t cr);
     bool boundaryBefore(std::size_t start) const;
@@ -119,6 +123,9 @@ private:
     std::size_t m_commitTo = 0;
 
     LinkCounters m_counters;
+    // In step with nothing held, frames are judged where they lie in the bytes fed, not copied
+    // in first: the one being handed over, during onFrame only.
+    const std::uint8_t* m_direct = nullptr;
 };
 
 inline void FrameSync::push(std::uint8_t byte)
@@ -162,6 +169,20 @@ void FrameSync::feed(std::span<const std::uint8_t> bytes, OnFrame&& onFrame)
 {
     std::size_t at = 0;
     while (at < bytes.size()) {
+        if (m_inStep && m_end == m_begin) {
+            // What process() would do with the frame once held, without holding it: taken, or
+            // held after all and judged again (a frame not taken changes nothing).
+            while (bytes.size() - at >= FrameSize && takeInStep(bytes.data() + at)) {
+                m_counters.bytesReceived += FrameSize;
+                ++m_counters.framesDecoded;
+                m_direct = bytes.data() + at;
+                onFrame(std::span<const std::uint8_t, FrameSize>(m_direct, FrameSize));
+                at += FrameSize;
+            }
+            m_direct = nullptr;
+            if (at == bytes.size())
+                break;
+        }
         if (m_inStep && m_end - m_begin < FrameSize) {
             // In step nothing happens until a whole frame is held, so the bytes that complete
             // it are taken in one go.

@@ -19,7 +19,13 @@ struct SensorFrame {
 
 // Reads the fields at their offsets; 16-bit fields are little-endian. The terminator is not
 // examined.
-SensorFrame parseFrame(std::span<const std::uint8_t, FrameSize> bytes);
+inline SensorFrame parseFrame(std::span<const std::uint8_t, FrameSize> bytes)
+{
+    const auto word = [&bytes](std::size_t offset) {
+        return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+    };
+    return {word(0), word(2), word(4), word(6), bytes[8], bytes[9]};
+}
 
 // The inverse, for the simulator and the tests: the ten data bytes and a CR.
 void encodeFrame(const SensorFrame& frame, std::span<std::uint8_t, FrameSize> bytes);

@@ -226,16 +226,16 @@ void TestFrameDecoder::decodesTogetherAsOneByOne_data()
     QTest::newRow("more than one batch") << 1000;
 }
 
-// decodeFrames, as the offline decoder runs it, leaves the same table, statistics, watchdog
-// and status lines as DecodeFrame run frame by frame, rejected frames and bins outside the
-// table among them.
+// RecordingDecoder, as the offline decoder runs it, leaves the same table and statistics as
+// DecodeFrame run frame by frame, and its measurements give the same status lines, rejected
+// frames and bins outside the table among them.
 void TestFrameDecoder::decodesTogetherAsOneByOne()
 {
     QFETCH(int, frames);
     std::mt19937 random(11);
     std::uniform_int_distribution<int> count(0, 65535);
     std::uniform_int_distribution<int> period(1, 45000);
-    std::vector<FrameRecord> stream;
+    std::vector<std::array<std::uint8_t, FrameSize>> stream;
     for (int i = 0; i < frames; ++i) {
         const int p = i % 17 == 0 ? 0 : period(random);  // now and then a rejected frame
         const int delay = p == 0 ? 100 : count(random) % p;
@@ -245,20 +245,24 @@ void TestFrameDecoder::decodesTogetherAsOneByOne()
     std::atomic<std::uint8_t> pos{12};
     AdvanceTable oneByOne;
     AdvanceTable together;
-    std::atomic<std::int32_t> missedOne{5};
-    std::atomic<std::int32_t> missedTogether{5};
+    std::atomic<std::int32_t> missed{5};
     std::vector<std::string> linesOne;
     std::vector<std::string> linesTogether;
-    const DecodeTarget one{oneByOne, pos, missedOne,
+    const DecodeTarget one{oneByOne, pos, missed,
                            [&](std::string_view s) { linesOne.emplace_back(s); }};
-    const DecodeTarget all{together, pos, missedTogether,
-                           [&](std::string_view s) { linesTogether.emplace_back(s); }};
-    for (const FrameRecord& frame : stream)
+    for (const auto& frame : stream)
         DecodeFrame(one, frame);
-    decodeFrames(all, stream);
+    {
+        RecordingDecoder recording(together, pos);
+        for (const auto& frame : stream) {
+            if (const auto m = recording.add(frame)) {
+                char text[StatusText::Capacity];
+                linesTogether.emplace_back(text, writeStatusLine(*m, text));
+            }
+        }
+    }
 
     QCOMPARE(linesTogether, linesOne);
-    QCOMPARE(missedTogether.load(), missedOne.load());
     const TableReading a = oneByOne.readAll();
     const TableReading b = together.readAll();
     QCOMPARE(b.lastBin, a.lastBin);

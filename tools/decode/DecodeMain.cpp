@@ -12,7 +12,6 @@
 #include "Version.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -29,7 +28,7 @@ namespace {
 
 constexpr const char* ToolName = "torvidane-decode";
 constexpr std::size_t ReadBlock = 1 << 16;
-// Status lines are collected and written in blocks of about this size, not one call per line.
+// Status lines are written in blocks of about this size, not one call per line.
 constexpr std::size_t OutputBlock = 1 << 16;
 
 constexpr const char* UsageText =
@@ -183,26 +182,22 @@ int run(const Options& options)
     }
 
     AdvanceTable table;
-    const std::atomic<std::uint8_t> sensorPos{options.sensorPos};
-    std::atomic<std::int32_t> missedTicks{0};
+    RecordingDecoder decoder(table, options.sensorPos);
     Output output;
-    std::string lines;
-    lines.reserve(OutputBlock + 256);
-
-    StatusSink sink;
-    if (!options.table && !options.statsCsv) {
-        sink = [&lines](std::string_view line) {
-            lines += line;
-            lines += '\n';
-        };
-    }
-    const DecodeTarget target{table, sensorPos, missedTicks, std::move(sink)};
-    // The frames of each block are decoded together, filed under one hold of the table's lock.
-    std::vector<FrameRecord> frames;
-    frames.reserve(ReadBlock / FrameSize + 1);
-    const auto onFrame = [&frames](std::span<const std::uint8_t, FrameSize> frame) {
-        frames.emplace_back();
-        std::copy(frame.begin(), frame.end(), frames.back().begin());
+    const bool printLines = !options.table && !options.statsCsv;
+    // Status lines are written straight into one buffer, which goes out a block at a time.
+    std::vector<char> lines(OutputBlock + StatusText::Capacity + 1);
+    char* linesEnd = lines.data();
+    const auto onFrame = [&](std::span<const std::uint8_t, FrameSize> frame) {
+        const auto m = decoder.add(frame);
+        if (!m || !printLines)
+            return;
+        linesEnd = writeStatusLine(*m, linesEnd);
+        *linesEnd++ = '\n';
+        if (static_cast<std::size_t>(linesEnd - lines.data()) >= OutputBlock) {
+            output.write(std::string_view(lines.data(), linesEnd));
+            linesEnd = lines.data();
+        }
     };
 
     FrameSync framer;
@@ -211,12 +206,6 @@ int run(const Options& options)
     while (!output.failed()) {
         const std::size_t n = std::fread(block.data(), 1, block.size(), input);
         framer.feed(std::span<const std::uint8_t>(block.data(), n), onFrame);
-        decodeFrames(target, frames);
-        frames.clear();
-        if (lines.size() >= OutputBlock) {
-            output.write(lines);
-            lines.clear();
-        }
         if (n < block.size()) {
             if (std::ferror(input))
                 readErrno = errno ? errno : EIO;
@@ -227,7 +216,8 @@ int run(const Options& options)
         std::fclose(input);
 
     // Lines decoded before a read failure are still printed; a table would be incomplete.
-    output.write(lines);
+    output.write(std::string_view(lines.data(), linesEnd));
+    decoder.flush();
     if (options.table && readErrno == 0)
         output.write(formatTextTable(tableRows(table)));
     if (options.statsCsv && readErrno == 0)
