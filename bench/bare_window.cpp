@@ -5,7 +5,9 @@
 // Given a serial device (bare_window DEVICE), it also shows every frame's status line in the
 // label, read and decoded on its one thread with the plain framing rule: the floor that
 // scripts/live-bench holds the window's streaming CPU against, what any Qt Widgets program pays
-// to put 87 lines a second on the screen.
+// to put 87 lines a second on the screen. With --fill (bare_window --fill DEVICE) each frame
+// only fills the label's rectangle with another colour, drawing no text at all: the least a Qt
+// Widgets window pays to change some of its pixels 87 times a second.
 #include "FrameDecoder.h"
 #include "SensorFrame.h"
 
@@ -14,6 +16,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QSocketNotifier>
 
 #include <fcntl.h>
@@ -23,9 +26,30 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
+
+// The label of --fill: paints a plain rectangle, red or blue by turns, instead of its text.
+class FillLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    void flip()
+    {
+        m_red = !m_red;
+        repaint();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), m_red ? Qt::red : Qt::blue);
+    }
+
+private:
+    bool m_red = false;
+};
 
 // Cuts at CR; a chunk of exactly 11 bytes is a frame.
 class LineFeed {
@@ -54,8 +78,11 @@ private:
             if (m_length == FrameSize) {
                 if (const auto m = measure(parseFrame(m_frame), 12)) {
                     const auto line = formatStatusLine(*m).view();
-                    m_label->setText(
-                        QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+                    if (auto* fill = dynamic_cast<FillLabel*>(m_label))
+                        fill->flip();
+                    else
+                        m_label->setText(
+                            QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
                 }
             }
             m_length = 0;
@@ -89,16 +116,19 @@ int main(int argc, char** argv)
     auto* client = new QWidget;
     client->setFixedSize(737, 638);
     window.setCentralWidget(client);
-    auto* label = new QLabel(QStringLiteral("NO CONNECTION"), client);
+    const bool fill = argc > 2 && std::strcmp(argv[1], "--fill") == 0;
+    const char* device = argc > 1 ? argv[fill ? 2 : 1] : nullptr;
+    QLabel* label = fill ? new FillLabel(QStringLiteral("NO CONNECTION"), client)
+                         : new QLabel(QStringLiteral("NO CONNECTION"), client);
     label->setGeometry(0, 586, 737, 52);
     label->setAlignment(Qt::AlignCenter);
 
     std::unique_ptr<LineFeed> feed;
-    if (argc > 1) {
-        const int fd = ::open(argv[1], O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (device) {
+        const int fd = ::open(device, O_RDWR | O_NOCTTY | O_NONBLOCK);
         termios settings{};
         if (fd < 0 || ::tcgetattr(fd, &settings) != 0) {
-            std::perror(argv[1]);
+            std::perror(device);
             return 1;
         }
         ::cfmakeraw(&settings);

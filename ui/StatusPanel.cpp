@@ -2,6 +2,7 @@
 #include "StatusPanel.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
@@ -23,10 +24,27 @@ void StatusPanel::showCaption(const QString& text)
     // Painted now, in the event that brought the caption, rather than by an update request
     // posted for a later pass of the event loop: the attribute keeps setText() from posting
     // one (setUpdatesEnabled() would post one of its own when re-enabled).
+    // Only where the old caption was and the new one goes: the frame and the empty ends of the
+    // panel stay as the backing store holds them.
+    const QRect before = captionArea(this->text());
     setAttribute(Qt::WA_UpdatesDisabled, true);
     setText(text);
     setAttribute(Qt::WA_UpdatesDisabled, false);
-    repaint();
+    repaint(before | captionArea(text));
+}
+
+QRect StatusPanel::captionArea(const QString& text) const
+{
+    const QRect inside = contentsRect();
+    const QFontMetrics metrics = fontMetrics();
+    QRect area = style()->itemTextRect(metrics, inside, int(alignment()), isEnabled(), text);
+    // Glyphs reach past their advances (italic overhang, side bearings): a line's height
+    // either side is far more than any of them does.
+    area.setLeft(area.left() - metrics.height());
+    area.setRight(area.right() + metrics.height());
+    area.setTop(inside.top());
+    area.setBottom(inside.bottom());
+    return area & inside;
 }
 
 bool StatusPanel::event(QEvent* event)

@@ -21,4 +21,6 @@ private:
     // Opaque exactly while a style sheet gives the panel a background of its own, which
     // paintEvent then draws; otherwise the window behind it shows through as for any label.
     void updateOpacity();
+    // The part of the panel a caption's pixels can cover.
+    QRect captionArea(const QString& text) const;
 };
