@@ -7,41 +7,22 @@ bool inTable(int bin)
     return bin >= 0 && bin < TableBins;
 }
 
-std::uint16_t low16(std::int32_t value)
-{
-    return static_cast<std::uint16_t>(value & 0xffff);
-}
-
 }  // namespace
 
 void AdvanceTable::ClearTable()
 {
     std::lock_guard guard(m_lock);
-    m_bins.fill(BinCells{});
-    m_stats.fill(BinStats{});
-    m_lastBin = -1;
-    ++m_clears;
+    m_content.cells.fill(BinCells{});
+    m_content.stats.fill(BinStats{});
+    m_content.lastBin = -1;
+    ++m_content.clears;
 }
 
 void AdvanceTable::FileBin(int bin, std::int32_t delay, std::int32_t advance, std::int32_t voltLow,
                            std::int32_t voltHigh)
 {
-    const Filing one{bin, delay, advance, voltLow, voltHigh};
-    fileBins(std::span(&one, 1));
-}
-
-void AdvanceTable::fileBins(std::span<const Filing> filings)
-{
     std::lock_guard guard(m_lock);
-    for (const Filing& f : filings) {
-        if (!inTable(f.bin))
-            continue;
-        const BinCells cells{low16(f.delay), static_cast<std::int16_t>(low16(f.advance)),
-                             low16(f.voltLow), low16(f.voltHigh)};
-        m_bins[f.bin] = cells;
-        m_stats[f.bin].add(cells.delay, cells.advance);
-        m_lastBin = f.bin;
-    }
+    fileInto(m_content, Filing{bin, delay, advance, voltLow, voltHigh});
 }
 
 BinCells AdvanceTable::readBin(int bin) const
@@ -49,13 +30,13 @@ BinCells AdvanceTable::readBin(int bin) const
     if (!inTable(bin))
         return {};
     std::lock_guard guard(m_lock);
-    return m_bins[bin];
+    return m_content.cells[bin];
 }
 
 std::array<BinCells, TableBins> AdvanceTable::snapshot() const
 {
     std::lock_guard guard(m_lock);
-    return m_bins;
+    return m_content.cells;
 }
 
 BinReading AdvanceTable::readBinStats(int bin) const
@@ -63,27 +44,26 @@ BinReading AdvanceTable::readBinStats(int bin) const
     if (!inTable(bin))
         return {};
     std::lock_guard guard(m_lock);
-    return {m_bins[bin], m_stats[bin]};
+    return {m_content.cells[bin], m_content.stats[bin]};
 }
 
 TableReading AdvanceTable::readAll() const
 {
-    TableReading reading;
     std::lock_guard guard(m_lock);
-    reading.cells = m_bins;
-    reading.stats = m_stats;
-    reading.lastBin = m_lastBin;
-    reading.clears = m_clears;
-    return reading;
+    return m_content;
 }
 
 void AdvanceTable::assign(const AdvanceTable& other)
 {
     if (&other == this)
         return;
-    const TableReading reading = other.readAll();
+    assign(other.readAll());
+}
+
+void AdvanceTable::assign(const TableReading& content)
+{
     std::lock_guard guard(m_lock);
-    m_bins = reading.cells;
-    m_stats = reading.stats;
-    m_lastBin = reading.lastBin;
+    m_content.cells = content.cells;
+    m_content.stats = content.stats;
+    m_content.lastBin = content.lastBin;
 }

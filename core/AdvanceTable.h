@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
-#include <span>
 
 constexpr std::uint16_t EmptyCell = 65535;
 constexpr int TableBins = 251;     // bins 0 to 250
@@ -66,9 +65,6 @@ public:
         std::int32_t voltLow = 0;
         std::int32_t voltHigh = 0;
     };
-    // FileBin for each, in order, under one hold of the lock: for frames decoded together
-    // (a recording), where taking the lock per frame would cost more than the filing.
-    void fileBins(std::span<const Filing> filings);
 
     BinCells readBin(int bin) const;
 
@@ -81,16 +77,29 @@ public:
     // Every cell and statistic becomes the other table's, in one step: a table decoded aside
     // replaces this one whole, so no view ever sees it half copied.
     void assign(const AdvanceTable& other);
+    // The same from content read and filed into aside (the count of clears stays this table's).
+    void assign(const TableReading& content);
 
 private:
     mutable std::mutex m_lock;
-    // Written by the reader thread (FileBin) and the UI thread (ClearTable), read by the UI
-    // thread; every access holds m_lock.
-    std::array<BinCells, TableBins> m_bins;
-    // Written and read as m_bins, under m_lock.
-    std::array<BinStats, TableBins> m_stats;
-    // Written and read as m_bins, under m_lock.
-    int m_lastBin = -1;
-    // Written and read as m_bins, under m_lock.
-    std::uint64_t m_clears = 0;
+    // Written by the reader thread (FileBin) and the UI thread (ClearTable, assign), read by
+    // the UI thread; every access holds m_lock.
+    TableReading m_content;
 };
+
+// What FileBin does to a table's content, for content held outside a table (no lock): the
+// bin's four cells, each as the low 16 bits of the value given, and its statistics. Bins
+// outside 0 to 250 are ignored.
+inline void fileInto(TableReading& content, const AdvanceTable::Filing& f)
+{
+    if (f.bin < 0 || f.bin >= TableBins)
+        return;
+    const auto low16 = [](std::int32_t value) {
+        return static_cast<std::uint16_t>(value & 0xffff);
+    };
+    const BinCells cells{low16(f.delay), static_cast<std::int16_t>(low16(f.advance)),
+                         low16(f.voltLow), low16(f.voltHigh)};
+    content.cells[f.bin] = cells;
+    content.stats[f.bin].add(cells.delay, cells.advance);
+    content.lastBin = f.bin;
+}

@@ -85,9 +85,3 @@ void DecodeFrame(const DecodeTarget& target, std::span<const std::uint8_t, Frame
     if (target.statusSink)
         target.statusSink(formatStatusLine(m).view());
 }
-
-void RecordingDecoder::flush()
-{
-    m_table.fileBins(std::span(m_pending.data(), m_count));
-    m_count = 0;
-}

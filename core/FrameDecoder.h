@@ -127,13 +127,16 @@ struct DecodeTarget {
 // The decoder proper: runs on the reader thread for every chunk of exactly 11 bytes.
 void DecodeFrame(const DecodeTarget& target, std::span<const std::uint8_t, FrameSize> chunk);
 
-// A recording decoded at once: each frame measured as DecodeFrame measures it, the accepted
-// ones filed in order, a batch at a time under one hold of the table's lock (taking it per
-// frame would cost more than the filing). No watchdog is restarted: no tick waits on a file.
+// A recording decoded at once, into a table that nothing else files into or clears meanwhile:
+// each frame measured as DecodeFrame measures it, and the accepted ones filed in order into a
+// copy of the table's content, without the lock; flush() makes that copy the table's content
+// in one step. Filed right away, a frame's statistics are worked out while the next frames are
+// found and measured; filed a batch at a time, each bin's running mean is a chain of divisions
+// with nothing beside it. No watchdog is restarted: no tick waits on a file.
 class RecordingDecoder {
 public:
     RecordingDecoder(AdvanceTable& table, std::uint8_t sensorPos)
-        : m_table(table), m_sensorPos(sensorPos)
+        : m_table(table), m_sensorPos(sensorPos), m_content(table.readAll())
     {
     }
     RecordingDecoder(const RecordingDecoder&) = delete;
@@ -145,19 +148,15 @@ public:
     std::optional<Measurement> add(std::span<const std::uint8_t, FrameSize> frame)
     {
         const auto m = measure(parseFrame(frame), m_sensorPos);
-        if (m && m->rpmBin >= FirstFiledBin && m->rpmBin <= LastFiledBin) {
-            m_pending[m_count++] = {m->rpmBin, m->delayUs, m->advance, m->voltLow, m->voltHigh};
-            if (m_count == m_pending.size())
-                flush();
-        }
+        if (m && m->rpmBin >= FirstFiledBin && m->rpmBin <= LastFiledBin)
+            fileInto(m_content, {m->rpmBin, m->delayUs, m->advance, m->voltLow, m->voltHigh});
         return m;
     }
-    // Files what is pending.
-    void flush();
+    // The table's content becomes what has been filed so far.
+    void flush() { m_table.assign(m_content); }
 
 private:
     AdvanceTable& m_table;
     const std::uint8_t m_sensorPos;
-    std::array<AdvanceTable::Filing, 256> m_pending;
-    std::size_t m_count = 0;
+    TableReading m_content;
 };

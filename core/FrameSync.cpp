@@ -40,7 +40,7 @@ int innerCrs(const std::uint8_t* frame)
 
 // What a frame from the box must be: counts within the range rule, a period the decoder can
 // file, and a spark that comes before the next revolution's sensor pulse.
-bool plausible(const std::uint8_t* frame)
+inline bool plausible(const std::uint8_t* frame)
 {
     const std::uint16_t left = word(frame, 0);
     const std::uint16_t right = word(frame, 2);
@@ -51,7 +51,7 @@ bool plausible(const std::uint8_t* frame)
 }
 
 // An engine does not change its speed by half from one revolution to the next.
-bool steady(std::uint16_t a, std::uint16_t b)
+inline bool steady(std::uint16_t a, std::uint16_t b)
 {
     const std::uint32_t low = std::min(a, b);
     const std::uint32_t high = std::max(a, b);
@@ -59,7 +59,7 @@ bool steady(std::uint16_t a, std::uint16_t b)
 }
 
 // Nor do the voltages jump: two frames in a row are alike in speed and voltages.
-bool sameVoltages(const std::uint8_t* frame, std::uint8_t voltLow, std::uint8_t voltHigh)
+inline bool sameVoltages(const std::uint8_t* frame, std::uint8_t voltLow, std::uint8_t voltHigh)
 {
     return std::abs(int(frame[8]) - int(voltLow)) <= 10 &&
            std::abs(int(frame[9]) - int(voltHigh)) <= 2;
@@ -90,7 +90,8 @@ bool FrameSync::boundaryBefore(std::size_t start) const
     return start > m_begin && m_bytes[start - 1] == FrameTerminator;
 }
 
-bool FrameSync::Reading::like(const std::uint8_t* frame) const
+// Inline, as plausible(), steady() and sameVoltages(): they run for every frame taken in step.
+inline bool FrameSync::Reading::like(const std::uint8_t* frame) const
 {
     return steady(period, periodOf(frame)) && sameVoltages(frame, voltLow, voltHigh);
 }

@@ -221,17 +221,20 @@ void TestFrameDecoder::readsSensorPosPerFrame()
 void TestFrameDecoder::decodesTogetherAsOneByOne_data()
 {
     QTest::addColumn<int>("frames");
-    QTest::newRow("none") << 0;
-    QTest::newRow("one") << 1;
-    QTest::newRow("more than one batch") << 1000;
+    QTest::addColumn<int>("filedBefore");  // of them, decoded into both tables by DecodeFrame
+    QTest::newRow("none") << 0 << 0;
+    QTest::newRow("one") << 1 << 0;
+    QTest::newRow("a thousand") << 1000 << 0;
+    QTest::newRow("a thousand onto a filled table") << 1000 << 300;
 }
 
 // RecordingDecoder, as the offline decoder runs it, leaves the same table and statistics as
 // DecodeFrame run frame by frame, and its measurements give the same status lines, rejected
-// frames and bins outside the table among them.
+// frames and bins outside the table among them; what the table held before stays in it.
 void TestFrameDecoder::decodesTogetherAsOneByOne()
 {
     QFETCH(int, frames);
+    QFETCH(int, filedBefore);
     std::mt19937 random(11);
     std::uniform_int_distribution<int> count(0, 65535);
     std::uniform_int_distribution<int> period(1, 45000);
@@ -250,11 +253,17 @@ void TestFrameDecoder::decodesTogetherAsOneByOne()
     std::vector<std::string> linesTogether;
     const DecodeTarget one{oneByOne, pos, missed,
                            [&](std::string_view s) { linesOne.emplace_back(s); }};
-    for (const auto& frame : stream)
-        DecodeFrame(one, frame);
+    const DecodeTarget before{together, pos, missed, {}};
+    for (int i = 0; i < filedBefore; ++i) {
+        DecodeFrame(one, stream[i]);
+        DecodeFrame(before, stream[i]);
+    }
+    linesOne.clear();
+    for (int i = filedBefore; i < frames; ++i)
+        DecodeFrame(one, stream[i]);
     {
         RecordingDecoder recording(together, pos);
-        for (const auto& frame : stream) {
+        for (const auto& frame : std::span(stream).subspan(filedBefore)) {
             if (const auto m = recording.add(frame)) {
                 char text[StatusText::Capacity];
                 linesTogether.emplace_back(text, writeStatusLine(*m, text));
