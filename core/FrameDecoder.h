@@ -34,18 +34,13 @@ struct Measurement {
     Polarity polarity = Polarity::None;
 };
 
-// Rounds to the nearest whole number, an exact half to the even neighbour.
+// Rounds to the nearest whole number, an exact half to the even neighbour: the default
+// rounding mode's rule, which nothing in the program changes. One instruction where the
+// processor has it, and no branch (which way a value rounds follows no pattern from frame to
+// frame, so a branch would be mispredicted about every other frame).
 inline std::int32_t roundHalfEven(double value)
 {
-    // Without branches: which way a value rounds follows no pattern from frame to frame, so a
-    // branch here would be mispredicted about every other frame (hence the step up added as an
-    // integer: `floor + (up ? 1.0 : 0.0)` compiles to one).
-    const double floor = std::floor(value);
-    const double fraction = value - floor;
-    // The result is a 32-bit integer, so the whole part fits a 64-bit one.
-    const auto whole = static_cast<std::int64_t>(floor);
-    const bool up = (fraction > 0.5) | ((fraction == 0.5) & ((whole & 1) != 0));
-    return static_cast<std::int32_t>(whole + std::int64_t{up});
+    return static_cast<std::int32_t>(std::nearbyint(value));
 }
 
 // DelayCount x 1.404, exactly, an exact half to the even neighbour.

@@ -20,6 +20,8 @@ private Q_SLOTS:
     void rejects();
     void delayRounding_data();
     void delayRounding();
+    void roundsHalfToEven_data();
+    void roundsHalfToEven();
     void filesOnlyBinsTenToTwoFifty_data();
     void filesOnlyBinsTenToTwoFifty();
     void readsSensorPosPerFrame();
@@ -165,6 +167,29 @@ void TestFrameDecoder::delayRounding()
 {
     QFETCH(int, delay);
     QTEST(delayMicroseconds(static_cast<std::uint16_t>(delay)), "us");
+}
+
+void TestFrameDecoder::roundsHalfToEven_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("rounded");
+    QTest::newRow("half to even, down") << 2.5 << 2;
+    QTest::newRow("half to even, up") << 3.5 << 4;
+    QTest::newRow("half to zero") << 0.5 << 0;
+    QTest::newRow("negative half to even, up") << -2.5 << -2;
+    QTest::newRow("negative half to even, down") << -3.5 << -4;
+    QTest::newRow("just below a half") << 2.4999999999 << 2;
+    QTest::newRow("just above a half") << 2.5000000001 << 3;
+    QTest::newRow("negative, nearest") << -7.3 << -7;
+    QTest::newRow("whole") << -12.0 << -12;
+    QTest::newRow("large half") << 1000000001.5 << 1000000002;
+}
+
+void TestFrameDecoder::roundsHalfToEven()
+{
+    QFETCH(double, value);
+    QFETCH(int, rounded);
+    QCOMPARE(roundHalfEven(value), rounded);
 }
 
 void TestFrameDecoder::filesOnlyBinsTenToTwoFifty_data()
