@@ -15,15 +15,32 @@ PortWatcher::PortWatcher(Lost lost, Reopen reopen)
 void PortWatcher::watch(const QString& name)
 {
     m_name = name;
-    m_serial = m_adapterSerial(name);
+    m_serial.clear();
+    m_adapterKnown = false;
     m_searching = false;
     m_timer.start();
+    QTimer::singleShot(AdapterDelayMs, this, &PortWatcher::learnAdapter);
+}
+
+void PortWatcher::learnAdapter()
+{
+    if (m_adapterKnown)
+        return;
+    m_adapterKnown = true;
+    m_serial = m_adapterSerial(m_name);
+}
+
+const QString& PortWatcher::adapterSerial()
+{
+    learnAdapter();
+    return m_serial;
 }
 
 void PortWatcher::forget()
 {
     m_timer.stop();
     m_searching = false;
+    m_adapterKnown = true;
     m_name.clear();
     m_serial.clear();
 }
@@ -32,6 +49,8 @@ void PortWatcher::look()
 {
     if (m_name.isEmpty())
         return;
+    // Normally learnt long before; a look that comes first learns it while the device is there.
+    learnAdapter();
     if (!m_searching) {
         if (!m_lost())
             return;

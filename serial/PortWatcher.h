@@ -22,11 +22,16 @@ public:
     using AdapterSerial = std::function<QString(const QString& name)>;
 
     static constexpr int LookIntervalMs = 1000;
+    static constexpr int AdapterDelayMs = 250;
 
     // Everything runs on the thread that creates the watcher (the UI thread), on its timer.
     PortWatcher(Lost lost, Reopen reopen);
 
     // A port has just been opened: from now on it is watched, and its adapter is remembered.
+    // Asking the system for the adapter walks every serial device it knows and, the first
+    // time, loads its device library: some 15 ms that would hold up the window that opened
+    // the port, so it is asked a moment later (AdapterDelayMs), or at once by whatever needs
+    // the adapter sooner. A device gone before then is taken back by its name.
     void watch(const QString& name);
     // The port was closed on purpose: nothing is watched or looked for any more.
     void forget();
@@ -34,7 +39,7 @@ public:
     // True while the device is gone and being looked for.
     bool searching() const { return m_searching; }
     const QString& name() const { return m_name; }
-    const QString& adapterSerial() const { return m_serial; }
+    const QString& adapterSerial();
 
     // Tests name the adapters themselves; by default the system is asked.
     void setAdapterSerialLookup(AdapterSerial lookup) { m_adapterSerial = std::move(lookup); }
@@ -45,6 +50,7 @@ public:
 
 private:
     bool deviceIsThere() const;
+    void learnAdapter();
 
     Lost m_lost;
     Reopen m_reopen;
@@ -52,5 +58,6 @@ private:
     QTimer m_timer;
     QString m_name;
     QString m_serial;
+    bool m_adapterKnown = true;  // false from watch() until the adapter has been asked for
     bool m_searching = false;
 };

@@ -3,15 +3,26 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
+#include <QString>
 #include <QWidget>
+
+#include <functional>
 
 class PictureBox : public QWidget {
     Q_OBJECT
 public:
     explicit PictureBox(QWidget* parent = nullptr);
 
-    const QImage& picture() const { return m_picture; }
+    // The picture; one given by a source is made first if it has not been yet.
+    const QImage& picture() const;
     void setPicture(QImage picture);
+    // A picture of a known size made only when it is first painted or asked for, so that a
+    // page nobody opens costs no decoding or drawing.
+    void setPictureSource(QSize size, std::function<QImage()> make);
+    // The image file at path (a resource, say), read when first needed; only its header is
+    // read now, for the size.
+    void setPictureFile(const QString& path);
 
     // White pixels are not painted.
     void setTransparent(bool transparent);
@@ -28,10 +39,18 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void prepareShown();
+    void changed();
+    const QImage& shown();
 
-    QImage m_picture;
-    QImage m_shown;  // what paintEvent draws: the picture, with white cleared when transparent
+    // Made from m_source on first use; mutable so that reading the picture can make it.
+    mutable QImage m_picture;
+    mutable std::function<QImage()> m_source;
+    QSize m_size;
+    // What paintEvent draws: the picture, with white cleared when transparent. Prepared at the
+    // first paint after a change, so a layer redrawn on every tick behind a page that is not
+    // shown is not prepared each time.
+    QImage m_shown;
+    bool m_shownStale = true;
     bool m_transparent = false;
     bool m_centered = false;
 };

@@ -172,8 +172,11 @@ void TForm1::createPages()
     PageControl1->tabBar()->setFont(captionFont());
     PageControl1->setUsesScrollButtons(false);
 
+    // Each page joins the tab control before its controls are made: under the style sheet a
+    // widget given a new parent has its whole tree styled again, an empty page costs nothing.
     TabSheet1 = new QWidget;
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    PageControl1->addTab(TabSheet1, QStringLiteral("DATA"));
     auto* dataLayout = new QVBoxLayout(TabSheet1);
     dataLayout->setContentsMargins(0, 0, 0, 0);
     StringGrid1 = new TextGrid(GridColumns, GridRows, TabSheet1);
@@ -189,13 +192,13 @@ void TForm1::createPages()
     Memo1->setGeometry(488, 320, 185, 89);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->hide();
-    PageControl1->addTab(TabSheet1, QStringLiteral("DATA"));
 
     CHART = new QWidget;
     CHART->setObjectName(QStringLiteral("CHART"));
+    PageControl1->addTab(CHART, QStringLiteral("CHART"));
     Image1 = new PictureBox(CHART);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPicture(axesPicture());
+    Image1->setPictureSource(AxesPictureSize, axesPicture);
     Image1->move(AxesPicturePos);
     Image1->fitToPicture();
     Image2 = new PictureBox(CHART);
@@ -209,16 +212,15 @@ void TForm1::createPages()
     ImageGrafika->setTransparent(true);
     ImageGrafika->setPicture(Image2->picture());
     ImageGrafika->setGeometry(QRect(LayerPos, LayerSize));
-    PageControl1->addTab(CHART, QStringLiteral("CHART"));
 
     TabSheet2 = new QWidget;
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("LOGO"));
     Image3 = new PictureBox(TabSheet2);
     Image3->setObjectName(QStringLiteral("Image3"));
     Image3->setGeometry(16, 13, 689, 516);
     Image3->setCentered(true);
-    Image3->setPicture(QImage(QStringLiteral(":/artwork/logo.png")));
-    PageControl1->addTab(TabSheet2, QStringLiteral("LOGO"));
+    Image3->setPictureFile(QStringLiteral(":/artwork/logo.png"));
 
     TabSheet3 = new StatsPage;
     TabSheet3->setObjectName(QStringLiteral("TabSheet3"));

@@ -1,6 +1,7 @@
 // The watcher's decisions, one look at a time: it reopens a lost port only once its device is
 // back, keeps trying while the port is held elsewhere, takes only the same adapter where one
-// tells its serial number, and stops at forget().
+// tells its serial number, and stops at forget(). The adapter is asked for once per opening,
+// not inside it.
 #include "PortWatcher.h"
 
 #include <QFile>
@@ -20,6 +21,8 @@ private Q_SLOTS:
     void takesOnlyTheSameAdapter();
     void forgetStopsLooking();
     void looksAboutOnceASecond();
+    void learnsTheAdapterOnceAfterTheOpen_data();
+    void learnsTheAdapterOnceAfterTheOpen();
 
 private:
     void appear() { QVERIFY(QFile(m_device).open(QIODevice::WriteOnly)); }
@@ -31,6 +34,7 @@ private:
     bool m_lost = false;
     bool m_opens = true;
     QString m_serialNow;
+    int m_lookups = 0;
     QStringList m_reopened;
 };
 
@@ -41,6 +45,7 @@ void TestPortWatcher::init()
     m_lost = false;
     m_opens = true;
     m_serialNow.clear();
+    m_lookups = 0;
     m_reopened.clear();
 }
 
@@ -53,7 +58,10 @@ std::unique_ptr<PortWatcher> TestPortWatcher::makeWatcher()
                                                          m_lost = false;
                                                      return m_opens;
                                                  });
-    watcher->setAdapterSerialLookup([this](const QString&) { return m_serialNow; });
+    watcher->setAdapterSerialLookup([this](const QString&) {
+        ++m_lookups;
+        return m_serialNow;
+    });
     return watcher;
 }
 
@@ -168,6 +176,40 @@ void TestPortWatcher::looksAboutOnceASecond()
     const qsizetype looks = m_reopened.size();
     QTest::qWait(1500);
     QCOMPARE(m_reopened.size(), looks);
+}
+
+void TestPortWatcher::learnsTheAdapterOnceAfterTheOpen_data()
+{
+    QTest::addColumn<QString>("firstNeed");
+    QTest::newRow("nobody asks") << "wait";
+    QTest::newRow("asked at once") << "ask";
+    QTest::newRow("a look comes first") << "look";
+}
+
+void TestPortWatcher::learnsTheAdapterOnceAfterTheOpen()
+{
+    QFETCH(QString, firstNeed);
+    appear();
+    auto watcher = makeWatcher();
+    m_serialNow = QStringLiteral("A1B2");
+    watcher->watch(m_device);
+    // The opening itself does not walk the system's devices.
+    QCOMPARE(m_lookups, 0);
+    if (firstNeed == QLatin1String("ask"))
+        QCOMPARE(watcher->adapterSerial(), QStringLiteral("A1B2"));
+    else if (firstNeed == QLatin1String("look"))
+        watcher->look();
+    QTRY_COMPARE_WITH_TIMEOUT(m_lookups, 1, 5000);
+    // What the system tells later is not taken for the adapter that was opened.
+    m_serialNow = QStringLiteral("FFFF");
+    QTest::qWait(PortWatcher::AdapterDelayMs + 100);
+    QCOMPARE(m_lookups, 1);
+    QCOMPARE(watcher->adapterSerial(), QStringLiteral("A1B2"));
+    // A port opened again is asked about again.
+    watcher->forget();
+    watcher->watch(m_device);
+    QCOMPARE(watcher->adapterSerial(), QStringLiteral("FFFF"));
+    QCOMPARE(m_lookups, 2);
 }
 
 QTEST_GUILESS_MAIN(TestPortWatcher)
