@@ -10,8 +10,11 @@
 #include <QColor>
 #include <QFile>
 #include <QIcon>
+#include <QImage>
 #include <QMessageBox>
 #include <QPalette>
+#include <QPixmap>
+#include <QResource>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -64,11 +67,23 @@ QPalette amethystPalette()
     return palette;
 }
 
+// Each size's pixels as a pixmap holds them, straight from the resources (drawn and converted
+// at build time by tools/artwork): decoding the four PNGs took some 3 ms of every start.
 QIcon programIcon()
 {
     QIcon icon;
-    for (const int size : {16, 32, 48, 256})
-        icon.addFile(QStringLiteral(":/artwork/icon%1.png").arg(size), QSize(size, size));
+    for (const int size : {16, 32, 48, 256}) {
+        const QResource pixels(QStringLiteral(":/artwork/icon%1.argb").arg(size));
+        if (pixels.compressionAlgorithm() != QResource::NoCompression ||
+            pixels.size() != qint64(size) * size * 4) {
+            // Not as the build makes them: the PNG is decoded after all.
+            icon.addFile(QStringLiteral(":/artwork/icon%1.png").arg(size), QSize(size, size));
+            continue;
+        }
+        const QImage image(pixels.data(), size, size, size * 4,
+                           QImage::Format_ARGB32_Premultiplied);
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
     return icon;
 }
 

@@ -65,26 +65,52 @@ QVariant StatsGridModel::data(const QModelIndex& index, int role) const
 }
 
 StatsPage::StatsPage(QWidget* parent)
-    : QWidget(parent),
-      m_model(new StatsGridModel),
-      m_grid(new TextGrid(m_model, this)),
-      m_summary(new QLabel(this)),
-      m_shownFrames(StatsGridRows, 0)
+    : QWidget(parent), m_model(new StatsGridModel), m_shownFrames(StatsGridRows, 0)
 {
+    m_model->setParent(this);
+    for (int column = 0; column < StatsColumns; ++column)
+        m_model->setText(column, 0, QString::fromUtf8(StatsHeaders[column]));
+    for (int bin = FirstShownBin; bin <= LastShownBin; ++bin)
+        m_model->setText(StatsRpm, bin - 9, rpmText(bin));
+}
+
+void StatsPage::setVisible(bool visible)
+{
+    // Made while the page is still hidden, so that they are shown, laid out and painted with
+    // it in this very step.
+    if (visible)
+        build();
+    QWidget::setVisible(visible);
+}
+
+TextGrid* StatsPage::grid()
+{
+    build();
+    return m_grid;
+}
+
+QLabel* StatsPage::summary()
+{
+    build();
+    return m_summary;
+}
+
+void StatsPage::build()
+{
+    if (m_grid)
+        return;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    m_grid = new TextGrid(m_model, this);
     m_grid->setObjectName(QStringLiteral("StatsGrid"));
     m_grid->setFont(captionFont());
     m_grid->setDefaultRowHeight(RowHeight);
-    for (int column = 0; column < StatsColumns; ++column) {
+    for (int column = 0; column < StatsColumns; ++column)
         m_grid->horizontalHeader()->resizeSection(column, ColumnWidths[column]);
-        m_grid->setCellText(column, 0, QString::fromUtf8(StatsHeaders[column]));
-    }
-    for (int bin = FirstShownBin; bin <= LastShownBin; ++bin)
-        m_grid->setCellText(StatsRpm, bin - 9, rpmText(bin));
     layout->addWidget(m_grid);
 
+    m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("StatsSummary"));
     QFont font = captionFont();
     font.setPixelSize(SummaryPixelSize);
@@ -93,6 +119,7 @@ StatsPage::StatsPage(QWidget* parent)
     m_summary->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_summary->setContentsMargins(6, 0, 6, 0);
     m_summary->setTextFormat(Qt::PlainText);
+    m_summary->setText(m_summaryText);
     layout->addWidget(m_summary);
 }
 
@@ -109,7 +136,7 @@ void StatsPage::refresh(const TableReading& reading, const ReferenceCurve* refer
         if (!sameContext || stats.frames != m_shownFrames[row]) {
             const StatsRow texts = statsRowOf(bin, stats, reference, tolerance);
             for (int column = StatsFrames; column < StatsColumns; ++column)
-                m_grid->setCellText(column, row, texts.texts[column]);
+                m_model->setText(column, row, texts.texts[column]);
             outside = texts.outside;
             m_shownFrames[row] = stats.frames;
         }
@@ -119,5 +146,7 @@ void StatsPage::refresh(const TableReading& reading, const ReferenceCurve* refer
     if (!sameReference)
         m_shownReference = reference ? std::optional<ReferenceCurve>(*reference) : std::nullopt;
     m_shownTolerance = tolerance;
-    m_summary->setText(QString::fromUtf8(statsSummaryText(reading, reference, tolerance)));
+    m_summaryText = QString::fromUtf8(statsSummaryText(reading, reference, tolerance));
+    if (m_summary)
+        m_summary->setText(m_summaryText);
 }

@@ -53,15 +53,23 @@ public:
     // written, with the same reference and tolerance, keeps its texts.
     void refresh(const TableReading& reading, const ReferenceCurve* reference, int tolerance);
 
-    QString cellText(int column, int row) const { return m_grid->cellText(column, row); }
+    QString cellText(int column, int row) const { return m_model->text(column, row); }
 
-    TextGrid* grid() const { return m_grid; }
-    QLabel* summary() const { return m_summary; }
+    // The grid and the summary line are made when the page is first shown (or asked for):
+    // until then the rows live in the model alone, and a window that never opens the page
+    // pays for no table view, no header and no styling of them.
+    TextGrid* grid();
+    QLabel* summary();
+
+    void setVisible(bool visible) override;
 
 private:
+    void build();
+
     StatsGridModel* m_model;
-    TextGrid* m_grid;
-    QLabel* m_summary;
+    TextGrid* m_grid = nullptr;
+    QLabel* m_summary = nullptr;
+    QString m_summaryText;
     // What the rows were last written from.
     std::vector<std::uint64_t> m_shownFrames;
     std::optional<std::uint64_t> m_shownClears;

@@ -126,6 +126,9 @@ TextGrid::TextGrid(int columns, int rows, QWidget* parent)
 TextGrid::TextGrid(TextGridModel* model, QWidget* parent) : QTableView(parent), m_model(model)
 {
     m_model->setParent(this);
+    // Hidden before the model arrives: a visible row header would measure every row's section
+    // to size itself.
+    verticalHeader()->hide();
     setModel(m_model);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
@@ -138,7 +141,6 @@ TextGrid::TextGrid(TextGridModel* model, QWidget* parent) : QTableView(parent), 
     verticalScrollBar()->setTracking(true);
     horizontalScrollBar()->setTracking(true);
 
-    verticalHeader()->hide();
     for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
         header->setSectionResizeMode(QHeaderView::Fixed);
         header->setSectionsMovable(false);

@@ -203,14 +203,14 @@ void TForm1::createPages()
     Image1->fitToPicture();
     Image2 = new PictureBox(CHART);
     Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setPicture(blankPicture());
+    Image2->setPictureSource(LayerSize, blankPicture);
     Image2->move(HiddenBlankPos);
     Image2->fitToPicture();
     Image2->hide();
     ImageGrafika = new PictureBox(CHART);
     ImageGrafika->setObjectName(QStringLiteral("ImageGrafika"));
     ImageGrafika->setTransparent(true);
-    ImageGrafika->setPicture(Image2->picture());
+    ResetChart();
     ImageGrafika->setGeometry(QRect(LayerPos, LayerSize));
 
     TabSheet2 = new QWidget;
@@ -568,7 +568,8 @@ QString TForm1::cellText(int col, int row) const
 
 void TForm1::ResetChart()
 {
-    ImageGrafika->setPicture(Image2->picture());
+    // The blank picture, taken when the layer is next painted or drawn on.
+    ImageGrafika->setPictureSource(LayerSize, [this] { return Image2->picture(); });
 }
 
 void TForm1::DrawChart()

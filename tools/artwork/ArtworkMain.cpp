@@ -1,11 +1,13 @@
 // Draws the program's artwork with QPainter: the icon in four sizes and the LOGO picture.
 //   torvidane-artwork OUTPUT_DIR           writes icon16.png, icon32.png, icon48.png,
-//                                          icon256.png and logo.png
+//                                          icon256.png and logo.png, and each icon's pixels
+//                                          as the program holds them (icon<SIZE>.argb)
 //   torvidane-artwork OUTPUT_DIR SIZE...   writes only the icon in those sizes (icon<SIZE>.png),
 //                                          e.g. for the desktop's icon theme
 #include <QByteArray>
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -176,6 +178,22 @@ bool save(const QImage& image, const QString& path)
     return false;
 }
 
+// The icon's pixels as the window holds them: the PNG read back and premultiplied, as a pixmap
+// made from it would be, in the machine's own byte order, row after row without padding. The
+// program maps them from its resources at start instead of decoding the PNG.
+bool saveHeldPixels(const QString& png, const QString& path)
+{
+    const QImage held = QImage(png).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QFile file(path);
+    const auto bytes = static_cast<qint64>(held.sizeInBytes());
+    if (!held.isNull() && held.bytesPerLine() == held.width() * 4 &&
+        file.open(QIODevice::WriteOnly) &&
+        file.write(reinterpret_cast<const char*>(held.constBits()), bytes) == bytes)
+        return true;
+    std::fprintf(stderr, "torvidane-artwork: cannot write %s\n", qPrintable(path));
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -213,7 +231,10 @@ int main(int argc, char** argv)
         p.scale(size / 256.0, size / 256.0);
         drawIcon(p);
         p.end();
-        ok = save(icon, out.filePath(QStringLiteral("icon%1.png").arg(size))) && ok;
+        const QString png = out.filePath(QStringLiteral("icon%1.png").arg(size));
+        ok = save(icon, png) && ok;
+        if (argc == 2)
+            ok = saveHeldPixels(png, out.filePath(QStringLiteral("icon%1.argb").arg(size))) && ok;
     }
     if (argc > 2)
         return ok ? 0 : 1;

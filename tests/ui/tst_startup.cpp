@@ -1,14 +1,19 @@
-// Pages and pictures that nobody has looked at yet are made when first needed: a picture is
-// drawn or read when first painted or asked for, and a page opened for the first time after
-// data arrived shows exactly what it would have shown had it been open all along.
+// What start-up leaves for later or takes ready-made changes nothing the user sees. Pages and
+// pictures that nobody has looked at yet are made when first needed: a picture is drawn or
+// read when first painted or asked for, and a page opened for the first time after data
+// arrived shows exactly what it would have shown had it been open all along. The icon's
+// pixels, taken ready-made from the resources, are those of its PNG.
 #include "PictureBox.h"
 #include "ProcessState.h"
 #include "Startup.h"
 #include "StatsPage.h"
 #include "Unit1.h"
 
+#include <QApplication>
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -58,7 +63,7 @@ QImage shownPage(TForm1& window)
 
 }  // namespace
 
-class TestPagesOpenedLater : public QObject {
+class TestStartup : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -69,15 +74,17 @@ private Q_SLOTS:
     void fileIsReadWhenFirstNeeded();
     void pageOpenedAfterDataShowsIt_data();
     void pageOpenedAfterDataShowsIt();
+    void iconIsItsPng_data();
+    void iconIsItsPng();
 };
 
-void TestPagesOpenedLater::initTestCase()
+void TestStartup::initTestCase()
 {
     prepareApplication();
     QVERIFY(TrySetStyle(QString::fromLatin1(StyleName)));
 }
 
-void TestPagesOpenedLater::pictureIsMadeWhenFirstNeeded_data()
+void TestStartup::pictureIsMadeWhenFirstNeeded_data()
 {
     QTest::addColumn<QString>("need");
     QTest::addColumn<bool>("transparent");
@@ -89,7 +96,7 @@ void TestPagesOpenedLater::pictureIsMadeWhenFirstNeeded_data()
     }
 }
 
-void TestPagesOpenedLater::pictureIsMadeWhenFirstNeeded()
+void TestStartup::pictureIsMadeWhenFirstNeeded()
 {
     QFETCH(QString, need);
     QFETCH(bool, transparent);
@@ -126,7 +133,7 @@ void TestPagesOpenedLater::pictureIsMadeWhenFirstNeeded()
     QCOMPARE(made, 1);
 }
 
-void TestPagesOpenedLater::fileIsReadWhenFirstNeeded()
+void TestStartup::fileIsReadWhenFirstNeeded()
 {
     const QString logo = QStringLiteral(":/artwork/logo.png");
     PictureBox eager;
@@ -149,7 +156,7 @@ void TestPagesOpenedLater::fileIsReadWhenFirstNeeded()
     QVERIFY(missing.picture().isNull());
 }
 
-void TestPagesOpenedLater::pageOpenedAfterDataShowsIt_data()
+void TestStartup::pageOpenedAfterDataShowsIt_data()
 {
     QTest::addColumn<int>("page");
     QTest::newRow("CHART") << 1;
@@ -157,7 +164,7 @@ void TestPagesOpenedLater::pageOpenedAfterDataShowsIt_data()
     QTest::newRow("STATS") << 3;
 }
 
-void TestPagesOpenedLater::pageOpenedAfterDataShowsIt()
+void TestStartup::pageOpenedAfterDataShowsIt()
 {
     QFETCH(int, page);
     QImage openAllAlong;
@@ -181,5 +188,25 @@ void TestPagesOpenedLater::pageOpenedAfterDataShowsIt()
     }
 }
 
-QTEST_MAIN(TestPagesOpenedLater)
-#include "tst_pagesopenedlater.moc"
+void TestStartup::iconIsItsPng_data()
+{
+    QTest::addColumn<int>("size");
+    for (const int size : {16, 32, 48, 256})
+        QTest::addRow("%d px", size) << size;
+}
+
+void TestStartup::iconIsItsPng()
+{
+    QFETCH(int, size);
+    const QIcon icon = QApplication::windowIcon();
+    QVERIFY(icon.availableSizes().contains(QSize(size, size)));
+    const QImage shown = icon.pixmap(QSize(size, size)).toImage();
+    const QImage png =
+        QPixmap::fromImage(QImage(QStringLiteral(":/artwork/icon%1.png").arg(size))).toImage();
+    QCOMPARE(shown.size(), QSize(size, size));
+    QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             png.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
