@@ -25,8 +25,9 @@
 
 namespace {
 
-// Reads the options on a bare core application, so that --help and --version answer also
-// where no display can be opened. Exits for --help, --version and a malformed command line.
+// Reads the options without any application object, and answers --help, --version and a
+// malformed command line on a bare core application, so that they answer also where no
+// display can be opened; exits for those.
 struct CommandLine {
     QString port;
     QStringList ports;  // every --port given, for --list-ports
@@ -38,15 +39,14 @@ struct CommandLine {
 
 CommandLine parseCommandLine(int& argc, char** argv)
 {
-    QCoreApplication options(argc, argv);
     QCoreApplication::setApplicationName(QString::fromLatin1(AppTitle));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(AppVersion));
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Traces ignition advance against engine speed from a sensor box on a "
                        "serial port."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption port(
         QStringLiteral("port"),
         QStringLiteral("Lists the serial device <device> (such as /dev/ttyUSB0) first and opens "
@@ -77,7 +77,16 @@ CommandLine parseCommandLine(int& argc, char** argv)
                        "reference curve at start, in place of the one saved."),
         QStringLiteral("file"));
     parser.addOption(reference);
-    parser.process(options);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // A start that only opens the window is read as it is: making and ending an application
+    // object just to read it cost half a millisecond of every start.
+    if (!parser.parse(arguments) || parser.isSet(help) || parser.isSet(version) ||
+        parser.optionNames().contains(QLatin1String("help-all"))) {
+        QCoreApplication options(argc, argv);
+        parser.process(options);
+    }
     return {parser.value(port),      parser.values(port),       !parser.isSet(noScan),
             parser.isSet(listPorts), parser.value(openCapture), parser.value(reference)};
 }
