@@ -67,8 +67,9 @@ QPalette amethystPalette()
     return palette;
 }
 
-// Each size's pixels as a pixmap holds them, straight from the resources (drawn and converted
-// at build time by tools/artwork): decoding the four PNGs took some 3 ms of every start.
+// Each size's pixels as the window system takes them, straight from the resources (drawn and
+// converted at build time by tools/artwork) and kept in that format: decoding the four PNGs
+// took some 3 ms of every start, converting them for the window twice more another half.
 QIcon programIcon()
 {
     QIcon icon;
@@ -80,9 +81,8 @@ QIcon programIcon()
             icon.addFile(QStringLiteral(":/artwork/icon%1.png").arg(size), QSize(size, size));
             continue;
         }
-        const QImage image(pixels.data(), size, size, size * 4,
-                           QImage::Format_ARGB32_Premultiplied);
-        icon.addPixmap(QPixmap::fromImage(image));
+        const QImage image(pixels.data(), size, size, size * 4, QImage::Format_ARGB32);
+        icon.addPixmap(QPixmap::fromImage(image, Qt::NoFormatConversion));
     }
     return icon;
 }

@@ -204,8 +204,11 @@ void TestStartup::iconIsItsPng()
     const QImage png =
         QPixmap::fromImage(QImage(QStringLiteral(":/artwork/icon%1.png").arg(size))).toImage();
     QCOMPARE(shown.size(), QSize(size, size));
+    // Alike as painted, and as the window system is given them.
     QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied),
              png.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32),
+             png.convertToFormat(QImage::Format_ARGB32));
 }
 
 QTEST_MAIN(TestStartup)

@@ -178,12 +178,15 @@ bool save(const QImage& image, const QString& path)
     return false;
 }
 
-// The icon's pixels as the window holds them: the PNG read back and premultiplied, as a pixmap
-// made from it would be, in the machine's own byte order, row after row without padding. The
-// program maps them from its resources at start instead of decoding the PNG.
+// The icon's pixels as the window system is given them: the PNG read back, premultiplied as a
+// pixmap made from it holds it and unpremultiplied again as the window's icon is sent, in the
+// machine's own byte order, row after row without padding. The program maps them from its
+// resources at start instead of decoding the PNG and converting each size twice.
 bool saveHeldPixels(const QString& png, const QString& path)
 {
-    const QImage held = QImage(png).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage held = QImage(png)
+                            .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                            .convertToFormat(QImage::Format_ARGB32);
     QFile file(path);
     const auto bytes = static_cast<qint64>(held.sizeInBytes());
     if (!held.isNull() && held.bytesPerLine() == held.width() * 4 &&
