@@ -31,13 +31,3 @@ void WakeThreshold::set(std::size_t bytes)
         m_bytes = bytes;
 #endif
 }
-
-std::size_t WakeThreshold::current() const
-{
-#ifdef __unix__
-    termios settings{};
-    if (m_fd >= 0 && ::tcgetattr(m_fd, &settings) == 0)
-        return settings.c_cc[VMIN];
-#endif
-    return 0;
-}

@@ -14,9 +14,6 @@ public:
     // Wake the reader once `bytes` are queued (1 to 255). Asks the driver only on a change.
     void set(std::size_t bytes);
 
-    // The threshold in force, as the driver reports it; 0 when it cannot be read.
-    std::size_t current() const;
-
 private:
     int m_fd;
     std::size_t m_bytes = 1;

@@ -23,9 +23,9 @@ void StatusPanel::showCaption(const QString& text)
     }
     // Painted now, in the event that brought the caption, rather than by an update request
     // posted for a later pass of the event loop: the attribute keeps setText() from posting
-    // one (setUpdatesEnabled() would post one of its own when re-enabled).
-    // Only where the old caption was and the new one goes: the frame and the empty ends of the
-    // panel stay as the backing store holds them.
+    // one (setUpdatesEnabled() would post one of its own when re-enabled). Only where the old
+    // caption was and the new one goes: the frame and the empty ends of the panel stay as the
+    // backing store holds them.
     const QRect before = captionArea(this->text());
     setAttribute(Qt::WA_UpdatesDisabled, true);
     setText(text);
