@@ -1,9 +1,9 @@
 // The program module: reads the command line, prepares the application, applies the visual
 // style, creates the windows and runs the message loop until the main window closes.
-#include "PortDiagnosis.h"
-#include "PortDiscovery.h"
-#include "Startup.h"
-#include "Unit1.h"
+#include "serial/PortDiagnosis.h"
+#include "serial/PortDiscovery.h"
+#include "ui/forms/Startup.h"
+#include "ui/forms/Unit1.h"
 
 #include <QApplication>
 #include <QCommandLineOption>

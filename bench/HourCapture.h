@@ -2,7 +2,7 @@
 // the rev range, 13s in the data where the values give them.
 #pragma once
 
-#include "SensorFrame.h"
+#include "core/SensorFrame.h"
 
 #include <QByteArray>
 

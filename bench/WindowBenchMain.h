@@ -1,7 +1,7 @@
 // main() of the benchmarks that measure the main window: offscreen, styled as the program starts.
 #pragma once
 
-#include "Startup.h"
+#include "ui/forms/Startup.h"
 
 #include <benchmark/benchmark.h>
 

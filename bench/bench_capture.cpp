@@ -1,12 +1,12 @@
 // Recording and replay: opening a one-hour capture (320 000 frames) into a table as File > Open
 // capture... does, and what recording the raw stream at line rate costs the process.
-#include "AdvanceTable.h"
-#include "CaptureFile.h"
-#include "CaptureReplay.h"
-#include "CaptureWriter.h"
-#include "FrameDecoder.h"
-#include "HourCapture.h"
-#include "SensorFrame.h"
+#include "bench/HourCapture.h"
+#include "core/AdvanceTable.h"
+#include "core/CaptureReplay.h"
+#include "core/FrameDecoder.h"
+#include "core/SensorFrame.h"
+#include "storage/CaptureFile.h"
+#include "storage/CaptureWriter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 // Speed of the byte path the reader runs per frame: finding the frames in the stream and
 // decoding, filing and handing over each one; and of the decoder alone.
-#include "AdvanceTable.h"
-#include "FrameDecoder.h"
-#include "FrameSync.h"
-#include "SensorFrame.h"
-#include "StreamMaker.h"
+#include "core/AdvanceTable.h"
+#include "core/FrameDecoder.h"
+#include "core/FrameSync.h"
+#include "core/SensorFrame.h"
+#include "tests/common/StreamMaker.h"
 
 #include <benchmark/benchmark.h>
 

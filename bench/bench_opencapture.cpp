@@ -1,10 +1,10 @@
 // File > Open capture... in the window, an hour's capture (320 000 frames): reading, framing and
 // decoding aside, the table replaced, the grid, the chart and the STATS page redrawn.
-#include "CaptureView.h"
-#include "HourCapture.h"
-#include "ProcessState.h"
-#include "Unit1.h"
-#include "WindowBenchMain.h"
+#include "bench/HourCapture.h"
+#include "bench/WindowBenchMain.h"
+#include "core/ProcessState.h"
+#include "ui/commands/CaptureView.h"
+#include "ui/forms/Unit1.h"
 
 #include <benchmark/benchmark.h>
 

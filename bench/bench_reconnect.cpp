@@ -2,12 +2,12 @@
 // a symbolic link is taken away and a new one put in its place, and the clock runs from the
 // new link to the first frame decoded from it. The watcher looks once a second, so the figure
 // spreads over that second; the CPU used while the device is missing is counted too.
-#include "AdvanceTable.h"
-#include "FrameDecoder.h"
-#include "PortUnit.h"
-#include "PortWatcher.h"
-#include "PseudoTerminal.h"
-#include "SensorFrame.h"
+#include "core/AdvanceTable.h"
+#include "core/FrameDecoder.h"
+#include "core/SensorFrame.h"
+#include "serial/PortUnit.h"
+#include "serial/PortWatcher.h"
+#include "tools/common/PseudoTerminal.h"
 
 #include <benchmark/benchmark.h>
 

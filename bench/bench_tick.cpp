@@ -1,10 +1,10 @@
 // Speed of the main window's refreshing tick with every shown bin filled: the grid refresh, the
 // chart redraw and the STATS page, apart and together, and with the repaint of the visible page.
-#include "AdvanceTable.h"
-#include "ProcessState.h"
-#include "TextExport.h"
-#include "Unit1.h"
-#include "WindowBenchMain.h"
+#include "bench/WindowBenchMain.h"
+#include "core/AdvanceTable.h"
+#include "core/ProcessState.h"
+#include "storage/TextExport.h"
+#include "ui/forms/Unit1.h"
 
 #include <QApplication>
 #include <QTabWidget>

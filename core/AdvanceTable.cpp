@@ -1,4 +1,4 @@
-#include "AdvanceTable.h"
+#include "core/AdvanceTable.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // every bin, one lock for all.
 #pragma once
 
-#include "BinStats.h"
+#include "core/BinStats.h"
 
 #include <array>
 #include <cstdint>

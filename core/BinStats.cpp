@@ -1,4 +1,4 @@
-#include "BinStats.h"
+#include "core/BinStats.h"
 
 #include <cmath>
 

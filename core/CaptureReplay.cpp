@@ -1,4 +1,4 @@
-#include "CaptureReplay.h"
+#include "core/CaptureReplay.h"
 
 void CaptureReplay::feed(std::span<const std::uint8_t> bytes)
 {

@@ -2,8 +2,8 @@
 // decoder, as fast as they come, into whatever target the caller gives.
 #pragma once
 
-#include "FrameDecoder.h"
-#include "FrameSync.h"
+#include "core/FrameDecoder.h"
+#include "core/FrameSync.h"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,6 @@
-#include "CellText.h"
+#include "core/CellText.h"
 
-#include "AdvanceTable.h"
+#include "core/AdvanceTable.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "FrameDecoder.h"
+#include "core/FrameDecoder.h"
 
 #include <algorithm>
 #include <charconv>

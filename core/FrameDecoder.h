@@ -2,8 +2,8 @@
 // the watchdog and hands the status text to whoever shows it.
 #pragma once
 
-#include "AdvanceTable.h"
-#include "SensorFrame.h"
+#include "core/AdvanceTable.h"
+#include "core/SensorFrame.h"
 
 #include <array>
 #include <atomic>

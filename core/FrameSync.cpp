@@ -1,6 +1,6 @@
-#include "FrameSync.h"
+#include "core/FrameSync.h"
 
-#include "FrameDecoder.h"
+#include "core/FrameDecoder.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -17,8 +17,8 @@
 // The result does not depend on how the bytes are split into feeds.
 #pragma once
 
-#include "LinkCounters.h"
-#include "SensorFrame.h"
+#include "core/LinkCounters.h"
+#include "core/SensorFrame.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "ProcessState.h"
+#include "core/ProcessState.h"
 
 AdvanceTable Table;
 std::atomic<std::uint8_t> SensorPos{DefaultSensorPos};

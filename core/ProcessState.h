@@ -1,7 +1,7 @@
 // The process-wide measurement state shared by the reader thread and the UI thread.
 #pragma once
 
-#include "AdvanceTable.h"
+#include "core/AdvanceTable.h"
 
 #include <atomic>
 #include <cstdint>

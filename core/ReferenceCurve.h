@@ -2,7 +2,7 @@
 // bin should have, read from one of the program's own exports.
 #pragma once
 
-#include "AdvanceTable.h"
+#include "core/AdvanceTable.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "SensorFrame.h"
+#include "core/SensorFrame.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "StatsReport.h"
+#include "core/StatsReport.h"
 
-#include "CellText.h"
-#include "FrameDecoder.h"
+#include "core/CellText.h"
+#include "core/FrameDecoder.h"
 
 #include <charconv>
 #include <cmath>

@@ -2,8 +2,8 @@
 // the statistics CSV that File > Export statistics... and torvidane-decode --stats-csv write.
 #pragma once
 
-#include "AdvanceTable.h"
-#include "ReferenceCurve.h"
+#include "core/AdvanceTable.h"
+#include "core/ReferenceCurve.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "TextTable.h"
+#include "core/TextTable.h"
 
-#include "AdvanceTable.h"
-#include "CellText.h"
+#include "core/AdvanceTable.h"
+#include "core/CellText.h"
 
 std::string formatTextTable(const std::vector<TextRow>& rows)
 {

@@ -1,7 +1,7 @@
 // Reading texts out of the fuzzer's bytes, for the targets that take names and texts.
 #pragma once
 
-#include "FuzzCheck.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <QString>
 

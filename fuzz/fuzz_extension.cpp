@@ -1,8 +1,8 @@
 // The extension rule on arbitrary names: the result is the name with at most its own
 // extension cut off, followed by the export's; the folder part never changes; applying the rule
 // again changes nothing.
-#include "FileName.h"
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
+#include "storage/FileName.h"
 
 #include <algorithm>
 

@@ -2,10 +2,10 @@
 // every frame handed to the decoder has 11 bytes; the bytes held stay within the framer's
 // bound; the table holds nothing outside bins 10 to 250; and the frames, the counters and the
 // table are the same however the stream was cut into feeds.
-#include "AdvanceTable.h"
-#include "FrameDecoder.h"
-#include "FrameSync.h"
-#include "FuzzCheck.h"
+#include "core/AdvanceTable.h"
+#include "core/FrameDecoder.h"
+#include "core/FrameSync.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <atomic>
 #include <cstring>

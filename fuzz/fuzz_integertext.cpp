@@ -1,9 +1,9 @@
 // The integer text rule of "SensorPos" on arbitrary texts, against a plain second reading of
 // the rule: the same texts are accepted, with the same value, and a refusal is the error the
 // user sees ("'<text>' is not a valid integer value"), never anything else.
-#include "FuzzInput.h"
-#include "IntegerText.h"
-#include "UserError.h"
+#include "core/UserError.h"
+#include "fuzz/FuzzInput.h"
+#include "storage/IntegerText.h"
 
 #include <QByteArray>
 

@@ -1,8 +1,8 @@
 // The port list's order on arbitrary names: a strict weak order (std::sort and std::stable_sort
 // rely on it), so here on any three names: irreflexive, asymmetric, transitive, and names
 // neither before the other are interchangeable.
-#include "FuzzInput.h"
-#include "PortDiscovery.h"
+#include "fuzz/FuzzInput.h"
+#include "serial/PortDiscovery.h"
 
 #include <QStringList>
 

@@ -1,10 +1,10 @@
 // The settings loader on arbitrary settings files: it returns or raises one of the user's
 // errors, never anything else; an error changes nothing; a true result selected a listed port
 // and set the spinner; and what a save then writes reads back as saved.
-#include "FuzzInput.h"
-#include "PortChoice.h"
-#include "SettingsStore.h"
-#include "UserError.h"
+#include "core/UserError.h"
+#include "fuzz/FuzzInput.h"
+#include "storage/PortChoice.h"
+#include "storage/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "PortDiagnosis.h"
+#include "serial/PortDiagnosis.h"
 
-#include "PortDiscovery.h"
-#include "PortUnit.h"
+#include "serial/PortDiscovery.h"
+#include "serial/PortUnit.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
-#include "PortDiscovery.h"
+#include "serial/PortDiscovery.h"
 
-#include "PortUnit.h"
+#include "serial/PortUnit.h"
 
 #include <QSerialPortInfo>
 

@@ -1,9 +1,9 @@
 // The reader thread's body: open, configure, and decode every frame the framer finds until told
 // to stop.
-#include "PortReader.h"
+#include "serial/PortReader.h"
 
-#include "FrameSync.h"
-#include "WakeThreshold.h"
+#include "core/FrameSync.h"
+#include "serial/WakeThreshold.h"
 
 #include <QSerialPort>
 #include <QSocketNotifier>

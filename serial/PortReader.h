@@ -1,10 +1,10 @@
 // The reader thread: owns the open serial port and finds sensor frames in what it receives.
 #pragma once
 
-#include "FrameDecoder.h"
-#include "LineSettings.h"
-#include "PortUnit.h"
-#include "PublishedCounters.h"
+#include "core/FrameDecoder.h"
+#include "serial/LineSettings.h"
+#include "serial/PortUnit.h"
+#include "serial/PublishedCounters.h"
 
 #include <QString>
 #include <QThread>

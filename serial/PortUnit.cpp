@@ -1,8 +1,8 @@
 // The serial port's public face: open, close, probe, and the device path for a port name.
-#include "PortUnit.h"
+#include "serial/PortUnit.h"
 
-#include "PortReader.h"
-#include "PortWatcher.h"
+#include "serial/PortReader.h"
+#include "serial/PortWatcher.h"
 
 #include <QSerialPort>
 

@@ -1,10 +1,10 @@
 // The program's one open serial port and its reader thread.
 #pragma once
 
-#include "FrameDecoder.h"
-#include "LineSettings.h"
-#include "LinkCounters.h"
-#include "PublishedCounters.h"
+#include "core/FrameDecoder.h"
+#include "core/LinkCounters.h"
+#include "serial/LineSettings.h"
+#include "serial/PublishedCounters.h"
 
 #include <QString>
 

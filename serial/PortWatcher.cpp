@@ -1,6 +1,6 @@
-#include "PortWatcher.h"
+#include "serial/PortWatcher.h"
 
-#include "PortUnit.h"
+#include "serial/PortUnit.h"
 
 #include <QFileInfo>
 #include <QSerialPortInfo>

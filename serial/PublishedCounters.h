@@ -2,7 +2,7 @@
 // read, the UI thread loads them whenever it likes, and neither waits for the other.
 #pragma once
 
-#include "LinkCounters.h"
+#include "core/LinkCounters.h"
 
 #include <atomic>
 #include <cstdint>

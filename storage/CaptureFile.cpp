@@ -1,7 +1,7 @@
-#include "CaptureFile.h"
+#include "storage/CaptureFile.h"
 
-#include "StorageNames.h"
-#include "UserError.h"
+#include "core/UserError.h"
+#include "storage/StorageNames.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Reading a raw capture back: the file's bytes, block by block, through a replay.
 #pragma once
 
-#include "CaptureReplay.h"
+#include "core/CaptureReplay.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,7 +1,7 @@
-#include "CaptureWriter.h"
+#include "storage/CaptureWriter.h"
 
-#include "StorageNames.h"
-#include "UserError.h"
+#include "core/UserError.h"
+#include "storage/StorageNames.h"
 
 #include <QDir>
 

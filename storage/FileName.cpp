@@ -1,5 +1,5 @@
 // How an export forces its file extension onto the name the user chose.
-#include "FileName.h"
+#include "storage/FileName.h"
 
 #include <algorithm>
 

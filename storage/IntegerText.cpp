@@ -1,8 +1,8 @@
 // Reading a stored integer text into a signed 32-bit number.
-#include "IntegerText.h"
+#include "storage/IntegerText.h"
 
-#include "StorageNames.h"
-#include "UserError.h"
+#include "core/UserError.h"
+#include "storage/StorageNames.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "ReferenceFile.h"
+#include "storage/ReferenceFile.h"
 
-#include "StorageNames.h"
-#include "TextTable.h"
-#include "UserError.h"
+#include "core/TextTable.h"
+#include "core/UserError.h"
+#include "storage/StorageNames.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // refused with the line or element at fault instead of giving a curve that means nothing.
 #pragma once
 
-#include "ReferenceCurve.h"
+#include "core/ReferenceCurve.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 // Writing an export so that it replaces its target whole or not at all.
-#include "ReplaceFile.h"
+#include "storage/ReplaceFile.h"
 
-#include "StorageNames.h"
-#include "UserError.h"
+#include "core/UserError.h"
+#include "storage/StorageNames.h"
 
 #include <QDir>
 #include <QSaveFile>

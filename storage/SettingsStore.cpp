@@ -1,10 +1,10 @@
 // The per-user store of the chosen port and the sensor position.
-#include "SettingsStore.h"
+#include "storage/SettingsStore.h"
 
-#include "IntegerText.h"
-#include "PortChoice.h"
-#include "StorageNames.h"
-#include "UserError.h"
+#include "core/UserError.h"
+#include "storage/IntegerText.h"
+#include "storage/PortChoice.h"
+#include "storage/StorageNames.h"
 
 #include <QDir>
 #include <QFileInfo>

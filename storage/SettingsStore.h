@@ -2,7 +2,7 @@
 // move them between the store, the configuration dialog and SensorPos.
 #pragma once
 
-#include "ProcessState.h"
+#include "core/ProcessState.h"
 
 #include <QSettings>
 #include <QString>

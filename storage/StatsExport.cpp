@@ -1,7 +1,7 @@
-#include "StatsExport.h"
+#include "storage/StatsExport.h"
 
-#include "ReplaceFile.h"
-#include "StatsReport.h"
+#include "core/StatsReport.h"
+#include "storage/ReplaceFile.h"
 
 void writeStatsCsv(const QString& path, const TableReading& reading,
                    const ReferenceCurve* reference)

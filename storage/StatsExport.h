@@ -1,8 +1,8 @@
 // File > Export statistics...: the per-bin statistics as a CSV file.
 #pragma once
 
-#include "AdvanceTable.h"
-#include "ReferenceCurve.h"
+#include "core/AdvanceTable.h"
+#include "core/ReferenceCurve.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
-#include "StatsSettings.h"
+#include "storage/StatsSettings.h"
 
-#include "IntegerText.h"
-#include "SettingsStore.h"
-#include "StatsReport.h"
-#include "StorageNames.h"
-#include "UserError.h"
+#include "core/StatsReport.h"
+#include "core/UserError.h"
+#include "storage/IntegerText.h"
+#include "storage/SettingsStore.h"
+#include "storage/StorageNames.h"
 
 QString readReferenceName(const SettingsStore& store)
 {

@@ -1,7 +1,7 @@
 // The text export: the table's rows as a CR LF text file.
-#include "TextExport.h"
+#include "storage/TextExport.h"
 
-#include "ReplaceFile.h"
+#include "storage/ReplaceFile.h"
 
 void writeTextExport(const QString& path, const std::vector<TextRow>& rows)
 {

@@ -1,7 +1,7 @@
 // The text export: the table's rows as a CR LF text file.
 #pragma once
 
-#include "TextTable.h"
+#include "core/TextTable.h"
 
 #include <QString>
 

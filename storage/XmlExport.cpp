@@ -1,9 +1,9 @@
 // The XML export: one NewDataSet with a Table1 record per filled bin.
-#include "XmlExport.h"
+#include "storage/XmlExport.h"
 
-#include "ReplaceFile.h"
-#include "StorageNames.h"
-#include "UserError.h"
+#include "core/UserError.h"
+#include "storage/ReplaceFile.h"
+#include "storage/StorageNames.h"
 
 #include <QDir>
 #include <QXmlStreamWriter>

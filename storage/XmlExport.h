@@ -1,7 +1,7 @@
 // The XML export: one NewDataSet with a Table1 record per filled bin.
 #pragma once
 
-#include "TextTable.h"
+#include "core/TextTable.h"
 
 #include <QString>
 

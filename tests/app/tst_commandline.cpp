@@ -1,7 +1,7 @@
 // The program's command line, run as the user runs it: --help and --version answer without a
 // display, a wrong option is refused, and --port opens the named device.
-#include "ProgramRun.h"
-#include "PseudoTerminal.h"
+#include "tests/common/ProgramRun.h"
+#include "tools/common/PseudoTerminal.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,9 +1,9 @@
 // torvidane --list-ports run as the user runs it, with no display, on pseudo-terminals only
 // (--no-scan keeps the machine's own ports out): one that opens, one that another Torvidane
 // holds, one that is gone.
-#include "ProgramRun.h"
-#include "PseudoTerminal.h"
-#include "PtyPath.h"
+#include "tests/common/ProgramRun.h"
+#include "tests/common/PtyPath.h"
+#include "tools/common/PseudoTerminal.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

@@ -1,7 +1,7 @@
 // Builds the bytes of sensor frames for tests.
 #pragma once
 
-#include "SensorFrame.h"
+#include "core/SensorFrame.h"
 
 #include <array>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // Frames at the tests' usual operating point, and the status line a frame gives.
 #pragma once
 
-#include "FrameBytes.h"
-#include "FrameDecoder.h"
-#include "ProcessState.h"
-#include "SensorFrame.h"
+#include "core/FrameDecoder.h"
+#include "core/ProcessState.h"
+#include "core/SensorFrame.h"
+#include "tests/common/FrameBytes.h"
 
 #include <QString>
 

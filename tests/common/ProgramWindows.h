@@ -2,11 +2,11 @@
 // temporary folder, with ticks driven by hand; destroyed in reverse order.
 #pragma once
 
-#include "Startup.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
+#include "ui/forms/Startup.h"
+#include "ui/forms/Unit1.h"
+#include "ui/forms/Unit2.h"
+#include "ui/forms/Unit3.h"
+#include "ui/forms/Unit4.h"
 
 #include <QFile>
 #include <QSettings>

@@ -2,7 +2,7 @@
 // this process holds the device open, and who does, for the message of a failed check.
 #pragma once
 
-#include "PseudoTerminal.h"
+#include "tools/common/PseudoTerminal.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,11 +2,11 @@
 // received, distinct frames, and ways to put bytes on a pseudo-terminal's line.
 #pragma once
 
-#include "AdvanceTable.h"
-#include "FrameBytes.h"
-#include "FrameDecoder.h"
-#include "LinePacer.h"
-#include "PseudoTerminal.h"
+#include "core/AdvanceTable.h"
+#include "core/FrameDecoder.h"
+#include "tests/common/FrameBytes.h"
+#include "tools/common/LinePacer.h"
+#include "tools/common/PseudoTerminal.h"
 
 #include <time.h>
 

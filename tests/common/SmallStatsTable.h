@@ -2,7 +2,7 @@
 // mean), bin 30 one frame at -3, bin 40 unmeasured, bin 50 two frames (5 and 6, 5.5 mean).
 #pragma once
 
-#include "AdvanceTable.h"
+#include "core/AdvanceTable.h"
 
 inline void fillSmallTable(AdvanceTable& table)
 {

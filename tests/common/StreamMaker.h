@@ -3,7 +3,7 @@
 // does, 13s where the kind of stream puts them, and damage laid over it.
 #pragma once
 
-#include "SensorFrame.h"
+#include "core/SensorFrame.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // The text of the UserError an action throws, for comparing with the message the user sees.
 #pragma once
 
-#include "UserError.h"
+#include "core/UserError.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 // in this process or any other, so the "vanished" path may be live again.
 #pragma once
 
-#include "PseudoTerminal.h"
+#include "tools/common/PseudoTerminal.h"
 
 #include <QFile>
 #include <QString>

@@ -2,8 +2,8 @@
 // the start of the tests that feed the window through a real port.
 #pragma once
 
-#include "ProgramWindows.h"
-#include "PseudoTerminal.h"
+#include "tests/common/ProgramWindows.h"
+#include "tools/common/PseudoTerminal.h"
 
 #include <QStringList>
 #include <QTest>

@@ -1,7 +1,7 @@
 // The table: clear, fill, overwrite, 16-bit wrap, and clearing while another thread files.
-#include "AdvanceTable.h"
-#include "FrameBytes.h"
-#include "FrameDecoder.h"
+#include "core/AdvanceTable.h"
+#include "core/FrameDecoder.h"
+#include "tests/common/FrameBytes.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 // Per-bin statistics against a direct computation, the decoder filing them, and clearing them
 // while another thread files.
-#include "AdvanceTable.h"
-#include "FrameBytes.h"
-#include "FrameDecoder.h"
+#include "core/AdvanceTable.h"
+#include "core/FrameDecoder.h"
+#include "tests/common/FrameBytes.h"
 
 #include <QtTest>
 

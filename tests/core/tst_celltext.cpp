@@ -1,6 +1,6 @@
 // The cell texts shared by the grid, the status line and the exports.
-#include "AdvanceTable.h"
-#include "CellText.h"
+#include "core/AdvanceTable.h"
+#include "core/CellText.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // The decoder's rules: range rule, speed, exact delay rounding, the three-step advance, the
 // status line, and what an accepted or rejected frame does to the table and the watchdog.
-#include "FrameBytes.h"
-#include "FrameDecoder.h"
+#include "core/FrameDecoder.h"
+#include "tests/common/FrameBytes.h"
 
 #include <QtTest>
 

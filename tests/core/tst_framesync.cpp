@@ -1,9 +1,9 @@
 // The framer: every frame of a clean stream exactly once, whatever 13s it carries; damaged
 // streams found again within a few frames and never more wrong frames than the plain rule;
 // every frame the plain rule keeps kept too; the same result however the bytes are split.
-#include "FrameBytes.h"
-#include "FrameSync.h"
-#include "StreamMaker.h"
+#include "core/FrameSync.h"
+#include "tests/common/FrameBytes.h"
+#include "tests/common/StreamMaker.h"
 
 #include <QtTest>
 

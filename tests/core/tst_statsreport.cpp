@@ -1,8 +1,8 @@
 // The statistics as text: the STATS page's cells and summary with and without a reference,
 // the one-decimal rule, and the CSV's bytes.
-#include "AdvanceTable.h"
-#include "SmallStatsTable.h"
-#include "StatsReport.h"
+#include "core/AdvanceTable.h"
+#include "core/StatsReport.h"
+#include "tests/common/SmallStatsTable.h"
 
 #include <QtTest>
 

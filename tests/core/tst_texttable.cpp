@@ -1,6 +1,6 @@
 // The text table format, and the rows a table yields.
-#include "AdvanceTable.h"
-#include "TextTable.h"
+#include "core/AdvanceTable.h"
+#include "core/TextTable.h"
 
 #include <QtTest>
 

@@ -2,7 +2,7 @@
 // would see it: exactly the expected files, programs that answer --version, a menu entry and
 // metadata that their validators accept, icons of the sizes their folders claim, and manual
 // pages that name every option the programs' --help lists.
-#include "Version.h"
+#include "core/Version.h"
 
 #include <QDir>
 #include <QDirIterator>

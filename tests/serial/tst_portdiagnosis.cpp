@@ -1,9 +1,9 @@
 // Why a port does not open, in words: how failures are told apart, what each line says, and
 // real pseudo-terminals that open, are held, or are gone.
-#include "PortDiagnosis.h"
-#include "PortDiscovery.h"
-#include "PortUnit.h"
-#include "PseudoTerminal.h"
+#include "serial/PortDiagnosis.h"
+#include "serial/PortDiscovery.h"
+#include "serial/PortUnit.h"
+#include "tools/common/PseudoTerminal.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

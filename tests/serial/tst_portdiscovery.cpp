@@ -1,8 +1,8 @@
 // Which ports are offered: natural order, only those that open, each name once; and a real
 // pseudo-terminal held by another port is left out.
-#include "PortDiscovery.h"
-#include "PortUnit.h"
-#include "PseudoTerminal.h"
+#include "serial/PortDiscovery.h"
+#include "serial/PortUnit.h"
+#include "tools/common/PseudoTerminal.h"
 
 #include <QSerialPort>
 #include <QtTest>

@@ -1,9 +1,9 @@
 // The port under faults, on real pseudo-terminals: a thousand closes and reopens while the
 // simulator streams, and junk on the line (a long burst without a CR, a run of CRs, garbage
 // between frames) after which the good frames decode again.
-#include "PortUnit.h"
-#include "PtyPath.h"
-#include "SerialFixture.h"
+#include "serial/PortUnit.h"
+#include "tests/common/PtyPath.h"
+#include "tests/common/SerialFixture.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

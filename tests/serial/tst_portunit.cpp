@@ -1,8 +1,8 @@
 // The serial port and its reader on real pseudo-terminals: line settings, framing, closing,
 // busy ports and a device that disappears.
-#include "PortUnit.h"
-#include "PtyPath.h"
-#include "SerialFixture.h"
+#include "serial/PortUnit.h"
+#include "tests/common/PtyPath.h"
+#include "tests/common/SerialFixture.h"
 
 #include <QCoreApplication>
 #include <QProcess>

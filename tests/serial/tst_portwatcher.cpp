@@ -2,7 +2,7 @@
 // back, keeps trying while the port is held elsewhere, takes only the same adapter where one
 // tells its serial number, and stops at forget(). The adapter is asked for once per opening,
 // not inside it.
-#include "PortWatcher.h"
+#include "serial/PortWatcher.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // The capture writer: bytes from another thread land in the file unchanged and in order, a file
 // that cannot be created is refused with its name, and a disk that fills ends the recording
 // with an error naming the file while the bytes written so far stay readable.
-#include "CaptureWriter.h"
-#include "ExportFiles.h"
-#include "UserErrorText.h"
+#include "storage/CaptureWriter.h"
+#include "tests/common/ExportFiles.h"
+#include "tests/common/UserErrorText.h"
 
 #include <QDir>
 #include <QSignalSpy>

@@ -1,13 +1,13 @@
 // The text and XML export writers: exact bytes, the element tree, and failures that leave an
 // existing file whole.
-#include "AdvanceTable.h"
-#include "ExportFiles.h"
-#include "FileName.h"
-#include "StorageNames.h"
-#include "TextExport.h"
-#include "UserError.h"
-#include "UserErrorText.h"
-#include "XmlExport.h"
+#include "core/AdvanceTable.h"
+#include "core/UserError.h"
+#include "storage/FileName.h"
+#include "storage/StorageNames.h"
+#include "storage/TextExport.h"
+#include "storage/XmlExport.h"
+#include "tests/common/ExportFiles.h"
+#include "tests/common/UserErrorText.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The extension rule of the exports: what replaces what, and where a dot does not count.
-#include "FileName.h"
-#include "StorageNames.h"
+#include "storage/FileName.h"
+#include "storage/StorageNames.h"
 
 #include <QTest>
 

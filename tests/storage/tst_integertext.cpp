@@ -1,6 +1,6 @@
 // The stored-integer rule: which texts convert, to what, and which are errors.
-#include "IntegerText.h"
-#include "UserError.h"
+#include "core/UserError.h"
+#include "storage/IntegerText.h"
 
 #include <QTest>
 

@@ -1,12 +1,12 @@
 // Reading a reference curve back from the program's own exports, and refusing everything else
 // with the file and the line or element at fault.
-#include "AdvanceTable.h"
-#include "ExportFiles.h"
-#include "ReferenceFile.h"
-#include "TextExport.h"
-#include "TextTable.h"
-#include "UserErrorText.h"
-#include "XmlExport.h"
+#include "core/AdvanceTable.h"
+#include "core/TextTable.h"
+#include "storage/ReferenceFile.h"
+#include "storage/TextExport.h"
+#include "storage/XmlExport.h"
+#include "tests/common/ExportFiles.h"
+#include "tests/common/UserErrorText.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // The settings store and LoadSettings/SaveSettings, on isolated stores in temporary folders.
-#include "ExportFiles.h"
-#include "PortChoice.h"
-#include "SettingsStore.h"
-#include "UserError.h"
-#include "UserErrorText.h"
+#include "core/UserError.h"
+#include "storage/PortChoice.h"
+#include "storage/SettingsStore.h"
+#include "tests/common/ExportFiles.h"
+#include "tests/common/UserErrorText.h"
 
 #include <QDir>
 #include <QFile>

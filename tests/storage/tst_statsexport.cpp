@@ -1,9 +1,9 @@
 // The statistics CSV writer: its bytes on disk, and failures that leave an existing file whole.
-#include "AdvanceTable.h"
-#include "ExportFiles.h"
-#include "StatsExport.h"
-#include "StatsReport.h"
-#include "UserErrorText.h"
+#include "core/AdvanceTable.h"
+#include "core/StatsReport.h"
+#include "storage/StatsExport.h"
+#include "tests/common/ExportFiles.h"
+#include "tests/common/UserErrorText.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // The reference file name and the tolerance in the per-user settings: stored beside the port
 // and the position, read defensively.
-#include "SettingsStore.h"
-#include "StatsReport.h"
-#include "StatsSettings.h"
-#include "UserErrorText.h"
+#include "core/StatsReport.h"
+#include "storage/SettingsStore.h"
+#include "storage/StatsSettings.h"
+#include "tests/common/UserErrorText.h"
 
 #include <QFile>
 #include <QSettings>

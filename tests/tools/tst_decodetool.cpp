@@ -1,6 +1,6 @@
 // torvidane-decode as a user runs it: recorded streams in, status lines, the text table and
 // error reports out, with their exit statuses.
-#include "FrameBytes.h"
+#include "tests/common/FrameBytes.h"
 
 #include <QtTest>
 

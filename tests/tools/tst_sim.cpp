@@ -1,6 +1,6 @@
 // torvidane-sim driven through the real port: what it streams decodes to what was asked for.
-#include "PortUnit.h"
-#include "SerialFixture.h"
+#include "serial/PortUnit.h"
+#include "tests/common/SerialFixture.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>

@@ -1,17 +1,17 @@
 // File > Open capture... and --open-capture: the table a capture gives is the one
 // torvidane-decode gives for the same file, also after Config changed the sensor position; the
 // panel says what is shown and the watchdog leaves it; a file that is no capture changes nothing.
-#include "CaptureView.h"
-#include "CellText.h"
-#include "ExportFiles.h"
-#include "FrameBytes.h"
-#include "ModalAnswer.h"
-#include "OpenDialog.h"
-#include "ProcessState.h"
-#include "ProgramWindows.h"
-#include "PseudoTerminal.h"
-#include "TextTable.h"
-#include "Unit2.h"
+#include "core/CellText.h"
+#include "core/ProcessState.h"
+#include "core/TextTable.h"
+#include "tests/common/ExportFiles.h"
+#include "tests/common/FrameBytes.h"
+#include "tests/common/ModalAnswer.h"
+#include "tests/common/ProgramWindows.h"
+#include "tools/common/PseudoTerminal.h"
+#include "ui/commands/CaptureView.h"
+#include "ui/forms/Unit2.h"
+#include "ui/widgets/OpenDialog.h"
 
 #include <QAction>
 #include <QFileInfo>

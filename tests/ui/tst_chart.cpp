@@ -1,10 +1,10 @@
 // The CHART page as the user sees it: the axes picture's geometry and the red curve over it,
 // sampled on the rendered page.
-#include "ChartPictures.h"
-#include "PictureBox.h"
-#include "ProcessState.h"
-#include "Startup.h"
-#include "Unit1.h"
+#include "core/ProcessState.h"
+#include "ui/forms/Startup.h"
+#include "ui/forms/Unit1.h"
+#include "ui/look/ChartPictures.h"
+#include "ui/widgets/PictureBox.h"
 
 #include <QApplication>
 #include <QImage>

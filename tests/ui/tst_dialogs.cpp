@@ -1,10 +1,10 @@
 // The configuration dialog and the two message dialogs: layout, texts, the spinner, closing,
 // placement, and the configuration dialog under LoadSettings and SaveSettings.
-#include "SettingsStore.h"
-#include "Startup.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
+#include "storage/SettingsStore.h"
+#include "ui/forms/Startup.h"
+#include "ui/forms/Unit2.h"
+#include "ui/forms/Unit3.h"
+#include "ui/forms/Unit4.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

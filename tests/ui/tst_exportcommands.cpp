@@ -1,10 +1,10 @@
 // File > Save As... and File > Export ... as the menu runs them, the save dialog answered by the
 // test: the files written, the names forced onto them, what the dialogs remember, and failures.
-#include "ExportFiles.h"
-#include "MenuCommand.h"
-#include "ProcessState.h"
-#include "ProgramWindows.h"
-#include "SaveDialog.h"
+#include "core/ProcessState.h"
+#include "tests/common/ExportFiles.h"
+#include "tests/common/MenuCommand.h"
+#include "tests/common/ProgramWindows.h"
+#include "ui/widgets/SaveDialog.h"
 
 #include <QAction>
 #include <QApplication>

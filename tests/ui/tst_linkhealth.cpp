@@ -1,14 +1,14 @@
 // Link health on the status panel's tooltip: the counters shown are the framer's for the same
 // bytes, live and for a capture, refreshed on the tick also while the panel says NO CONNECTION;
 // the frame rate covers the last few seconds.
-#include "ExportFiles.h"
-#include "FrameBytes.h"
-#include "FrameSync.h"
-#include "LinkHealth.h"
-#include "OpenDialog.h"
-#include "ProcessState.h"
-#include "ProgramWindows.h"
-#include "PseudoTerminal.h"
+#include "core/FrameSync.h"
+#include "core/ProcessState.h"
+#include "tests/common/ExportFiles.h"
+#include "tests/common/FrameBytes.h"
+#include "tests/common/ProgramWindows.h"
+#include "tools/common/PseudoTerminal.h"
+#include "ui/commands/LinkHealth.h"
+#include "ui/widgets/OpenDialog.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,16 +1,16 @@
 // The live views fed through a real port: frames written to a pseudo-terminal reach the status
 // line at once and the grid on the next tick; the watchdog; closing while a sensor streams.
-#include "FrameBytes.h"
-#include "FrameDecoder.h"
-#include "FrameText.h"
-#include "ProcessState.h"
-#include "ProgramWindows.h"
-#include "PseudoTerminal.h"
-#include "SensorFrame.h"
-#include "Startup.h"
-#include "Unit1.h"
-#include "Unit4.h"
-#include "WindowOnPty.h"
+#include "core/FrameDecoder.h"
+#include "core/ProcessState.h"
+#include "core/SensorFrame.h"
+#include "tests/common/FrameBytes.h"
+#include "tests/common/FrameText.h"
+#include "tests/common/ProgramWindows.h"
+#include "tests/common/WindowOnPty.h"
+#include "tools/common/PseudoTerminal.h"
+#include "ui/forms/Startup.h"
+#include "ui/forms/Unit1.h"
+#include "ui/forms/Unit4.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -2,15 +2,15 @@
 // points: the device vanishes and comes back as a new pseudo-terminal, and frames flow again
 // with no user action; the CPU stays near idle meanwhile; a port another program took is left
 // to it; Config ends the search; Config lists the ports again each time it opens.
-#include "FrameBytes.h"
-#include "FrameDecoder.h"
-#include "FrameText.h"
-#include "ModalAnswer.h"
-#include "PortWatcher.h"
-#include "ProcessState.h"
-#include "ProgramWindows.h"
-#include "PseudoTerminal.h"
-#include "PtyPath.h"
+#include "core/FrameDecoder.h"
+#include "core/ProcessState.h"
+#include "serial/PortWatcher.h"
+#include "tests/common/FrameBytes.h"
+#include "tests/common/FrameText.h"
+#include "tests/common/ModalAnswer.h"
+#include "tests/common/ProgramWindows.h"
+#include "tests/common/PtyPath.h"
+#include "tools/common/PseudoTerminal.h"
 
 #include <QAction>
 #include <QFile>

@@ -2,17 +2,17 @@
 // sent while recording; Stop recording, New, the port closing and the window closing each end
 // it; a file that cannot be created or a disk that fills shows an error box and leaves the
 // reader and the window running.
-#include "ExportFiles.h"
-#include "FrameBytes.h"
-#include "FrameDecoder.h"
-#include "FrameText.h"
-#include "ModalAnswer.h"
-#include "ProcessState.h"
-#include "ProgramWindows.h"
-#include "PseudoTerminal.h"
-#include "RecordingControl.h"
-#include "SaveDialog.h"
-#include "WindowOnPty.h"
+#include "core/FrameDecoder.h"
+#include "core/ProcessState.h"
+#include "tests/common/ExportFiles.h"
+#include "tests/common/FrameBytes.h"
+#include "tests/common/FrameText.h"
+#include "tests/common/ModalAnswer.h"
+#include "tests/common/ProgramWindows.h"
+#include "tests/common/WindowOnPty.h"
+#include "tools/common/PseudoTerminal.h"
+#include "ui/commands/RecordingControl.h"
+#include "ui/widgets/SaveDialog.h"
 
 #include <QAction>
 #include <QLabel>

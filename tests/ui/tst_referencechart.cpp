@@ -1,19 +1,19 @@
 // The reference curve: File > Open reference... and Clear reference with good and malformed
 // files, the blue curve on the CHART page and the page unchanged without one, and the reference
 // and tolerance kept in the settings and loaded again at the next start.
-#include "ChartPictures.h"
-#include "ExportFiles.h"
-#include "MenuCommand.h"
-#include "OpenDialog.h"
-#include "PictureBox.h"
-#include "ProcessState.h"
-#include "ProgramWindows.h"
-#include "ReferenceOverlay.h"
-#include "StatsPage.h"
-#include "TextExport.h"
-#include "TextTable.h"
-#include "UserErrorText.h"
-#include "XmlExport.h"
+#include "core/ProcessState.h"
+#include "core/TextTable.h"
+#include "storage/TextExport.h"
+#include "storage/XmlExport.h"
+#include "tests/common/ExportFiles.h"
+#include "tests/common/MenuCommand.h"
+#include "tests/common/ProgramWindows.h"
+#include "tests/common/UserErrorText.h"
+#include "ui/look/ChartPictures.h"
+#include "ui/look/ReferenceOverlay.h"
+#include "ui/widgets/OpenDialog.h"
+#include "ui/widgets/PictureBox.h"
+#include "ui/widgets/StatsPage.h"
 
 #include <QDir>
 #include <QPushButton>

@@ -1,14 +1,14 @@
 // Screenshots of the running program on a real X display (a virtual one in CI): the window
 // fed by the simulator, one PNG per page, kept as test artifacts.
-#include "ProcessState.h"
-#include "Startup.h"
-#include "StatsPage.h"
-#include "TextExport.h"
-#include "TextGrid.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
+#include "core/ProcessState.h"
+#include "storage/TextExport.h"
+#include "ui/forms/Startup.h"
+#include "ui/forms/Unit1.h"
+#include "ui/forms/Unit2.h"
+#include "ui/forms/Unit3.h"
+#include "ui/forms/Unit4.h"
+#include "ui/widgets/StatsPage.h"
+#include "ui/widgets/TextGrid.h"
 
 #include <QApplication>
 #include <QDialog>

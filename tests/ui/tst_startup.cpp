@@ -3,11 +3,11 @@
 // read when first painted or asked for, and a page opened for the first time after data
 // arrived shows exactly what it would have shown had it been open all along. The icon's
 // pixels, taken ready-made from the resources, are those of its PNG.
-#include "PictureBox.h"
-#include "ProcessState.h"
-#include "Startup.h"
-#include "StatsPage.h"
-#include "Unit1.h"
+#include "core/ProcessState.h"
+#include "ui/forms/Startup.h"
+#include "ui/forms/Unit1.h"
+#include "ui/widgets/PictureBox.h"
+#include "ui/widgets/StatsPage.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,15 +1,15 @@
 // The STATS page as the tick leaves it: its cells with and without a reference, the last
 // frame's row, rows outside the tolerance, the summary; the tolerance dialog; and
 // File > Export statistics... with its file name rule and its failures.
-#include "ExportFiles.h"
-#include "MenuCommand.h"
-#include "ProcessState.h"
-#include "ProgramWindows.h"
-#include "SaveDialog.h"
-#include "SmallStatsTable.h"
-#include "StatsPage.h"
-#include "StatsReport.h"
-#include "TextExport.h"
+#include "core/ProcessState.h"
+#include "core/StatsReport.h"
+#include "storage/TextExport.h"
+#include "tests/common/ExportFiles.h"
+#include "tests/common/MenuCommand.h"
+#include "tests/common/ProgramWindows.h"
+#include "tests/common/SmallStatsTable.h"
+#include "ui/widgets/SaveDialog.h"
+#include "ui/widgets/StatsPage.h"
 
 #include <QBrush>
 #include <QDir>

@@ -1,7 +1,8 @@
 // The status panel paints what a plain label with the same settings paints, under the program's
 // style, also when a caption replaces another one in place.
-#include "Startup.h"
-#include "StatusPanel.h"
+#include "ui/forms/Startup.h"
+#include "ui/look/Fonts.h"
+#include "ui/widgets/StatusPanel.h"
 
 #include <QApplication>
 #include <QImage>

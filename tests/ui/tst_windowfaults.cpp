@@ -1,15 +1,15 @@
 // The window under faults, on real pseudo-terminals and real files: the device vanishes in the
 // middle of the stream and comes back, junk floods the line, and the settings file is bad.
-#include "AdvanceTable.h"
-#include "FrameBytes.h"
-#include "FrameDecoder.h"
-#include "FrameText.h"
-#include "ModalAnswer.h"
-#include "ProcessState.h"
-#include "ProgramWindows.h"
-#include "PseudoTerminal.h"
-#include "PtyPath.h"
-#include "VanishingDevice.h"
+#include "core/AdvanceTable.h"
+#include "core/FrameDecoder.h"
+#include "core/ProcessState.h"
+#include "tests/common/FrameBytes.h"
+#include "tests/common/FrameText.h"
+#include "tests/common/ModalAnswer.h"
+#include "tests/common/ProgramWindows.h"
+#include "tests/common/PtyPath.h"
+#include "tests/common/VanishingDevice.h"
+#include "tools/common/PseudoTerminal.h"
 
 #include <unistd.h>
 

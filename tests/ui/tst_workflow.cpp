@@ -1,12 +1,12 @@
 // Which port the program opens at first show and after Config, what it saves, and when the
 // no-port and port-error messages appear; real pseudo-terminals stand in for the ports.
-#include "ModalAnswer.h"
-#include "PortDiscovery.h"
-#include "ProcessState.h"
-#include "ProgramWindows.h"
-#include "PseudoTerminal.h"
-#include "PtyPath.h"
-#include "VanishingDevice.h"
+#include "core/ProcessState.h"
+#include "serial/PortDiscovery.h"
+#include "tests/common/ModalAnswer.h"
+#include "tests/common/ProgramWindows.h"
+#include "tests/common/PtyPath.h"
+#include "tests/common/VanishingDevice.h"
+#include "tools/common/PseudoTerminal.h"
 
 #include <QApplication>
 #include <QComboBox>

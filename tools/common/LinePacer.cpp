@@ -1,5 +1,5 @@
 // The line-rate schedule shared by the simulator and the port tests.
-#include "LinePacer.h"
+#include "tools/common/LinePacer.h"
 
 #include <time.h>
 

@@ -1,5 +1,5 @@
 // The pseudo-terminal pair behind the simulator and the port tests.
-#include "PseudoTerminal.h"
+#include "tools/common/PseudoTerminal.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,15 +1,15 @@
 // torvidane-decode: runs a recorded sensor byte stream through the live reader's framer and
 // decoder and prints the status lines, or the text table or the statistics CSV once the stream
 // has ended.
-#include "AdvanceTable.h"
-#include "FrameDecoder.h"
-#include "FrameSync.h"
-#include "LinkCounters.h"
-#include "ProcessState.h"
-#include "SensorFrame.h"
-#include "StatsReport.h"
-#include "TextTable.h"
-#include "Version.h"
+#include "core/AdvanceTable.h"
+#include "core/FrameDecoder.h"
+#include "core/FrameSync.h"
+#include "core/LinkCounters.h"
+#include "core/ProcessState.h"
+#include "core/SensorFrame.h"
+#include "core/StatsReport.h"
+#include "core/TextTable.h"
+#include "core/Version.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // The decoder's speed and advance rules, inverted by a short search checked with measure.
-#include "FrameMaker.h"
+#include "tools/sim/FrameMaker.h"
 
 #include <algorithm>
 #include <array>

@@ -2,8 +2,8 @@
 // and checks each one against the decoder itself.
 #pragma once
 
-#include "FrameDecoder.h"
-#include "SensorFrame.h"
+#include "core/FrameDecoder.h"
+#include "core/SensorFrame.h"
 
 #include <cstdint>
 #include <optional>

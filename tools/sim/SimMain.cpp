@@ -1,9 +1,9 @@
 // torvidane-sim: a sensor box on a pseudo-terminal, streaming frames at 9600-baud line rate.
-#include "FrameMaker.h"
-#include "LinePacer.h"
-#include "PseudoTerminal.h"
-#include "SimOptions.h"
-#include "Version.h"
+#include "core/Version.h"
+#include "tools/common/LinePacer.h"
+#include "tools/common/PseudoTerminal.h"
+#include "tools/sim/FrameMaker.h"
+#include "tools/sim/SimOptions.h"
 
 #include <signal.h>
 #include <time.h>

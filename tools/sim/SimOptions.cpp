@@ -1,5 +1,5 @@
 // Command-line parsing and help for torvidane-sim.
-#include "SimOptions.h"
+#include "tools/sim/SimOptions.h"
 
 #include <charconv>
 #include <cstdlib>

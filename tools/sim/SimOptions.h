@@ -1,7 +1,7 @@
 // The simulator's command line.
 #pragma once
 
-#include "FrameMaker.h"
+#include "tools/sim/FrameMaker.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,10 +3,10 @@
 // and decoded, the resident memory over the run and the processor time per second of
 // streaming. Exits 1 when frames were lost that the framing rule itself does not drop.
 //   torvidane-soak [MINUTES]     (default 10; fractions allowed)
-#include "AdvanceTable.h"
-#include "ProcessState.h"
-#include "Startup.h"
-#include "Unit1.h"
+#include "core/AdvanceTable.h"
+#include "core/ProcessState.h"
+#include "ui/forms/Startup.h"
+#include "ui/forms/Unit1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,0 +1,65 @@
+#include "ui/commands/CaptureView.h"
+
+#include "core/CaptureReplay.h"
+#include "core/FrameDecoder.h"
+#include "storage/CaptureFile.h"
+#include "ui/commands/RecordingControl.h"
+
+#include <QFileInfo>
+#include <QProgressDialog>
+
+#include <atomic>
+
+namespace {
+
+// A capture that decodes faster than this shows no progress box at all.
+constexpr int ProgressDelayMs = 400;
+constexpr int ProgressSteps = 1000;
+
+}  // namespace
+
+CaptureView::CaptureView(QWidget* owner)
+    : m_owner(owner), m_dialog(owner, QString::fromLatin1(CaptureFilter))
+{
+}
+
+std::optional<DecodedCapture> CaptureView::decode(const QString& path, std::uint8_t sensorPos)
+{
+    DecodedCapture decoded;
+    decoded.table = std::make_unique<AdvanceTable>();
+    // The capture's own position and watchdog count: the live ones are not touched.
+    const std::atomic<std::uint8_t> position{sensorPos};
+    std::atomic<std::int32_t> missedTicks{0};
+    const DecodeTarget target{*decoded.table, position, missedTicks, {}};
+    CaptureReplay replay(target);
+
+    QProgressDialog progress(QStringLiteral("Opening %1 ...").arg(QFileInfo(path).fileName()),
+                             QStringLiteral("Cancel"), 0, ProgressSteps, m_owner);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(ProgressDelayMs);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+    const bool complete = replayCaptureFile(path, replay, [&](qint64 done, qint64 total) {
+        if (total > 0)
+            progress.setValue(static_cast<int>(done * ProgressSteps / total));
+        return !progress.wasCanceled();
+    });
+    if (!complete)
+        return std::nullopt;
+    decoded.frames = replay.frames();
+    decoded.counters = replay.counters();
+    return decoded;
+}
+
+void CaptureView::show(const QString& path, const DecodedCapture& decoded, std::uint8_t sensorPos)
+{
+    m_shown = true;
+    m_path = path;
+    m_counters = decoded.counters;
+    m_sensorPos = sensorPos;
+}
+
+QString CaptureView::panelText() const
+{
+    return QString::fromLatin1(CapturePanelText).arg(QFileInfo(m_path).fileName()).arg(frames());
+}

@@ -1,0 +1,36 @@
+// Link health where the user finds it: the status panel's tooltip lists the link counters of
+// the open port (or of the capture shown) and the frames per second of the last few seconds,
+// brought up to date on every tick.
+#pragma once
+
+#include "core/LinkCounters.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+
+constexpr double FrameRateWindowSeconds = 5.0;
+
+class LinkHealth {
+public:
+    // One tick's look at the counters, at a steady clock's seconds. Counters that went back
+    // (a port opened again starts from zero) start the rate afresh.
+    void sample(const LinkCounters& counters, double seconds);
+
+    // Frames per second over the samples of the last FrameRateWindowSeconds; 0 until there
+    // are two.
+    double framesPerSecond() const;
+
+    // The tooltip for a live port: the counters and the rate.
+    QString portText(const LinkCounters& counters) const;
+    // The tooltip while a capture is shown: its counters, no rate.
+    static QString captureText(const QString& fileName, const LinkCounters& counters);
+
+private:
+    struct Sample {
+        double seconds = 0;
+        std::uint64_t frames = 0;
+    };
+    std::deque<Sample> m_samples;
+};

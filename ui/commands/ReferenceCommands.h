@@ -1,0 +1,61 @@
+// The reference curve in use and the tolerance it is judged with: File > Open reference...,
+// Clear reference and Tolerance..., and how both are saved and loaded again at the next start.
+#pragma once
+
+#include "core/ReferenceCurve.h"
+#include "ui/widgets/OpenDialog.h"
+
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+class SettingsStore;
+
+constexpr const char* ReferenceFilter = "Exports|*.txt *.vantorell";
+constexpr const char* ToleranceCaption = "Tolerance";
+constexpr const char* ToleranceLabel = "Tolerance in whole degrees (0 to 10):";
+
+class ReferenceCommands {
+public:
+    explicit ReferenceCommands(QWidget* owner);
+
+    // Null when no reference is loaded.
+    const ReferenceCurve* curve() const { return m_curve ? &*m_curve : nullptr; }
+    // The file the reference in use came from; empty when none.
+    const QString& fileName() const { return m_fileName; }
+    int tolerance() const { return m_tolerance; }
+
+    // blank with the reference drawn on it, the picture the chart's layer starts from while a
+    // reference is loaded; drawn once per reference, not on every tick.
+    QImage layerOver(const QImage& blank);
+
+    // Reads path and makes it the reference in use. Throws UserError naming the file and the
+    // line or element at fault; the reference in use then stays as it was.
+    void load(const QString& path);
+    // File > Open reference...: false when the user cancelled; throws as load.
+    bool open();
+    // File > Clear reference.
+    void clear();
+    // File > Tolerance...: a small dialog with a spinner from 0 to 10; false when cancelled.
+    bool askTolerance();
+    void setTolerance(int tolerance);
+
+    // At the first show: the stored tolerance, and the reference given on the command line or
+    // else the stored one. Whatever does not read is reported in one UserError after the rest
+    // has been applied: a bad tolerance leaves the default, a reference that no longer reads
+    // is forgotten.
+    void loadAtStart(const SettingsStore& store, const QString& commandLinePath);
+    // Writes the reference's file name and the tolerance beside the port and the position.
+    void save(const SettingsStore& store) const;
+
+private:
+    QWidget* m_owner;
+    OpenDialog m_dialog;
+    std::optional<ReferenceCurve> m_curve;
+    QString m_fileName;
+    int m_tolerance;
+    QImage m_layer;           // the last layerOver, until the reference changes
+    qint64 m_layerBlank = 0;  // the cacheKey of the blank it was drawn over
+};

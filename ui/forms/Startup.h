@@ -1,0 +1,19 @@
+// What the program prepares before its windows exist, and the windows' creation and end: the
+// application's names, the fonts, the visual style and the icon.
+#pragma once
+
+#include "ui/forms/AppNames.h"
+
+#include <QString>
+
+// Names, version, font substitutions, default font and icon. Needs the application object.
+void prepareApplication();
+
+// Applies a visual style the program carries. Without it: an error box "Style '<name>' not
+// found" with a single Close button, and the plain look stays. Returns whether it applied.
+bool TrySetStyle(const QString& name);
+
+// Creates the windows in their order, the main window first, the dialogs hidden; and
+// destroys them once the message loop has ended.
+void createForms();
+void destroyForms();

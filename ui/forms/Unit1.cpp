@@ -1,0 +1,636 @@
+// The main window of the program.
+#include "ui/forms/Unit1.h"
+
+#include "core/CellText.h"
+#include "core/ProcessState.h"
+#include "serial/PortDiscovery.h"
+#include "storage/FileName.h"
+#include "storage/StatsExport.h"
+#include "storage/StorageNames.h"
+#include "storage/TextExport.h"
+#include "storage/XmlExport.h"
+#include "ui/commands/CaptureView.h"
+#include "ui/commands/RecordingControl.h"
+#include "ui/forms/AppNames.h"
+#include "ui/forms/Unit2.h"
+#include "ui/forms/Unit3.h"
+#include "ui/forms/Unit4.h"
+#include "ui/look/ChartPictures.h"
+#include "ui/look/Fonts.h"
+#include "ui/widgets/PanelTrace.h"
+#include "ui/widgets/PictureBox.h"
+#include "ui/widgets/StatsPage.h"
+#include "ui/widgets/StatusPanel.h"
+#include "ui/widgets/TextGrid.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <clocale>
+#include <optional>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr int ClientWidth = 737;
+constexpr int ClientHeight = 638;
+constexpr int PanelHeight = 52;
+constexpr int TickMs = 500;
+constexpr int DefaultColWidth = 135;
+constexpr int DefaultRowHeight = 24;
+constexpr int ReconnectPauseMs = 500;
+constexpr const char* GridHeaders[GridColumns] = {"RPM", "Delay uS", "Advance", "Volt L", "Volt H"};
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent),
+      m_statusRelay(this, [this](const QString& text) { ShowStatusLine(text); })
+{
+    Form1 = this;
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QString::fromLatin1(WindowCaption));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setFixedSize(ClientWidth, ClientHeight);
+    setCentralWidget(client);
+    createMenu();
+    createPanel();
+    createPages();
+    // The window is exactly the menu bar over the client area, and the user cannot change it.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(TickMs);
+    connect(Timer1, &QTimer::timeout, this, handler(&TForm1::Timer1Timer));
+    Timer1->start();
+
+    guarded([this] { FormCreate(); });
+}
+
+TForm1::~TForm1()
+{
+    m_port.reset();
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::createMenu()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    File1 = bar->addMenu(QStringLiteral("&File"));
+    File1->setObjectName(QStringLiteral("File1"));
+    New1 = File1->addAction(QStringLiteral("&New"));
+    SaveAs1 = File1->addAction(QStringLiteral("&Save As..."));
+    Export1 = File1->addAction(QStringLiteral("&Export ..."));
+    RecordRaw1 = File1->addAction(QStringLiteral("Record ra&w stream..."));
+    StopRecording1 = File1->addAction(QStringLiteral("Stop recordin&g"));
+    OpenCapture1 = File1->addAction(QStringLiteral("Open ca&pture..."));
+    File1->addSeparator();
+    OpenReference1 = File1->addAction(QStringLiteral("Open &reference..."));
+    ClearReference1 = File1->addAction(QStringLiteral("&Clear reference"));
+    Tolerance1 = File1->addAction(QStringLiteral("&Tolerance..."));
+    ExportStats1 = File1->addAction(QStringLiteral("Export stat&istics..."));
+    ConfigPort1 = bar->addAction(QStringLiteral("&Config"));
+    Autor1 = bar->addAction(QStringLiteral("&Autor"));
+    const std::pair<QAction*, void (TForm1::*)()> items[] = {
+        {New1, &TForm1::New1Click},
+        {SaveAs1, &TForm1::SaveAs1Click},
+        {Export1, &TForm1::Export1Click},
+        {RecordRaw1, &TForm1::RecordRaw1Click},
+        {StopRecording1, &TForm1::StopRecording1Click},
+        {OpenCapture1, &TForm1::OpenCapture1Click},
+        {ConfigPort1, &TForm1::ConfigPort1Click},
+        {Autor1, &TForm1::Autor1Click},
+        {OpenReference1, &TForm1::OpenReference1Click},
+        {ClearReference1, &TForm1::ClearReference1Click},
+        {Tolerance1, &TForm1::Tolerance1Click},
+        {ExportStats1, &TForm1::ExportStats1Click},
+    };
+    for (const auto& [action, method] : items)
+        connect(action, &QAction::triggered, this, handler(method));
+    New1->setObjectName(QStringLiteral("New1"));
+    SaveAs1->setObjectName(QStringLiteral("SaveAs1"));
+    Export1->setObjectName(QStringLiteral("Export1"));
+    RecordRaw1->setObjectName(QStringLiteral("RecordRaw1"));
+    StopRecording1->setObjectName(QStringLiteral("StopRecording1"));
+    OpenCapture1->setObjectName(QStringLiteral("OpenCapture1"));
+    ConfigPort1->setObjectName(QStringLiteral("ConfigPort1"));
+    Autor1->setObjectName(QStringLiteral("Autor1"));
+    OpenReference1->setObjectName(QStringLiteral("OpenReference1"));
+    ClearReference1->setObjectName(QStringLiteral("ClearReference1"));
+    Tolerance1->setObjectName(QStringLiteral("Tolerance1"));
+    ExportStats1->setObjectName(QStringLiteral("ExportStats1"));
+}
+
+void TForm1::createPanel()
+{
+    Panel1 = new StatusPanel(QString::fromLatin1(NoConnectionText), centralWidget());
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(0, ClientHeight - PanelHeight, ClientWidth, PanelHeight);
+    // Fixed: a new caption never asks the window to lay itself out again.
+    Panel1->setFixedSize(ClientWidth, PanelHeight);
+    Panel1->setAlignment(Qt::AlignCenter);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setFont(captionFont());
+    Panel1->setTextFormat(Qt::PlainText);
+    tracePanelIfAsked(Panel1);
+}
+
+void TForm1::createPages()
+{
+    PageControl1 = new QTabWidget(centralWidget());
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setGeometry(0, 0, ClientWidth, ClientHeight - PanelHeight);
+    PageControl1->setFont(captionFont());
+    // The style sheet polishes the tab bar while it still has the application's font and then
+    // keeps that font as the bar's own; the tabs are given the caption font outright.
+    PageControl1->tabBar()->setFont(captionFont());
+    PageControl1->setUsesScrollButtons(false);
+
+    // Each page joins the tab control before its controls are made: under the style sheet a
+    // widget given a new parent has its whole tree styled again, an empty page costs nothing.
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    PageControl1->addTab(TabSheet1, QStringLiteral("DATA"));
+    auto* dataLayout = new QVBoxLayout(TabSheet1);
+    dataLayout->setContentsMargins(0, 0, 0, 0);
+    StringGrid1 = new TextGrid(GridColumns, GridRows, TabSheet1);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    // The style sheet cuts the font's inheritance from the tab control, so the page's font is
+    // handed down explicitly.
+    StringGrid1->setFont(PageControl1->font());
+    StringGrid1->setDefaultColWidth(DefaultColWidth);
+    StringGrid1->setDefaultRowHeight(DefaultRowHeight);
+    dataLayout->addWidget(StringGrid1);
+    Memo1 = new QPlainTextEdit(QStringLiteral("Memo1"), TabSheet1);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(488, 320, 185, 89);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->hide();
+
+    CHART = new QWidget;
+    CHART->setObjectName(QStringLiteral("CHART"));
+    PageControl1->addTab(CHART, QStringLiteral("CHART"));
+    Image1 = new PictureBox(CHART);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPictureSource(AxesPictureSize, axesPicture);
+    Image1->move(AxesPicturePos);
+    Image1->fitToPicture();
+    Image2 = new PictureBox(CHART);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setPictureSource(LayerSize, blankPicture);
+    Image2->move(HiddenBlankPos);
+    Image2->fitToPicture();
+    Image2->hide();
+    ImageGrafika = new PictureBox(CHART);
+    ImageGrafika->setObjectName(QStringLiteral("ImageGrafika"));
+    ImageGrafika->setTransparent(true);
+    ResetChart();
+    ImageGrafika->setGeometry(QRect(LayerPos, LayerSize));
+
+    TabSheet2 = new QWidget;
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("LOGO"));
+    Image3 = new PictureBox(TabSheet2);
+    Image3->setObjectName(QStringLiteral("Image3"));
+    Image3->setGeometry(16, 13, 689, 516);
+    Image3->setCentered(true);
+    Image3->setPictureFile(QStringLiteral(":/artwork/logo.png"));
+
+    TabSheet3 = new StatsPage;
+    TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
+    PageControl1->addTab(TabSheet3, QStringLiteral("STATS"));
+
+    PageControl1->setCurrentWidget(TabSheet1);
+}
+
+void TForm1::FormCreate()
+{
+    m_recording = std::make_unique<RecordingControl>(
+        this, RecordRaw1, StopRecording1, [this] { return port().Connected(); },
+        [this](const QString& text) { reportError(text); });
+    m_captureView = std::make_unique<CaptureView>(this);
+    m_linkClock.start();
+    m_port = std::make_unique<PortUnit>(
+        DecodeTarget{Table, SensorPos, MissedTicks,
+                     [relay = &m_statusRelay](std::string_view text) { relay->post(text); }});
+    m_port->setRawSink([recording = m_recording.get()](std::span<const std::uint8_t> bytes) {
+        recording->append(bytes);
+    });
+    m_port->setReconnecting(true);
+    SensorPos.store(DefaultSensorPos);
+    NewMeasurement();
+    // "." as the decimal separator from now on, whatever the user's regional settings: Qt's
+    // number formatting follows the default QLocale, the C library's follows LC_NUMERIC.
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::OmitGroupSeparator);
+    QLocale::setDefault(c);
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shownOnce || event->spontaneous())
+        return;
+    m_shownOnce = true;
+    centreOnScreen();
+    guarded([this] { m_reference.loadAtStart(m_settings, m_startReference); });
+    // Nothing loaded leaves the chart as it is.
+    guarded([this] { m_reference.curve() ? showReference() : refreshStats(); });
+    guarded([this] { FormShow(); });
+}
+
+void TForm1::centreOnScreen()
+{
+    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shownOn)
+        return;
+    QRect placed(QPoint(), frameGeometry().size());
+    placed.moveCenter(shownOn->availableGeometry().center());
+    move(placed.topLeft());
+}
+
+void TForm1::FormShow()
+{
+    if (port().Connected() || !Form2)
+        return;
+    Form2->clearPorts();
+    listPorts();
+    if (!m_startCapture.isEmpty()) {
+        // The list and the saved position as usual, so that Config can connect later; the
+        // capture is decoded at the saved position.
+        if (!LoadSettings(m_settings, *Form2) && Form2->portCount() > 0)
+            Form2->selectPort(0);
+        Form2->setPosition(SensorPos.load());
+        openCapture(m_startCapture);
+        return;
+    }
+    if (Form2->portCount() == 0) {
+        if (Form3)
+            Form3->exec();
+        return;
+    }
+    const bool loaded = LoadSettings(m_settings, *Form2);
+    if (!m_startPort.isEmpty()) {
+        Form2->selectPort(0);
+        Form2->setPosition(SensorPos.load());
+    } else if (!loaded) {
+        Form2->selectPort(0);
+    }
+    if (!port().OpenPort(Form2->portAt(Form2->selectedPort())) && Form4)
+        Form4->exec();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    guarded([this] { FormClose(); });
+    event->accept();
+}
+
+void TForm1::FormClose()
+{
+    m_closing = true;
+    // A failure to save is reported, and the port is closed all the same.
+    guarded([this] { saveSettings(); });
+    closePort();
+    m_statusRelay.close();
+}
+
+void TForm1::saveSettings()
+{
+    if (!Form2)
+        return;
+    SaveSettings(m_settings, *Form2);
+    // Written only where the port and the position were, so the store never holds these alone.
+    if (Form2->portCount() > 0)
+        m_reference.save(m_settings);
+}
+
+void TForm1::New1Click()
+{
+    m_recording->stop();
+    m_captureView->leave();
+    NewMeasurement();
+}
+
+void TForm1::closePort()
+{
+    m_recording->stop();
+    port().ClosePort();
+}
+
+void TForm1::listPorts()
+{
+    const QString chosen =
+        Form2->selectedPort() >= 0 ? Form2->portAt(Form2->selectedPort()) : QString();
+    // Ports listed without probing: the one named on the command line (if it cannot be opened,
+    // the port error says so) and the one open now, which this program holds itself.
+    const QString open = port().Connected() ? port().portName() : QString();
+    const bool keepOpen =
+        !open.isEmpty() && (m_startPort.isEmpty() || devicePath(open) != devicePath(m_startPort));
+    QStringList kept;
+    if (!m_startPort.isEmpty())
+        kept << m_startPort;
+    if (keepOpen)
+        kept << open;
+    QStringList candidates = m_portCandidates ? m_portCandidates() : QStringList();
+    candidates.removeIf([&](const QString& name) {
+        for (const QString& keep : kept) {
+            if (devicePath(name) == devicePath(keep))
+                return true;
+        }
+        return false;
+    });
+    QStringList ports = probePorts(candidates);
+    if (keepOpen) {
+        ports << open;
+        std::sort(ports.begin(), ports.end(), naturalLess);
+    }
+    if (!m_startPort.isEmpty())
+        ports.prepend(m_startPort);
+    Form2->clearPorts();
+    for (const QString& name : ports)
+        Form2->addPort(name);
+    const int index = chosen.isEmpty() ? -1 : Form2->findPort(chosen);
+    if (index >= 0)
+        Form2->selectPort(index);
+}
+
+void TForm1::RecordRaw1Click()
+{
+    m_recording->record();
+}
+
+void TForm1::StopRecording1Click()
+{
+    m_recording->stop();
+}
+
+void TForm1::OpenCapture1Click()
+{
+    if (m_captureView->dialog().Execute())
+        openCapture(m_captureView->dialog().FileName());
+}
+
+void TForm1::openCapture(const QString& path)
+{
+    const std::uint8_t position = SensorPos.load();
+    std::optional<DecodedCapture> decoded = m_captureView->decode(path, position);
+    // The progress box lets events through: the window may have begun to close meanwhile.
+    if (!decoded || m_closing)
+        return;
+    closePort();
+    NewMeasurement();
+    Table.assign(*decoded->table);
+    m_captureView->show(path, *decoded, position);
+    RefreshGrid();
+    DrawChart();
+    refreshStats();
+    ShowStatusLine(m_captureView->panelText());
+}
+
+void TForm1::SaveAs1Click()
+{
+    if (!SaveDialog1.Execute())
+        return;
+    const std::vector<TextRow> rows = exportRows();
+    Memo1->setPlainText(QString::fromStdString(formatTextTable(rows)).remove(u'\r'));
+    writeTextExport(
+        forceExtension(SaveDialog1.FileName(), QString::fromLatin1(TextExportExtension)), rows);
+}
+
+void TForm1::Export1Click()
+{
+    if (!SaveDialog2.Execute())
+        return;
+    writeXmlExport(forceExtension(SaveDialog2.FileName(), QString::fromLatin1(XmlExportExtension)),
+                   xmlRecords(exportRows()));
+}
+
+std::vector<TextRow> TForm1::exportRows()
+{
+    // One snapshot decides both which bins are written and what their rows show, so a bin
+    // filed while the export runs is either written whole or not at all.
+    const auto bins = Table.snapshot();
+    refreshGridFrom(bins);
+    std::vector<TextRow> rows;
+    for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
+        if (!bins[bin].filled())
+            continue;
+        TextRow row;
+        for (int col = 0; col < GridColumns; ++col)
+            row[col] = cellText(col, gridRowOfBin(bin)).toStdString();
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void TForm1::OpenReference1Click()
+{
+    if (m_reference.open())
+        showReference();
+}
+
+void TForm1::ClearReference1Click()
+{
+    m_reference.clear();
+    showReference();
+}
+
+void TForm1::Tolerance1Click()
+{
+    if (m_reference.askTolerance())
+        refreshStats();
+}
+
+void TForm1::ExportStats1Click()
+{
+    if (!SaveDialog3.Execute())
+        return;
+    writeStatsCsv(forceExtension(SaveDialog3.FileName(), QString::fromLatin1(StatsExportExtension)),
+                  Table.readAll(), m_reference.curve());
+}
+
+void TForm1::ConfigPort1Click()
+{
+    if (!Form2)
+        return;
+    listPorts();
+    if (Form2->selectedPort() < 0 && Form2->portCount() > 0)
+        Form2->selectPort(0);
+    Form2->exec();
+    SensorPos.store(static_cast<std::uint8_t>(Form2->position()));
+    if (m_captureView->shown()) {
+        // A new position reads the capture again at it; otherwise Config goes back to the port,
+        // into a fresh table, so that live frames never mix with the capture's.
+        if (SensorPos.load() != m_captureView->sensorPos()) {
+            openCapture(m_captureView->path());
+            return;
+        }
+        m_captureView->leave();
+        NewMeasurement();
+    }
+    closePort();
+    // The device gets half a second to settle before it is opened again. Config stays
+    // disabled meanwhile, so a second reconnection cannot start inside this one.
+    ConfigPort1->setEnabled(false);
+    pauseResponsively(ReconnectPauseMs);
+    ConfigPort1->setEnabled(true);
+    if (m_closing || Form2->portCount() == 0)
+        return;
+    if (port().OpenPort(Form2->portAt(Form2->selectedPort())))
+        saveSettings();
+    else if (Form4)
+        Form4->exec();
+}
+
+void TForm1::pauseResponsively(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void TForm1::Autor1Click()
+{
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(MakerPageUrl)));
+}
+
+void TForm1::NewMeasurement()
+{
+    InitGrid();
+    Table.ClearTable();
+    ResetChart();
+    refreshStats();
+}
+
+void TForm1::InitGrid()
+{
+    for (int col = 0; col < GridColumns; ++col)
+        StringGrid1->setCellText(col, 0, QString::fromLatin1(GridHeaders[col]));
+    for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
+        const int row = gridRowOfBin(bin);
+        StringGrid1->setCellText(0, row, rpmText(bin));
+        for (int col = 1; col < GridColumns; ++col)
+            StringGrid1->setCellText(col, row, QString());
+    }
+}
+
+void TForm1::RefreshGrid()
+{
+    refreshGridFrom(Table.snapshot());
+}
+
+void TForm1::refreshGridFrom(const std::array<BinCells, TableBins>& bins)
+{
+    for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
+        if (!bins[bin].filled())
+            continue;
+        const BinTexts texts = cellTexts(bins[bin]);
+        const int row = gridRowOfBin(bin);
+        StringGrid1->setCellText(1, row, texts.delay);
+        StringGrid1->setCellText(2, row, texts.advance);
+        StringGrid1->setCellText(3, row, texts.voltLow);
+        StringGrid1->setCellText(4, row, texts.voltHigh);
+    }
+}
+
+QString TForm1::cellText(int col, int row) const
+{
+    return StringGrid1->cellText(col, row);
+}
+
+void TForm1::ResetChart()
+{
+    // The blank picture, taken when the layer is next painted or drawn on.
+    ImageGrafika->setPictureSource(LayerSize, [this] { return Image2->picture(); });
+}
+
+void TForm1::DrawChart()
+{
+    // Painting on the copy detaches it from the blank picture, which stays white.
+    QImage layer = m_reference.layerOver(Image2->picture());
+    ImageGrafika->setTransparent(true);
+    drawCurve(layer, Table.snapshot());
+    ImageGrafika->setPicture(std::move(layer));
+}
+
+void TForm1::ShowStatusLine(const QString& text)
+{
+    Panel1->showCaption(text);
+}
+
+void TForm1::Timer1Timer()
+{
+    const std::int32_t n = MissedTicks.fetch_add(1) + 1;
+    refreshLinkHealth();
+    // No port is open while a capture is shown: the panel keeps saying what is shown.
+    if (n > 3 && !m_captureView->shown())
+        ShowStatusLine(QString::fromLatin1(NoConnectionText));
+    if (n < 4) {
+        RefreshGrid();
+        DrawChart();
+        refreshStats();
+    }
+}
+
+void TForm1::refreshLinkHealth()
+{
+    if (m_captureView->shown()) {
+        Panel1->setToolTip(LinkHealth::captureText(QFileInfo(m_captureView->path()).fileName(),
+                                                   m_captureView->counters()));
+        return;
+    }
+    const LinkCounters counters = port().linkCounters();
+    m_linkHealth.sample(counters, double(m_linkClock.elapsed()) / 1000.0);
+    Panel1->setToolTip(m_linkHealth.portText(counters));
+}
+
+void TForm1::showReference()
+{
+    DrawChart();
+    refreshStats();
+}
+
+void TForm1::refreshStats()
+{
+    TabSheet3->refresh(Table.readAll(), m_reference.curve(), m_reference.tolerance());
+}
+
+void TForm1::reportError(const QString& text)
+{
+    // Every tick goes on inside the box's modal loop; a fault that recurs on every tick must
+    // not stack a new box on the last one every half second.
+    if (m_reportingError)
+        return;
+    m_reportingError = true;
+    QMessageBox::critical(this, QString::fromLatin1(AppTitle), text);
+    m_reportingError = false;
+}

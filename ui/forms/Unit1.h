@@ -1,0 +1,227 @@
+// The main window: the menu, the DATA, CHART, LOGO and STATS pages, the status panel along the
+// bottom, the 500 ms tick that refreshes the views, and the program's one serial port.
+#pragma once
+
+#include "core/TextTable.h"
+#include "serial/PortUnit.h"
+#include "storage/SettingsStore.h"
+#include "ui/commands/LinkHealth.h"
+#include "ui/commands/ReferenceCommands.h"
+#include "ui/widgets/SaveDialog.h"
+#include "ui/widgets/StatusPanel.h"
+#include "ui/widgets/StatusRelay.h"
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QString>
+
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class CaptureView;
+class RecordingControl;
+class PictureBox;
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QTabWidget;
+class QTimer;
+class QWidget;
+class StatsPage;
+class TextGrid;
+
+constexpr int GridColumns = 5;
+constexpr int GridRows = 192;  // the header row and bins 10 to 200
+constexpr const char* NoConnectionText = "NO CONNECTION";
+constexpr const char* WindowCaption = "Torvidane v1.0";
+constexpr const char* MakerPageUrl = "https://torvidane.example/";
+
+// The grid row of a bin.
+constexpr int gridRowOfBin(int bin)
+{
+    return bin - 9;
+}
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // Points Form1 at itself before creating anything, builds the controls, arms Timer1 and
+    // runs FormCreate.
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Controls, as designed.
+    QMenu* File1 = nullptr;
+    QAction* New1 = nullptr;
+    QAction* SaveAs1 = nullptr;
+    QAction* Export1 = nullptr;
+    QAction* RecordRaw1 = nullptr;      // "Record raw stream..."
+    QAction* StopRecording1 = nullptr;  // "Stop recording"
+    QAction* OpenCapture1 = nullptr;    // "Open capture..."
+    // File items after the designed three: the reference curve and the statistics.
+    QAction* OpenReference1 = nullptr;
+    QAction* ClearReference1 = nullptr;
+    QAction* Tolerance1 = nullptr;
+    QAction* ExportStats1 = nullptr;
+    QAction* ConfigPort1 = nullptr;
+    QAction* Autor1 = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet1 = nullptr;    // "DATA"
+    QWidget* CHART = nullptr;        // "CHART"
+    QWidget* TabSheet2 = nullptr;    // "LOGO"
+    StatsPage* TabSheet3 = nullptr;  // "STATS"
+    TextGrid* StringGrid1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    PictureBox* Image1 = nullptr;        // the axes picture
+    PictureBox* Image2 = nullptr;        // the hidden blank picture
+    PictureBox* ImageGrafika = nullptr;  // the transparent plot layer
+    PictureBox* Image3 = nullptr;        // the LOGO picture
+    StatusPanel* Panel1 = nullptr;       // the status line, a QLabel
+    QTimer* Timer1 = nullptr;
+    SaveDialog SaveDialog1{this, QStringLiteral("TEXT|*.txt")};
+    SaveDialog SaveDialog2{this, QStringLiteral("Vantorell|*.vantorell")};
+    SaveDialog SaveDialog3{this, QStringLiteral("CSV|*.csv")};
+
+    // Event handlers. Each runs inside guarded() when its event arrives; calling one directly
+    // lets an exception through.
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void New1Click();
+    void SaveAs1Click();
+    void Export1Click();
+    void RecordRaw1Click();
+    void StopRecording1Click();
+    void OpenCapture1Click();
+    void ConfigPort1Click();
+    void Autor1Click();
+    void Timer1Timer();
+    void OpenReference1Click();
+    void ClearReference1Click();
+    void Tolerance1Click();
+    void ExportStats1Click();
+
+    // The measurement views.
+    void NewMeasurement();
+    void InitGrid();
+    void RefreshGrid();
+    void ResetChart();
+    void DrawChart();
+    void ShowStatusLine(const QString& text);
+    void refreshStats();
+    // Redraws the chart and the STATS page after the reference or the tolerance changed.
+    void showReference();
+
+    // The text of grid cell (col, row): row 0 is the header row, row r shows bin r + 9.
+    QString cellText(int col, int row) const;
+
+    // The serial port; it exists from FormCreate on.
+    PortUnit& port() { return *m_port; }
+
+    // A device named on the command line (--port): FormShow lists it first and opens it,
+    // whatever port was saved.
+    void setStartPort(const QString& device) { m_startPort = device; }
+
+    // A reference file named on the command line (--reference): loaded at first show in place
+    // of the one saved.
+    void setStartReference(const QString& path) { m_startReference = path; }
+
+    // The reference curve and the tolerance in use.
+    ReferenceCommands& reference() { return m_reference; }
+
+    // Where FormShow finds the ports to probe; none until set. The program gives it the
+    // system's serial ports, tests their pseudo-terminals.
+    void setPortCandidates(std::function<QStringList()> candidates)
+    {
+        m_portCandidates = std::move(candidates);
+    }
+
+    // A capture named on the command line (--open-capture): FormShow opens it instead of a port.
+    void setStartCapture(const QString& path) { m_startCapture = path; }
+
+    // Recording of the raw stream, and the capture shown, if any; they exist from FormCreate on.
+    RecordingControl& recording() { return *m_recording; }
+    CaptureView& capture() { return *m_captureView; }
+
+    // Decodes the capture at path at SensorPos into a fresh table and shows it; the port, if
+    // open, is closed first. Throws UserError when the file is no capture; nothing changes then.
+    void openCapture(const QString& path);
+
+    // The per-user settings, read at first show and written after Config and at close.
+    const SettingsStore& settings() const { return m_settings; }
+
+    // Runs one event's work. An exception ends that work and is shown in the error box
+    // captioned "Torvidane"; the program goes on.
+    template <typename Work>
+    void guarded(Work&& work);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createMenu();
+    void createPages();
+    void createPanel();
+    void centreOnScreen();
+    void saveSettings();
+    // The status panel's tooltip: the link counters of the port or of the capture shown.
+    void refreshLinkHealth();
+    // Ends the recording, then closes the port: every way the port closes ends a recording.
+    void closePort();
+    // The port list as Config offers it: the ports that open now, the start port first, and the
+    // port in use kept; the chosen one stays selected while it is listed.
+    void listPorts();
+    void refreshGridFrom(const std::array<BinCells, TableBins>& bins);
+    // The rows of the filled bins as the grid shows them, the grid first brought up to date
+    // with the table, so that no exported row has empty fields.
+    std::vector<TextRow> exportRows();
+    // Half a second in which the window keeps handling its events.
+    void pauseResponsively(int ms);
+    void reportError(const QString& text);
+    // A slot that runs handler through guarded().
+    auto handler(void (TForm1::*method)())
+    {
+        return [this, method] { guarded([this, method] { (this->*method)(); }); };
+    }
+
+    StatusRelay m_statusRelay;
+    // Before the port: the reader hands its raw bytes to the recording until it has ended.
+    std::unique_ptr<RecordingControl> m_recording;
+    std::unique_ptr<CaptureView> m_captureView;
+    LinkHealth m_linkHealth;
+    QElapsedTimer m_linkClock;
+    QString m_startCapture;
+    // Declared after the relay: the reader, which posts to the relay, ends first.
+    std::unique_ptr<PortUnit> m_port;
+    QString m_startPort;
+    QString m_startReference;
+    ReferenceCommands m_reference{this};
+    std::function<QStringList()> m_portCandidates;
+    SettingsStore m_settings;
+    // Set once the close sequence has begun: a reconnection still pausing must not reopen.
+    bool m_closing = false;
+    bool m_shownOnce = false;
+    bool m_reportingError = false;
+};
+
+// The main window, reached from every unit.
+extern TForm1* Form1;
+
+template <typename Work>
+void TForm1::guarded(Work&& work)
+{
+    try {
+        std::forward<Work>(work)();
+    } catch (const std::exception& error) {
+        reportError(QString::fromStdString(error.what()));
+    } catch (...) {
+        reportError(QStringLiteral("Unknown error"));
+    }
+}
