@@ -1,6 +1,8 @@
 #include "storage/CaptureWriter.h"
 
 #include "core/UserError.h"
+#include "storage/RecordingPlace.h"
+#include "storage/RegularFile.h"
 #include "storage/StorageNames.h"
 
 #include <QDir>
@@ -13,12 +15,14 @@ CaptureWriter::~CaptureWriter()
 void CaptureWriter::start(const QString& path, Failed failed)
 {
     stop();
-    m_file.setFileName(path);
     // Unbuffered: every block the writer takes reaches the system at once, so what was
     // recorded stays readable whatever ends the program, and a full disk shows at that write.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    // Readable too: a file removed while recording is copied back out of it.
+    const QString reason = openRegularFile(
+        m_file, path, QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered);
+    if (!reason.isEmpty())
         throw UserError(QString::fromLatin1(CannotCreateFileText)
-                            .arg(QDir::toNativeSeparators(path), m_file.errorString())
+                            .arg(QDir::toNativeSeparators(path), reason)
                             .toStdString());
     m_path = path;
     m_failed = std::move(failed);
@@ -78,7 +82,16 @@ void CaptureWriter::writeLoop()
         bool overflowed = false;
         {
             std::unique_lock hold(m_lock);
-            m_wake.wait(hold, [this] { return m_stopping || m_overflowed || !m_queue.empty(); });
+            // Idle, the writer still looks now and then whether its file is there, so that a
+            // removed one is reported at once, not when the next bytes come.
+            if (!m_wake.wait_for(hold, CapturePlaceCheckTime, [this] {
+                    return m_stopping || m_overflowed || !m_queue.empty();
+                })) {
+                hold.unlock();
+                if (placeLost())
+                    return;
+                continue;
+            }
             // Bytes gathered for a moment go out in one write: a few writes a second at line
             // rate rather than one per read.
             m_wake.wait_for(hold, CaptureGatherTime, [this] { return m_stopping || m_overflowed; });
@@ -102,9 +115,25 @@ void CaptureWriter::writeLoop()
             fail(QStringLiteral("Writing fell %1 bytes behind the port.").arg(CaptureQueueLimit));
             return;
         }
-        if (stopping)
+        if (placeLost() || stopping)
             return;
     }
+}
+
+bool CaptureWriter::placeLost()
+{
+    const QString message = lostRecordingPlace(m_file, m_path);
+    if (message.isEmpty())
+        return false;
+    m_accepting.store(false);
+    {
+        const std::lock_guard hold(m_lock);
+        m_queue.clear();
+        m_overflowed = true;
+    }
+    if (m_failed)
+        m_failed(message);
+    return true;
 }
 
 void CaptureWriter::fail(const QString& reason)

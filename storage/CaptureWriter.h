@@ -21,11 +21,14 @@
 constexpr std::size_t CaptureQueueLimit = std::size_t{4} << 20;
 // How long the writer gathers bytes before it writes them: what a crash can cost at most.
 constexpr std::chrono::milliseconds CaptureGatherTime{100};
+// How often an idle writer looks whether its file is still where it was started.
+constexpr std::chrono::milliseconds CapturePlaceCheckTime{250};
 
 class CaptureWriter {
 public:
-    // Called on the writer thread when writing failed and the recording has stopped taking
-    // bytes; the text names the file and the reason. It must return at once.
+    // Called on the writer thread when writing failed, or the file was removed or moved away,
+    // and the recording has stopped taking bytes; the text names the file and the reason (and
+    // where what was recorded is kept). It must return at once.
     using Failed = std::function<void(const QString& message)>;
 
     CaptureWriter() = default;
@@ -35,7 +38,7 @@ public:
 
     // UI thread. Creates or replaces the file and starts taking bytes; a recording still
     // running ends first. Throws UserError naming the file and the reason when it cannot be
-    // created.
+    // created or is not a regular file (a FIFO, a device: never waited for).
     void start(const QString& path, Failed failed);
 
     // UI thread. Stops taking bytes, writes what is queued and closes the file; returns once
@@ -53,6 +56,8 @@ public:
 private:
     void writeLoop();
     void fail(const QString& reason);
+    // True, and the failure reported, when the file is no longer at m_path.
+    bool placeLost();
 
     // Written on the UI thread while the writer thread is not running.
     QString m_path;

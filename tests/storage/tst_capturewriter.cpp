@@ -1,14 +1,20 @@
 // The capture writer: bytes from another thread land in the file unchanged and in order, a file
 // that cannot be created is refused with its name, and a disk that fills ends the recording
-// with an error naming the file while the bytes written so far stay readable.
+// with an error naming the file while the bytes written so far stay readable; a file removed or
+// moved away while recording is reported at once and what was recorded is kept.
 #include "storage/CaptureWriter.h"
 #include "tests/common/ExportFiles.h"
 #include "tests/common/UserErrorText.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 #include <atomic>
 #include <mutex>
@@ -61,6 +67,10 @@ private Q_SLOTS:
     void startReplacesTheFileAndEndsTheLastRecording();
     void missingFolderIsRefusedWithItsName();
     void fullDiskEndsTheRecordingAndKeepsTheBytes();
+    void removedFileIsReportedAndItsBytesKept_data();
+    void removedFileIsReportedAndItsBytesKept();
+    void movedFolderIsReportedAndTheFileStaysWhereItWent();
+    void fifoIsRefusedWithoutWaiting();
 };
 
 void TestCaptureWriter::bytesFromAnotherThreadLandInOrder_data()
@@ -177,6 +187,95 @@ void TestCaptureWriter::fullDiskEndsTheRecordingAndKeepsTheBytes()
     const QByteArray kept = fileBytes(path);
     QCOMPARE(kept.size(), qsizetype(Limit));
     QCOMPARE(kept, toBytes(sent).left(qsizetype(Limit)));
+#endif
+}
+
+void TestCaptureWriter::removedFileIsReportedAndItsBytesKept_data()
+{
+    QTest::addColumn<bool>("wholeFolder");
+    QTest::addColumn<bool>("bytesAfter");
+    QTest::newRow("folder removed, idle") << true << false;
+    QTest::newRow("folder removed, bytes still coming") << true << true;
+    QTest::newRow("file removed") << false << true;
+}
+
+void TestCaptureWriter::removedFileIsReportedAndItsBytesKept()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("an open file cannot be removed here");
+#else
+    QFETCH(bool, wholeFolder);
+    QFETCH(bool, bytesAfter);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("runs"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/run.bin");
+    Failures failures;
+    CaptureWriter writer;
+    writer.start(path, failures.sink());
+    const auto sent = block(0, 3000);
+    writer.append(sent);
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(path).size(), qint64(sent.size()), 10000);
+    QVERIFY(wholeFolder ? QDir(folder).removeRecursively() : QFile::remove(path));
+    if (bytesAfter)
+        writer.append(block(3000, 11));
+    // Reported while the recording still runs, without waiting for a stop or more bytes.
+    QTRY_COMPARE_WITH_TIMEOUT(failures.taken().size(), 1, 10000);
+    writer.append(block(4000, 50));
+    writer.stop();
+    const QString kept = wholeFolder ? dir.filePath(QStringLiteral("run.bin")) : path;
+    const QString message = failures.taken().front();
+    QVERIFY2(message.startsWith(QStringLiteral("\"%1\" was removed while recording")
+                                    .arg(QDir::toNativeSeparators(path))),
+             qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("kept in \"%1\"").arg(QDir::toNativeSeparators(kept))),
+             qPrintable(message));
+    const QByteArray bytes = fileBytes(kept);
+    QVERIFY(bytes.startsWith(toBytes(sent)));
+    QVERIFY(bytes.size() <= qsizetype(sent.size() + 11));
+#endif
+}
+
+void TestCaptureWriter::movedFolderIsReportedAndTheFileStaysWhereItWent()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("an open file's folder cannot be moved here");
+#else
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("runs"))));
+    const QString path = dir.filePath(QStringLiteral("runs/run.bin"));
+    const QString moved = dir.filePath(QStringLiteral("old-runs/run.bin"));
+    Failures failures;
+    CaptureWriter writer;
+    writer.start(path, failures.sink());
+    const auto sent = block(0, 500);
+    writer.append(sent);
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(path).size(), qint64(sent.size()), 10000);
+    QVERIFY(QDir(dir.path()).rename(QStringLiteral("runs"), QStringLiteral("old-runs")));
+    QTRY_COMPARE_WITH_TIMEOUT(failures.taken().size(), 1, 10000);
+    writer.stop();
+    const QString message = failures.taken().front();
+    QVERIFY2(message.contains(QStringLiteral("was moved away")), qPrintable(message));
+#ifdef Q_OS_LINUX
+    QVERIFY2(message.contains(QDir::toNativeSeparators(moved)), qPrintable(message));
+#endif
+    QCOMPARE(fileBytes(moved), toBytes(sent));
+    QVERIFY(!QFile::exists(path));
+#endif
+}
+
+void TestCaptureWriter::fifoIsRefusedWithoutWaiting()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("no FIFOs here");
+#else
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pipe.bin"));
+    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    CaptureWriter writer;
+    const QString error = errorText([&] { writer.start(path, {}); });
+    QVERIFY2(error.contains(QStringLiteral("FIFO")), qPrintable(error));
+    QVERIFY(!writer.recording());
 #endif
 }
 

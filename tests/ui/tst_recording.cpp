@@ -15,6 +15,8 @@
 #include "ui/widgets/SaveDialog.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -53,6 +55,7 @@ private Q_SLOTS:
     void missingFolderShowsAnErrorAndChangesNothing();
     void fullDiskEndsTheRecordingAndTheWindowGoesOn();
     void noPortNoRecording();
+    void removedFolderEndsTheRecordingAndKeepsItsBytes();
 
 private:
     void openWindow();
@@ -240,6 +243,40 @@ void TestRecording::noPortNoRecording()
     QVERIFY2(box->contains(QStringLiteral("No port is open")), qPrintable(*box));
     QVERIFY(!m_window->recording().recording());
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("never.bin"))));
+}
+
+void TestRecording::removedFolderEndsTheRecordingAndKeepsItsBytes()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("an open file's folder cannot be removed here");
+#else
+    openWindow();
+    const QString title = m_window->windowTitle();
+    const QString folder = m_dir.filePath(QStringLiteral("runs"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/removed.bin");
+    record(path);
+    QVERIFY(marked());
+    std::vector<Frame> sent;
+    for (int i = 0; i < 20; ++i)
+        sent.push_back(frameWithDelay(m_nextDelay++));
+    sendAndSee(sent);
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(path).size(), bytesOf(sent).size(), 10000);
+    const auto box = whenErrorBox();
+    QVERIFY(QDir(folder).removeRecursively());
+    // Told at once, with no more bytes coming; the mark goes and the bytes are kept.
+    QTRY_VERIFY_WITH_TIMEOUT(!box->isEmpty(), 10000);
+    const QString kept = m_dir.filePath(QStringLiteral("removed.bin"));
+    QVERIFY2(box->startsWith(QStringLiteral("Torvidane|Recording stopped. \"%1\" was removed")
+                                 .arg(QDir::toNativeSeparators(path))),
+             qPrintable(*box));
+    QVERIFY2(box->contains(QDir::toNativeSeparators(kept)), qPrintable(*box));
+    QVERIFY(!m_window->recording().recording());
+    QCOMPARE(m_window->windowTitle(), title);
+    QCOMPARE(fileBytes(kept), bytesOf(sent));
+    QVERIFY(m_window->port().Connected());
+    sendAndSee({frameWithDelay(m_nextDelay++)});
+#endif
 }
 
 QTEST_MAIN(TestRecording)

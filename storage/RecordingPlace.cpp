@@ -1,0 +1,126 @@
+#include "storage/RecordingPlace.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifdef Q_OS_UNIX
+constexpr qint64 CopyBlock = qint64{1} << 20;
+
+// A name for the kept bytes in the nearest folder left of path's: its own name if free there,
+// else "name-1.bin", "name-2.bin" and so on.
+QString keptName(const QString& path, int attempt)
+{
+    const QFileInfo info(path);
+    QDir folder = info.absoluteDir();
+    while (!folder.exists() && !folder.isRoot())
+        folder.setPath(QFileInfo(folder.absolutePath()).absolutePath());
+    if (attempt == 0)
+        return folder.filePath(info.fileName());
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    return folder.filePath(
+        QStringLiteral("%1-%2%3").arg(info.completeBaseName()).arg(attempt).arg(suffix));
+}
+
+// Copies the open file's bytes into a new file; its name, or the reason it failed.
+bool keepBytes(QFile& file, const QString& path, QString& keptPath, QString& reason)
+{
+    QFile kept;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        kept.setFileName(keptName(path, attempt));
+        // Never over a file that is there: the kept bytes go to a name of their own.
+        if (kept.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            break;
+        if (kept.error() != QFileDevice::OpenError || !kept.exists()) {
+            reason = kept.errorString();
+            return false;
+        }
+    }
+    if (!kept.isOpen()) {
+        reason = QStringLiteral("No free name was found for it.");
+        return false;
+    }
+    keptPath = kept.fileName();
+    const qint64 end = file.pos();
+    if (!file.seek(0)) {
+        reason = file.errorString();
+        return false;
+    }
+    QByteArray block;
+    for (qint64 done = 0; done < end;) {
+        block = file.read(std::min(CopyBlock, end - done));
+        if (block.isEmpty()) {
+            reason = file.errorString();
+            return false;
+        }
+        if (kept.write(block) != block.size()) {
+            reason = kept.errorString();
+            return false;
+        }
+        done += block.size();
+    }
+    if (!kept.flush()) {
+        reason = kept.errorString();
+        return false;
+    }
+    return true;
+}
+#endif
+
+}  // namespace
+
+QString lostRecordingPlace(QFile& file, const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat own {};
+    if (::fstat(file.handle(), &own) != 0)
+        return {};
+    struct stat named {};
+    const bool sameFile = ::stat(QFile::encodeName(path).constData(), &named) == 0 &&
+                          named.st_dev == own.st_dev && named.st_ino == own.st_ino;
+    if (sameFile && own.st_nlink > 0)
+        return {};
+    const QString shown = QDir::toNativeSeparators(path);
+    if (own.st_nlink > 0) {
+#ifdef Q_OS_LINUX
+        const QString now =
+            QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(file.handle()));
+        if (!now.isEmpty())
+            return QStringLiteral(
+                       "\"%1\" was moved away while recording (its folder was moved "
+                       "or renamed); what was recorded is in \"%2\".")
+                .arg(shown, QDir::toNativeSeparators(now));
+#endif
+        return QStringLiteral(
+                   "\"%1\" was moved away while recording (its folder was moved or "
+                   "renamed); what was recorded stays in the file where it went.")
+            .arg(shown);
+    }
+    QString keptPath;
+    QString reason;
+    const qint64 size = file.pos();
+    if (keepBytes(file, path, keptPath, reason))
+        return QStringLiteral(
+                   "\"%1\" was removed while recording; what was recorded (%2 bytes) "
+                   "is kept in \"%3\".")
+            .arg(shown)
+            .arg(size)
+            .arg(QDir::toNativeSeparators(keptPath));
+    return QStringLiteral(
+               "\"%1\" was removed while recording, and what was recorded (%2 bytes) "
+               "could not be kept in \"%3\". %4")
+        .arg(shown)
+        .arg(size)
+        .arg(QDir::toNativeSeparators(keptPath), reason);
+#else
+    Q_UNUSED(file);
+    Q_UNUSED(path);
+    return {};
+#endif
+}
