@@ -110,6 +110,8 @@ void PortReader::run()
     setModemLines(port);
     m_applied = readBack(port);
 
+    // One framer per open: it starts empty, so no frame is ever made of bytes from both sides
+    // of a reconnect.
     FrameSync framer;
     WakeThreshold wakeAfter(static_cast<int>(port.handle()));
     bool watching = true;

@@ -18,6 +18,7 @@ void PortWatcher::watch(const QString& name)
     m_serial.clear();
     m_adapterKnown = false;
     m_searching = false;
+    m_pseudoTerminalPath = isPseudoTerminalPath(devicePath(name));
     m_timer.start();
     QTimer::singleShot(AdapterDelayMs, this, &PortWatcher::learnAdapter);
 }
@@ -72,8 +73,23 @@ bool PortWatcher::deviceIsThere() const
     // "\\.\COM3" has no file to look at; trying to open it is the look.
     return true;
 #else
+    // Whatever has that path now is some other program's terminal (a shell, a test, another
+    // simulator): reading it files that program's bytes as frames. A link to a pseudo-terminal
+    // is followed, since whoever made it points it at the device again.
+    if (m_pseudoTerminalPath)
+        return false;
     // Through a symbolic link to its target: a link left pointing at nothing is no device.
     return QFileInfo::exists(devicePath(m_name));
+#endif
+}
+
+bool PortWatcher::isPseudoTerminalPath(const QString& path)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return false;
+#else
+    return path.startsWith(QStringLiteral("/dev/pts/")) && !QFileInfo(path).isSymLink();
 #endif
 }
 

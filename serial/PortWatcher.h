@@ -1,7 +1,9 @@
 // Finds a port again after its device vanished (a loose plug, an adapter that reset): about once
 // a second it looks for the same port name and, when the device is back and free, has it opened
 // again. Where the system reports the adapter's serial number, only the same adapter is taken,
-// so another one that got the same name is not read as if it were the sensor box.
+// so another one that got the same name is not read as if it were the sensor box. A
+// pseudo-terminal opened by its own path (/dev/pts/3) is never opened again: it cannot come
+// back, and the system hands its number to the next program that asks for a terminal.
 #pragma once
 
 #include <QObject>
@@ -44,6 +46,8 @@ public:
     // Tests name the adapters themselves; by default the system is asked.
     void setAdapterSerialLookup(AdapterSerial lookup) { m_adapterSerial = std::move(lookup); }
     static QString systemAdapterSerial(const QString& name);
+    // A pseudo-terminal named by its own device path, not through a link.
+    static bool isPseudoTerminalPath(const QString& path);
 
     // One look, as the timer takes it.
     void look();
@@ -60,4 +64,6 @@ private:
     QString m_serial;
     bool m_adapterKnown = true;  // false from watch() until the adapter has been asked for
     bool m_searching = false;
+    // The port is a pseudo-terminal's own path rather than a link to one: once lost, gone.
+    bool m_pseudoTerminalPath = false;
 };

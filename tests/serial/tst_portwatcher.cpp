@@ -1,8 +1,10 @@
 // The watcher's decisions, one look at a time: it reopens a lost port only once its device is
 // back, keeps trying while the port is held elsewhere, takes only the same adapter where one
 // tells its serial number, and stops at forget(). The adapter is asked for once per opening,
-// not inside it.
+// not inside it. A pseudo-terminal opened by its own path is never opened again once lost:
+// the system gives its number to whichever program asks next.
 #include "serial/PortWatcher.h"
+#include "tools/common/PseudoTerminal.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,6 +25,8 @@ private Q_SLOTS:
     void looksAboutOnceASecond();
     void learnsTheAdapterOnceAfterTheOpen_data();
     void learnsTheAdapterOnceAfterTheOpen();
+    void aLostPseudoTerminalPathIsNotOpenedAgain_data();
+    void aLostPseudoTerminalPathIsNotOpenedAgain();
 
 private:
     void appear() { QVERIFY(QFile(m_device).open(QIODevice::WriteOnly)); }
@@ -210,6 +214,33 @@ void TestPortWatcher::learnsTheAdapterOnceAfterTheOpen()
     watcher->watch(m_device);
     QCOMPARE(watcher->adapterSerial(), QStringLiteral("FFFF"));
     QCOMPARE(m_lookups, 2);
+}
+
+void TestPortWatcher::aLostPseudoTerminalPathIsNotOpenedAgain_data()
+{
+    QTest::addColumn<bool>("throughLink");
+    QTest::addColumn<bool>("reopened");
+    QTest::newRow("its own path") << false << false;
+    QTest::newRow("a link to it") << true << true;
+}
+
+void TestPortWatcher::aLostPseudoTerminalPathIsNotOpenedAgain()
+{
+    QFETCH(bool, throughLink);
+    QFETCH(bool, reopened);
+    // The path is there while the port counts as lost: just what a number handed on to
+    // another program's pseudo-terminal looks like.
+    PseudoTerminal pty;
+    const QString own = QString::fromStdString(pty.slavePath());
+    QVERIFY(QFile::link(own, m_device));
+    const QString name = throughLink ? m_device : own;
+    auto watcher = makeWatcher();
+    watcher->watch(name);
+    m_lost = true;
+    for (int i = 0; i < 3; ++i)
+        watcher->look();
+    QCOMPARE(m_reopened, reopened ? QStringList{name} : QStringList());
+    QCOMPARE(watcher->searching(), !reopened);
 }
 
 QTEST_GUILESS_MAIN(TestPortWatcher)
