@@ -5,6 +5,7 @@ packages=(
     qt6-base-dev qt6-serialport-dev libbenchmark-dev
     xvfb xauth fonts-liberation fonts-dejavu-core
     help2man gzip desktop-file-utils appstream dpkg-dev file lintian
+    poppler-utils
 )
 # clang with libFuzzer's runtime (scripts/fuzz), and clang-format (scripts/format).
 fuzz_packages=(clang libclang-rt-14-dev)

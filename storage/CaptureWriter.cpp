@@ -7,6 +7,16 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 CaptureWriter::~CaptureWriter()
 {
     stop();
@@ -76,18 +86,31 @@ void CaptureWriter::append(std::span<const std::uint8_t> bytes)
 
 void CaptureWriter::writeLoop()
 {
+    using Clock = std::chrono::steady_clock;
     std::vector<std::uint8_t> block;
+    // Bytes written since the last sync wait for it until syncDue.
+    bool unsynced = false;
+    Clock::time_point syncDue;
     for (;;) {
         bool stopping = false;
         bool overflowed = false;
         {
             std::unique_lock hold(m_lock);
             // Idle, the writer still looks now and then whether its file is there, so that a
-            // removed one is reported at once, not when the next bytes come.
-            if (!m_wake.wait_for(hold, CapturePlaceCheckTime, [this] {
+            // removed one is reported at once, not when the next bytes come; and it hands what
+            // it wrote to the disk when that is due.
+            Clock::time_point wakeAt = Clock::now() + CapturePlaceCheckTime;
+            if (unsynced)
+                wakeAt = std::min(wakeAt, syncDue);
+            if (!m_wake.wait_until(hold, wakeAt, [this] {
                     return m_stopping || m_overflowed || !m_queue.empty();
                 })) {
                 hold.unlock();
+                if (unsynced && Clock::now() >= syncDue) {
+                    if (!sync())
+                        return;
+                    unsynced = false;
+                }
                 if (placeLost())
                     return;
                 continue;
@@ -99,25 +122,53 @@ void CaptureWriter::writeLoop()
             stopping = m_stopping;
             overflowed = m_overflowed;
         }
-        qint64 written = 0;
-        const auto size = static_cast<qint64>(block.size());
-        while (written < size) {
-            const qint64 n =
-                m_file.write(reinterpret_cast<const char*>(block.data()) + written, size - written);
-            if (n <= 0) {
-                fail(m_file.errorString());
-                return;
-            }
-            written += n;
+        if (!writeBlock(block))
+            return;
+        if (!block.empty() && !unsynced) {
+            unsynced = true;
+            syncDue = Clock::now() + CaptureSyncTime;
         }
         block.clear();
         if (overflowed) {
             fail(QStringLiteral("Writing fell %1 bytes behind the port.").arg(CaptureQueueLimit));
             return;
         }
+        if (unsynced && (stopping || Clock::now() >= syncDue)) {
+            if (!sync())
+                return;
+            unsynced = false;
+        }
         if (placeLost() || stopping)
             return;
     }
+}
+
+bool CaptureWriter::writeBlock(const std::vector<std::uint8_t>& block)
+{
+    qint64 written = 0;
+    const auto size = static_cast<qint64>(block.size());
+    while (written < size) {
+        const qint64 n =
+            m_file.write(reinterpret_cast<const char*>(block.data()) + written, size - written);
+        if (n <= 0) {
+            fail(m_file.errorString());
+            return false;
+        }
+        written += n;
+    }
+    return true;
+}
+
+bool CaptureWriter::sync()
+{
+#ifdef Q_OS_WIN
+    const bool synced = ::_commit(m_file.handle()) == 0;
+#else
+    const bool synced = ::fdatasync(m_file.handle()) == 0;
+#endif
+    if (!synced)
+        fail(QString::fromLocal8Bit(std::strerror(errno)));
+    return synced;
 }
 
 bool CaptureWriter::placeLost()

@@ -23,6 +23,9 @@ constexpr std::size_t CaptureQueueLimit = std::size_t{4} << 20;
 constexpr std::chrono::milliseconds CaptureGatherTime{100};
 // How often an idle writer looks whether its file is still where it was started.
 constexpr std::chrono::milliseconds CapturePlaceCheckTime{250};
+// How long written bytes may wait for the disk itself: with the gathering, what a power cut can
+// cost at most is a second.
+constexpr std::chrono::milliseconds CaptureSyncTime{900};
 
 class CaptureWriter {
 public:
@@ -55,6 +58,10 @@ public:
 
 private:
     void writeLoop();
+    bool writeBlock(const std::vector<std::uint8_t>& block);
+    // Hands what was written to the disk itself; false (and the recording failed) when it
+    // cannot.
+    bool sync();
     void fail(const QString& reason);
     // True, and the failure reported, when the file is no longer at m_path.
     bool placeLost();

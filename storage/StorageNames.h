@@ -11,6 +11,12 @@ constexpr const char* SensorPosValueName = "SensorPos";
 // Saved with the two above: the reference file in use and the tolerance in whole degrees.
 constexpr const char* ReferenceValueName = "Reference";
 constexpr const char* ToleranceValueName = "Tolerance";
+// The run history: on or off ("1" or "0"), and its bound in runs and in mebibytes.
+constexpr const char* HistoryValueName = "History";
+constexpr const char* HistoryRunsValueName = "HistoryRuns";
+constexpr const char* HistoryMegabytesValueName = "HistoryMegabytes";
+// The report's notes line (engine, customer), kept for the next report.
+constexpr const char* ReportNotesValueName = "ReportNotes";
 
 // Error texts; %1 and %2 are filled in with QString::arg.
 constexpr const char* InvalidIntegerText = "'%1' is not a valid integer value";
@@ -23,6 +29,8 @@ constexpr const char* InvalidToleranceText =
     "The stored %1 '%2' is not a whole number of degrees from 0 to 10; %3 is used";
 constexpr const char* CannotReadFileText = "Cannot read file \"%1\". %2";
 constexpr const char* NotACaptureText = "\"%1\" is not a capture: no sensor frame found in it.";
+constexpr const char* InvalidHistoryText =
+    "The stored %1 '%2' is not a whole number from %3 to %4; %5 is used";
 
 // The exports' extensions.
 constexpr const char* TextExportExtension = ".txt";

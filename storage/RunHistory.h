@@ -1,0 +1,53 @@
+// The run history: every live measurement recorded by itself, raw bytes as received, into the
+// runs folder, one capture and sidecar per measurement, the folder kept within its bound.
+#pragma once
+
+#include "storage/CaptureWriter.h"
+#include "storage/RunFolder.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+class RunHistory {
+public:
+    // Called when the history has stopped because its capture or sidecar cannot be written;
+    // on the writer thread or the UI thread. It must return at once.
+    using Failed = std::function<void(const QString& message)>;
+
+    explicit RunHistory(QString folder = defaultRunsFolder(), RunBound bound = {});
+    ~RunHistory();  // finishes a run still recorded
+    RunHistory(const RunHistory&) = delete;
+    RunHistory& operator=(const RunHistory&) = delete;
+
+    const QString& folder() const { return m_folder; }
+    const RunBound& bound() const { return m_bound; }
+    void setBound(const RunBound& bound) { m_bound = bound; }
+
+    // UI thread. Finishes the run being recorded, then starts a new one from port at sensorPos:
+    // its capture and sidecar are created and the oldest runs beyond the bound removed. Throws
+    // UserError naming the file and the reason when the folder or a file cannot be made.
+    void start(const QString& port, std::uint8_t sensorPos, Failed failed);
+
+    // UI thread. Stops taking bytes and writes the sidecar's end, frames and speeds; a run that
+    // received nothing is removed. Does nothing when no run is recorded. Throws UserError when
+    // the sidecar cannot be written.
+    void finish();
+
+    // Any thread (the reader's): the bytes as received, while a run is recorded.
+    void append(std::span<const std::uint8_t> bytes) { m_writer.append(bytes); }
+
+    // UI thread.
+    bool recording() const { return m_writer.recording(); }
+    // The capture of the run being recorded; empty when none.
+    QString currentPath() const { return recording() ? m_run.capturePath : QString(); }
+
+private:
+    QString m_folder;
+    RunBound m_bound;
+    RunInfo m_run;  // the run being recorded; UI thread
+    // The reader thread appends to it.
+    CaptureWriter m_writer;
+};

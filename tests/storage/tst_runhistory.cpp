@@ -1,0 +1,372 @@
+// The run history's folder: each run's capture holds the bytes given to it and its sidecar what
+// the run was; a run that received nothing is not kept; the bound removes the oldest runs by
+// count and by size and never the one being recorded; a run cut off without its end is listed
+// from its capture; a disk that fills stops the run with one message; bad settings fall back.
+#include "storage/RunFolder.h"
+#include "storage/RunHistory.h"
+#include "storage/RunHistorySettings.h"
+#include "storage/SettingsStore.h"
+#include "tests/common/ExportFiles.h"
+#include "tests/common/FrameBytes.h"
+#include "tests/common/UserErrorText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// Frames at 4300 rpm (period 10000) and 2100 rpm (period 20000).
+std::vector<std::uint8_t> frames(int at4300, int at2100)
+{
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < at4300; ++i)
+        appendFrame(bytes, frameBytes(1, 1, std::uint16_t(200 + i), 10000));
+    for (int i = 0; i < at2100; ++i)
+        appendFrame(bytes, frameBytes(1, 1, 300, 20000));
+    return bytes;
+}
+
+QByteArray toBytes(const std::vector<std::uint8_t>& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+QJsonObject sidecarOf(const QString& capture)
+{
+    return QJsonDocument::fromJson(fileBytes(sidecarPathOf(capture))).object();
+}
+
+// A finished run of n bytes of frames written straight into the folder, started at start.
+QString makeRun(const QString& folder, const QDateTime& start, int frameCount)
+{
+    RunInfo run;
+    run.capturePath = newRunPath(folder, start);
+    run.start = start;
+    run.end = start.addSecs(60);
+    run.frames = std::uint64_t(frameCount);
+    writeBytes(run.capturePath, toBytes(frames(frameCount, 0)));
+    writeSidecar(run);
+    return run.capturePath;
+}
+
+struct Failures {
+    std::mutex lock;
+    QStringList messages;
+    RunHistory::Failed sink()
+    {
+        return [this](const QString& message) {
+            const std::lock_guard hold(lock);
+            messages << message;
+        };
+    }
+    QStringList taken()
+    {
+        const std::lock_guard hold(lock);
+        return messages;
+    }
+};
+
+}  // namespace
+
+class TestRunHistory : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void runHoldsItsBytesAndSidecar();
+    void eachStartBeginsTheNextRun();
+    void runWithoutBytesIsNotKept();
+    void boundRemovesTheOldest_data();
+    void boundRemovesTheOldest();
+    void runCutOffIsListedFromItsCapture();
+    void unreadableSidecarIsListedFromTheName();
+    void fullDiskStopsTheRunWithOneMessage();
+    void missingFolderIsMadeAndAnUnmakeableOneRefused();
+    void settingsReadDefensively_data();
+    void settingsReadDefensively();
+    void menuTextSaysWhenHowLongAndWhat();
+};
+
+void TestRunHistory::runHoldsItsBytesAndSidecar()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("runs"));
+    RunHistory history(folder);
+    const QDateTime before = QDateTime::currentDateTime().addMSecs(-1);
+    history.start(QStringLiteral("/dev/ttyUSB0"), 17, {});
+    QVERIFY(history.recording());
+    const QString capture = history.currentPath();
+    QVERIFY(capture.startsWith(QDir(folder).absolutePath()));
+    // The sidecar is there from the start, without an end.
+    QCOMPARE(sidecarOf(capture).value(QStringLiteral("port")).toString(),
+             QStringLiteral("/dev/ttyUSB0"));
+    QVERIFY(!sidecarOf(capture).contains(QStringLiteral("end")));
+
+    const auto bytes = frames(30, 12);
+    // Given as the reader reads: split anywhere.
+    history.append(std::span(bytes).first(7));
+    history.append(std::span(bytes).subspan(7));
+    history.finish();
+    QVERIFY(!history.recording());
+    QCOMPARE(fileBytes(capture), toBytes(bytes));
+
+    const std::vector<RunInfo> runs = listRuns(folder);
+    QCOMPARE(runs.size(), std::size_t(1));
+    const RunInfo& run = runs.front();
+    QCOMPARE(run.capturePath, capture);
+    QCOMPARE(run.port, QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(run.sensorPos, 17);
+    QCOMPARE(run.frames, std::uint64_t(42));
+    QCOMPARE(run.minRpm, 2100);
+    QCOMPARE(run.maxRpm, 4300);
+    QCOMPARE(run.bytes, qint64(bytes.size()));
+    QVERIFY(run.start >= before);
+    QVERIFY(run.ended());
+    QVERIFY(run.end >= run.start);
+    QVERIFY(run.end <= QDateTime::currentDateTime().addSecs(1));
+}
+
+void TestRunHistory::eachStartBeginsTheNextRun()
+{
+    QTemporaryDir dir;
+    RunHistory history(dir.path());
+    QStringList captures;
+    for (int i = 1; i <= 3; ++i) {
+        history.start(QStringLiteral("/dev/pts/%1").arg(i), 12, {});
+        captures << history.currentPath();
+        history.append(frames(i, 0));
+    }
+    history.finish();
+    QCOMPARE(captures.removeDuplicates(), 0);
+    const std::vector<RunInfo> runs = listRuns(dir.path());
+    QCOMPARE(runs.size(), std::size_t(3));
+    // Newest first, each with its own bytes.
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(runs[std::size_t(i)].capturePath, captures[2 - i]);
+        QCOMPARE(runs[std::size_t(i)].port, QStringLiteral("/dev/pts/%1").arg(3 - i));
+        QCOMPARE(fileBytes(captures[i]), toBytes(frames(i + 1, 0)));
+    }
+}
+
+void TestRunHistory::runWithoutBytesIsNotKept()
+{
+    QTemporaryDir dir;
+    RunHistory history(dir.path());
+    history.start(QStringLiteral("/dev/ttyS0"), 12, {});
+    const QString capture = history.currentPath();
+    QVERIFY(QFile::exists(capture));
+    history.finish();
+    QVERIFY(!QFile::exists(capture));
+    QVERIFY(!QFile::exists(sidecarPathOf(capture)));
+    QVERIFY(listRuns(dir.path()).empty());
+}
+
+void TestRunHistory::boundRemovesTheOldest_data()
+{
+    QTest::addColumn<int>("runs");
+    // The bound in bytes, as so many old runs' worth (a capture and its sidecar); 0: 2 GiB.
+    QTest::addColumn<double>("runsOfBytes");
+    QTest::addColumn<int>("kept");  // of the 6 old runs, besides the new one
+    QTest::newRow("by count") << 4 << 0.0 << 3;
+    // The new run's sidecar fits in the 0.9 left over, a third old run does not.
+    QTest::newRow("by size") << 200 << 2.9 << 2;
+    QTest::newRow("by both, count first") << 3 << 4.9 << 2;
+    QTest::newRow("by both, size first") << 5 << 1.9 << 1;
+    QTest::newRow("within both") << 200 << 0.0 << 6;
+    QTest::newRow("only the new run") << 1 << 0.0 << 0;
+}
+
+void TestRunHistory::boundRemovesTheOldest()
+{
+    QFETCH(int, runs);
+    QFETCH(double, runsOfBytes);
+    QFETCH(int, kept);
+    QTemporaryDir dir;
+    const QDateTime first = QDateTime::currentDateTime().addDays(-10);
+    QStringList old;
+    for (int i = 0; i < 6; ++i)
+        old << makeRun(dir.path(), first.addSecs(3600 * i), 10);
+    const qint64 oneRun = QFileInfo(old[0]).size() + QFileInfo(sidecarPathOf(old[0])).size();
+    RunBound bound{runs, RunBound().bytes};
+    if (runsOfBytes > 0)
+        bound.bytes = qint64(runsOfBytes * double(oneRun));
+    RunHistory history(dir.path(), bound);
+    history.start(QStringLiteral("/dev/ttyS0"), 12, {});
+    const QString current = history.currentPath();
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(QFile::exists(old[i]), i >= 6 - kept);
+    for (int i = 0; i < 6 - kept; ++i)
+        QVERIFY(!QFile::exists(sidecarPathOf(old[i])));
+    QVERIFY(QFile::exists(current));
+    const std::vector<RunInfo> listed = listRuns(dir.path(), current);
+    QCOMPARE(listed.size(), std::size_t(kept + 1));
+    QCOMPARE(listed.front().capturePath, current);
+    QVERIFY(!listed.front().ended());
+}
+
+void TestRunHistory::runCutOffIsListedFromItsCapture()
+{
+    QTemporaryDir dir;
+    // As a kill leaves it: the sidecar of the start, the capture as far as it got.
+    RunInfo run;
+    run.start = QDateTime::currentDateTime().addSecs(-120);
+    run.capturePath = newRunPath(dir.path(), run.start);
+    run.port = QStringLiteral("/dev/ttyUSB1");
+    run.sensorPos = 20;
+    writeSidecar(run);
+    writeBytes(run.capturePath, toBytes(frames(5, 3)));
+    const std::vector<RunInfo> runs = listRuns(dir.path());
+    QCOMPARE(runs.size(), std::size_t(1));
+    QCOMPARE(runs.front().frames, std::uint64_t(8));
+    QCOMPARE(runs.front().minRpm, 2100);
+    QCOMPARE(runs.front().maxRpm, 4300);
+    QCOMPARE(runs.front().port, QStringLiteral("/dev/ttyUSB1"));
+    QVERIFY(runs.front().ended());
+    QCOMPARE(runs.front().end, QFileInfo(run.capturePath).lastModified());
+    // The sidecar is mended, so the capture is not decoded again next time.
+    QCOMPARE(sidecarOf(run.capturePath).value(QStringLiteral("frames")).toInt(), 8);
+    QVERIFY(sidecarOf(run.capturePath).contains(QStringLiteral("end")));
+}
+
+void TestRunHistory::unreadableSidecarIsListedFromTheName()
+{
+    QTemporaryDir dir;
+    const QDateTime start =
+        QDateTime::fromString(QStringLiteral("2026-03-04T05:06:07.089Z"), Qt::ISODateWithMs);
+    const QString capture = makeRun(dir.path(), start, 4);
+    writeBytes(sidecarPathOf(capture), QByteArray("{ not json"));
+    const std::vector<RunInfo> runs = listRuns(dir.path());
+    QCOMPARE(runs.size(), std::size_t(1));
+    QCOMPARE(runs.front().start, start.toLocalTime());
+    QCOMPARE(runs.front().frames, std::uint64_t(4));
+    QCOMPARE(runs.front().minRpm, 4300);
+    QVERIFY(runs.front().port.isEmpty());
+    QCOMPARE(runs.front().sensorPos, -1);
+    // Nothing unknown is written over a file the program did not make whole.
+    QCOMPARE(fileBytes(sidecarPathOf(capture)), QByteArray("{ not json"));
+}
+
+void TestRunHistory::fullDiskStopsTheRunWithOneMessage()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs a file size limit");
+#else
+    QTemporaryDir dir;
+    Failures failures;
+    RunHistory history(dir.path());
+    constexpr rlim_t Limit = 2048;
+    FileSizeLimit limit(Limit);
+    QVERIFY(limit.isLowered());
+    history.start(QStringLiteral("/dev/ttyS0"), 12, failures.sink());
+    const QString capture = history.currentPath();
+    const auto bytes = frames(400, 0);
+    for (std::size_t at = 0; at < bytes.size(); at += 110) {
+        history.append(std::span(bytes).subspan(at, std::min<std::size_t>(110, bytes.size() - at)));
+        QTest::qWait(2);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(failures.taken().size(), 1, 10000);
+    history.append(bytes);
+    limit.lift();
+    QTest::qWait(300);
+    QCOMPARE(failures.taken().size(), 1);
+    QVERIFY2(
+        failures.taken().front().startsWith(
+            QStringLiteral("Cannot write file \"%1\". ").arg(QDir::toNativeSeparators(capture))),
+        qPrintable(failures.taken().front()));
+    history.finish();
+    QCOMPARE(fileBytes(capture), toBytes(bytes).left(qsizetype(Limit)));
+#endif
+}
+
+void TestRunHistory::missingFolderIsMadeAndAnUnmakeableOneRefused()
+{
+    QTemporaryDir dir;
+    const QString deep = dir.filePath(QStringLiteral("a/b/runs"));
+    {
+        RunHistory history(deep);
+        history.start(QStringLiteral("/dev/ttyS0"), 12, {});
+        QVERIFY(QFileInfo(deep).isDir());
+    }
+    writeBytes(dir.filePath(QStringLiteral("file")), "x");
+    RunHistory blocked(dir.filePath(QStringLiteral("file/runs")));
+    const QString error = errorText([&] { blocked.start(QStringLiteral("/dev/ttyS0"), 12, {}); });
+    QVERIFY2(error.startsWith(QStringLiteral("Cannot create file \"%1\"")
+                                  .arg(QDir::toNativeSeparators(blocked.folder()))),
+             qPrintable(error));
+    QVERIFY(!blocked.recording());
+}
+
+void TestRunHistory::settingsReadDefensively_data()
+{
+    QTest::addColumn<QString>("history");
+    QTest::addColumn<QString>("runs");
+    QTest::addColumn<QString>("megabytes");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("boundRuns");
+    QTest::addColumn<qint64>("boundBytes");
+    QTest::addColumn<QStringList>("named");
+    const qint64 MiB = qint64{1} << 20;
+    QTest::newRow("nothing stored") << ""
+                                    << ""
+                                    << "" << true << 200 << 2048 * MiB << QStringList();
+    QTest::newRow("off, smaller") << "0"
+                                  << "20"
+                                  << "100" << false << 20 << 100 * MiB << QStringList();
+    QTest::newRow("bad values") << "yes"
+                                << "-3"
+                                << "lots" << true << 200 << 2048 * MiB
+                                << QStringList{"History", "HistoryRuns", "HistoryMegabytes"};
+}
+
+void TestRunHistory::settingsReadDefensively()
+{
+    QFETCH(QString, history);
+    QFETCH(QString, runs);
+    QFETCH(QString, megabytes);
+    QTemporaryDir dir;
+    const SettingsStore store(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
+    if (!history.isEmpty())
+        store.writeText("History", history);
+    if (!runs.isEmpty())
+        store.writeText("HistoryRuns", runs);
+    if (!megabytes.isEmpty())
+        store.writeText("HistoryMegabytes", megabytes);
+    const RunHistorySettingsRead read = readRunHistorySettings(store);
+    QTEST(read.settings.enabled, "enabled");
+    QTEST(read.settings.bound.runs, "boundRuns");
+    QTEST(read.settings.bound.bytes, "boundBytes");
+    QFETCH(QStringList, named);
+    QCOMPARE(read.problems.size(), named.size());
+    for (int i = 0; i < named.size(); ++i)
+        QVERIFY2(read.problems[i].startsWith(QStringLiteral("The stored %1 '").arg(named[i])),
+                 qPrintable(read.problems[i]));
+    writeRunHistoryEnabled(store, false);
+    QVERIFY(!readRunHistorySettings(store).settings.enabled);
+}
+
+void TestRunHistory::menuTextSaysWhenHowLongAndWhat()
+{
+    RunInfo run;
+    run.start = QDateTime(QDate(2026, 12, 20), QTime(15, 20, 1));
+    run.end = run.start.addSecs(754);
+    run.frames = 3421;
+    run.minRpm = 1000;
+    run.maxRpm = 8500;
+    QCOMPARE(run.menuText(), QStringLiteral("2026-12-20 15:20, 12:34, 3421 frames, 1000-8500 rpm"));
+    run.end = run.start.addSecs(3 * 3600 + 5);
+    run.frames = 1;
+    run.maxRpm = 1000;
+    QCOMPARE(run.menuText(), QStringLiteral("2026-12-20 15:20, 3:00:05, 1 frame, 1000-1000 rpm"));
+    run.end = QDateTime();
+    run.frames = 0;
+    QCOMPARE(run.menuText(), QStringLiteral("2026-12-20 15:20, now, 0 frames"));
+}
+
+QTEST_GUILESS_MAIN(TestRunHistory)
+#include "tst_runhistory.moc"
