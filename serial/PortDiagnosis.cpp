@@ -1,7 +1,7 @@
 #include "serial/PortDiagnosis.h"
 
+#include "serial/DevicePath.h"
 #include "serial/PortDiscovery.h"
-#include "serial/PortUnit.h"
 
 #include <QSet>
 
@@ -102,15 +102,15 @@ QString permissionAdvice(const PortDiagnosis& d)
 
 }  // namespace
 
-PortVerdict classifyOpenFailure(QSerialPort::SerialPortError error, bool accessAllowed)
+PortVerdict classifyOpenFailure(OpenError error, bool accessAllowed)
 {
-    if (error == QSerialPort::DeviceNotFoundError)
+    if (error == OpenError::NotFound)
         return PortVerdict::Absent;
     if (!accessAllowed)
         return PortVerdict::PermissionDenied;
     // With access to the node, a refusal means someone holds it: a lock file, an exclusive
-    // open (EBUSY), or on Windows a handle another program has.
-    if (error == QSerialPort::PermissionError)
+    // open (EBUSY), or on Windows a handle another program has (ERROR_ACCESS_DENIED).
+    if (error == OpenError::Refused)
         return PortVerdict::Busy;
     return PortVerdict::Failed;
 }
@@ -120,14 +120,12 @@ PortDiagnosis diagnosePort(const QString& name)
     PortDiagnosis d;
     d.name = name;
     d.device = devicePath(name);
-    QSerialPort port;
-    port.setPortName(d.device);
-    if (port.open(QIODevice::ReadWrite)) {
-        port.close();
+    const OpenAttempt attempt = tryOpen(name);
+    if (attempt.error == OpenError::None) {
         d.verdict = PortVerdict::Opens;
         return d;
     }
-    d.systemText = port.errorString();
+    d.systemText = attempt.systemText;
     bool accessAllowed = true;
 #ifdef Q_OS_UNIX
     const NodeAccess node = nodeAccess(d.device);
@@ -139,7 +137,7 @@ PortDiagnosis diagnosePort(const QString& name)
     d.group = node.group;
     d.memberNotYetActive = node.memberNotYetActive;
 #endif
-    d.verdict = classifyOpenFailure(port.error(), accessAllowed);
+    d.verdict = classifyOpenFailure(attempt.error, accessAllowed);
     return d;
 }
 
@@ -197,7 +195,13 @@ QString diagnosisLine(const PortDiagnosis& d)
 
 QString noPortsText()
 {
+#ifdef Q_OS_WIN
+    return QStringLiteral(
+        "No serial port found among COM1 to COM255. Plug in the sensor box's adapter (Device "
+        "Manager lists it under Ports (COM & LPT)), or name the port with --port.");
+#else
     return QStringLiteral(
         "No serial port found. Plug in the sensor box's adapter (USB adapters show up as "
         "ttyUSB0 or ttyACM0 on Linux), or name the device with --port.");
+#endif
 }

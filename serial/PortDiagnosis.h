@@ -2,8 +2,9 @@
 // prints, one line per port.
 #pragma once
 
+#include "serial/DevicePath.h"
+
 #include <QList>
-#include <QSerialPort>
 #include <QString>
 #include <QStringList>
 
@@ -24,9 +25,10 @@ struct PortDiagnosis {
     bool memberNotYetActive = false;  // the user is in that group, but this login predates it
 };
 
-// How a failed open reads, from the port's error and whether the user may read and write the
-// device node at all (a lock held by another program also shows as PermissionError).
-PortVerdict classifyOpenFailure(QSerialPort::SerialPortError error, bool accessAllowed);
+// How a failed open reads, from the system's error and whether the user may read and write the
+// device node at all (a lock held by another program also shows as a refusal; on Windows,
+// where every user may open a COM port, a refusal is always another program's handle).
+PortVerdict classifyOpenFailure(OpenError error, bool accessAllowed);
 
 // Opens the port exactly as OpenPort opens it and closes it again at once.
 PortDiagnosis diagnosePort(const QString& name);

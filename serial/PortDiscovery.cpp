@@ -1,8 +1,10 @@
 #include "serial/PortDiscovery.h"
 
-#include "serial/PortUnit.h"
+#include "serial/DevicePath.h"
 
+#ifndef Q_OS_WIN
 #include <QSerialPortInfo>
+#endif
 
 #include <algorithm>
 

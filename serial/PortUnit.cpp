@@ -1,10 +1,15 @@
-// The serial port's public face: open, close, probe, and the device path for a port name.
+// The serial port's public face: open and close, the same on every system; the reader behind
+// it is the system's own.
 #include "serial/PortUnit.h"
 
-#include "serial/PortReader.h"
+#include "serial/DevicePath.h"
 #include "serial/PortWatcher.h"
 
-#include <QSerialPort>
+#ifdef Q_OS_WIN
+#include "serial/win/PortReader.h"
+#else
+#include "serial/posix/PortReader.h"
+#endif
 
 PortUnit::PortUnit(DecodeTarget target) : m_target(std::move(target)) {}
 
@@ -80,24 +85,4 @@ void PortUnit::ClosePort()
 LineSettings PortUnit::appliedSettings() const
 {
     return m_reader ? m_reader->appliedSettings() : LineSettings{};
-}
-
-bool probeOpen(const QString& name)
-{
-    // QSerialPort also holds the device's lock file while open, so a port held by another
-    // Torvidane or any other QSerialPort user shows as busy here too, even to root.
-    QSerialPort port;
-    port.setPortName(devicePath(name));
-    return port.open(QIODevice::ReadWrite);
-}
-
-QString devicePath(const QString& name)
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("\\\\.\\") + name;
-#else
-    if (name.startsWith(u'/'))
-        return name;
-    return QStringLiteral("/dev/") + name;
-#endif
 }

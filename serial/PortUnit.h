@@ -5,19 +5,14 @@
 #include "core/LinkCounters.h"
 #include "serial/LineSettings.h"
 #include "serial/PublishedCounters.h"
+#include "serial/RawSink.h"
 
 #include <QString>
 
-#include <cstdint>
-#include <functional>
 #include <memory>
-#include <span>
 
 class PortReader;
 class PortWatcher;
-
-// Called on the reader thread with the bytes of every read, before framing; must return at once.
-using RawSink = std::function<void(std::span<const std::uint8_t>)>;
 
 class PortUnit {
 public:
@@ -79,11 +74,3 @@ private:
     bool m_connected = false;
     QString m_name;
 };
-
-// Opens the named port exactly as OpenPort would and closes it again at once: whether the
-// port can be used now. Nothing is configured, read or written.
-bool probeOpen(const QString& name);
-
-// The device path the system opens for a port name: "\\.\COM3" on Windows; elsewhere the
-// name itself when it is a path, else "/dev/" followed by it.
-QString devicePath(const QString& name);

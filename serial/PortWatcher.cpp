@@ -1,9 +1,11 @@
 #include "serial/PortWatcher.h"
 
-#include "serial/PortUnit.h"
+#include "serial/DevicePath.h"
 
 #include <QFileInfo>
+#ifndef Q_OS_WIN
 #include <QSerialPortInfo>
+#endif
 
 PortWatcher::PortWatcher(Lost lost, Reopen reopen)
     : m_lost(std::move(lost)), m_reopen(std::move(reopen)), m_adapterSerial(systemAdapterSerial)
@@ -95,6 +97,12 @@ bool PortWatcher::isPseudoTerminalPath(const QString& path)
 
 QString PortWatcher::systemAdapterSerial(const QString& name)
 {
+#ifdef Q_OS_WIN
+    // The Win32 serial API tells no adapter's serial number: a port that comes back is taken
+    // by its name.
+    Q_UNUSED(name);
+    return {};
+#else
     const QString device = devicePath(name);
     const QString target = QFileInfo(device).canonicalFilePath();
     for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
@@ -103,4 +111,5 @@ QString PortWatcher::systemAdapterSerial(const QString& name)
             return port.serialNumber();
     }
     return {};
+#endif
 }

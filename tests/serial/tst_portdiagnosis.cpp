@@ -1,8 +1,9 @@
 // Why a port does not open, in words: how failures are told apart, what each line says, and
 // real pseudo-terminals that open, are held, or are gone.
+#include "serial/DevicePath.h"
 #include "serial/PortDiagnosis.h"
 #include "serial/PortDiscovery.h"
-#include "serial/PortUnit.h"
+#include "serial/posix/SerialPortError.h"
 #include "tools/common/PseudoTerminal.h"
 
 #include <fcntl.h>
@@ -103,7 +104,7 @@ void TestPortDiagnosis::classify()
 {
     QFETCH(QSerialPort::SerialPortError, error);
     QFETCH(bool, accessAllowed);
-    QTEST(classifyOpenFailure(error, accessAllowed), "verdict");
+    QTEST(classifyOpenFailure(openErrorOf(error), accessAllowed), "verdict");
 }
 
 void TestPortDiagnosis::lines_data()

@@ -1,7 +1,7 @@
 // Which ports are offered: natural order, only those that open, each name once; and a real
 // pseudo-terminal held by another port is left out.
+#include "serial/DevicePath.h"
 #include "serial/PortDiscovery.h"
-#include "serial/PortUnit.h"
 #include "tools/common/PseudoTerminal.h"
 
 #include <QSerialPort>

@@ -1,5 +1,6 @@
 // The serial port and its reader on real pseudo-terminals: line settings, framing, closing,
 // busy ports and a device that disappears.
+#include "serial/DevicePath.h"
 #include "serial/PortUnit.h"
 #include "tests/common/PtyPath.h"
 #include "tests/common/SerialFixture.h"
@@ -72,8 +73,6 @@ class TestPortUnit : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void devicePath_data();
-    void devicePath();
     void opensWithSensorLineSettings();
     void streamIsDecodedFrameByFrame_data();
     void streamIsDecodedFrameByFrame();
@@ -90,34 +89,6 @@ private Q_SLOTS:
     void probeOpenLeavesThePortClosed();
     void vanishedDeviceIdlesUntilClosed();
 };
-
-void TestPortUnit::devicePath_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("path");
-#ifdef Q_OS_WIN
-    QTest::newRow("COM3") << "COM3"
-                          << "\\\\.\\COM3";
-    QTest::newRow("COM255") << "COM255"
-                            << "\\\\.\\COM255";
-#else
-    QTest::newRow("bare name") << "ttyUSB0"
-                               << "/dev/ttyUSB0";
-    QTest::newRow("COM name") << "COM3"
-                              << "/dev/COM3";
-    QTest::newRow("absolute path") << "/dev/pts/7"
-                                   << "/dev/pts/7";
-    QTest::newRow("other absolute path") << "/tmp/x/ttyV0"
-                                         << "/tmp/x/ttyV0";
-#endif
-}
-
-void TestPortUnit::devicePath()
-{
-    QFETCH(QString, name);
-    QFETCH(QString, path);
-    QCOMPARE(::devicePath(name), path);
-}
 
 void TestPortUnit::opensWithSensorLineSettings()
 {

@@ -3,6 +3,7 @@
 
 #include "core/CellText.h"
 #include "core/ProcessState.h"
+#include "serial/DevicePath.h"
 #include "serial/PortDiscovery.h"
 #include "storage/FileName.h"
 #include "storage/StatsExport.h"

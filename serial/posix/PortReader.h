@@ -1,10 +1,11 @@
-// The reader thread: owns the open serial port and finds sensor frames in what it receives.
+// The reader thread on POSIX systems: owns the open serial port (QSerialPort on a terminal
+// device) and finds sensor frames in what it receives.
 #pragma once
 
 #include "core/FrameDecoder.h"
 #include "serial/LineSettings.h"
-#include "serial/PortUnit.h"
 #include "serial/PublishedCounters.h"
+#include "serial/RawSink.h"
 
 #include <QString>
 #include <QThread>

@@ -1,9 +1,9 @@
 // The reader thread's body: open, configure, and decode every frame the framer finds until told
 // to stop.
-#include "serial/PortReader.h"
+#include "serial/posix/PortReader.h"
 
 #include "core/FrameSync.h"
-#include "serial/WakeThreshold.h"
+#include "serial/posix/WakeThreshold.h"
 
 #include <QSerialPort>
 #include <QSocketNotifier>
@@ -21,14 +21,97 @@
 
 namespace {
 
+QSerialPort::Parity toQt(Parity parity)
+{
+    switch (parity) {
+        case Parity::Even:
+            return QSerialPort::EvenParity;
+        case Parity::Odd:
+            return QSerialPort::OddParity;
+        case Parity::Space:
+            return QSerialPort::SpaceParity;
+        case Parity::Mark:
+            return QSerialPort::MarkParity;
+        case Parity::None:
+            break;
+    }
+    return QSerialPort::NoParity;
+}
+
+Parity fromQt(QSerialPort::Parity parity)
+{
+    switch (parity) {
+        case QSerialPort::EvenParity:
+            return Parity::Even;
+        case QSerialPort::OddParity:
+            return Parity::Odd;
+        case QSerialPort::SpaceParity:
+            return Parity::Space;
+        case QSerialPort::MarkParity:
+            return Parity::Mark;
+        default:
+            return Parity::None;
+    }
+}
+
+QSerialPort::StopBits toQt(StopBits stopBits)
+{
+    switch (stopBits) {
+        case StopBits::OneAndHalf:
+            return QSerialPort::OneAndHalfStop;
+        case StopBits::Two:
+            return QSerialPort::TwoStop;
+        case StopBits::One:
+            break;
+    }
+    return QSerialPort::OneStop;
+}
+
+StopBits fromQt(QSerialPort::StopBits stopBits)
+{
+    switch (stopBits) {
+        case QSerialPort::OneAndHalfStop:
+            return StopBits::OneAndHalf;
+        case QSerialPort::TwoStop:
+            return StopBits::Two;
+        default:
+            return StopBits::One;
+    }
+}
+
+QSerialPort::FlowControl toQt(FlowControl flow)
+{
+    switch (flow) {
+        case FlowControl::Hardware:
+            return QSerialPort::HardwareControl;
+        case FlowControl::Software:
+            return QSerialPort::SoftwareControl;
+        case FlowControl::None:
+            break;
+    }
+    return QSerialPort::NoFlowControl;
+}
+
+FlowControl fromQt(QSerialPort::FlowControl flow)
+{
+    switch (flow) {
+        case QSerialPort::HardwareControl:
+            return FlowControl::Hardware;
+        case QSerialPort::SoftwareControl:
+            return FlowControl::Software;
+        default:
+            return FlowControl::None;
+    }
+}
+
 void applyLineSettings(QSerialPort& port)
 {
     // Set before open, so the port is configured in the same step that opens it.
     port.setBaudRate(SensorLineSettings.baudRate);
-    port.setDataBits(SensorLineSettings.dataBits);
-    port.setParity(SensorLineSettings.parity);
-    port.setStopBits(SensorLineSettings.stopBits);
-    port.setFlowControl(SensorLineSettings.flowControl);
+    port.setDataBits(static_cast<QSerialPort::DataBits>(SensorLineSettings.dataBits));
+    port.setParity(toQt(SensorLineSettings.parity));
+    port.setStopBits(toQt(SensorLineSettings.stopBits));
+    port.setFlowControl(toQt(SensorLineSettings.flowControl));
 }
 
 void setModemLines(QSerialPort& port)
@@ -45,9 +128,9 @@ LineSettings readBack(QSerialPort& port)
     LineSettings applied;
     applied.baudRate = port.baudRate();
     applied.dataBits = port.dataBits();
-    applied.parity = port.parity();
-    applied.stopBits = port.stopBits();
-    applied.flowControl = port.flowControl();
+    applied.parity = fromQt(port.parity());
+    applied.stopBits = fromQt(port.stopBits());
+    applied.flowControl = fromQt(port.flowControl());
     applied.dataTerminalReady = port.isDataTerminalReady();
     applied.requestToSend = port.isRequestToSend();
     port.clearError();

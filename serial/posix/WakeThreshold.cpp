@@ -1,6 +1,6 @@
 // The wake threshold: the terminal's VMIN, which poll() honours while VTIME is 0. A read still
 // returns whatever is queued, since the port is non-blocking.
-#include "serial/WakeThreshold.h"
+#include "serial/posix/WakeThreshold.h"
 
 #include <algorithm>
 

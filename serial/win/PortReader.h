@@ -1,0 +1,63 @@
+// The reader thread on Windows: owns the open COM port (Win32 serial API) and finds sensor
+// frames in what it reads. It waits in ReadFile with read time-outs rather than for the event
+// character, so every byte goes to the same framer as elsewhere, and it looks at its stop
+// request between reads.
+#pragma once
+
+#include "core/FrameDecoder.h"
+#include "serial/LineSettings.h"
+#include "serial/PublishedCounters.h"
+#include "serial/RawSink.h"
+
+#include <QSemaphore>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <future>
+
+class PortReader final : public QThread {
+public:
+    // The link counters are published into `counters` after every read; rawSink, when set, gets
+    // the bytes of every read before they are framed.
+    PortReader(QString devicePath, const DecodeTarget& target, PublishedCounters& counters,
+               const RawSink& rawSink);
+    ~PortReader() override;  // stops the thread if it still runs
+
+    // Starts the thread and waits until it has opened and configured the port, or failed to.
+    // True when the port is open and the reader runs; on false the thread has ended.
+    // The wait is one way only: the reader never waits for the caller.
+    bool startAndOpen();
+
+    // Tells the reader to stop and returns once the thread has ended and the port is closed.
+    void stop();
+
+    // What the port reported after the settings were applied; valid after startAndOpen().
+    const LineSettings& appliedSettings() const { return m_applied; }
+
+    // True once the device has vanished (its reads fail) and the reader only idles.
+    bool lost() const { return m_lost.load(); }
+
+protected:
+    void run() override;
+
+private:
+    // Set on the UI thread before the thread starts; read by the reader thread only.
+    const QString m_devicePath;
+    // Set before the thread starts; the reader thread decodes into it.
+    const DecodeTarget& m_target;
+    // Owned by PortUnit; the reader thread publishes into it, the UI thread loads from it.
+    PublishedCounters& m_counters;
+    // Owned by PortUnit, which changes it only while no reader runs; called by the reader thread.
+    const RawSink& m_rawSink;
+    // Set by the UI thread to end the reader; read by the reader between reads.
+    std::atomic<bool> m_stopping{false};
+    // Released by stop(): what the reader waits on once its device has gone.
+    QSemaphore m_stopSignal;
+    // Set by the reader thread when the device vanished; read by the UI thread's watcher.
+    std::atomic<bool> m_lost{false};
+    // Fulfilled once by the reader thread with the open result; awaited by the UI thread.
+    std::promise<bool> m_opened;
+    // Written by the reader thread before it fulfils m_opened; read by the UI thread after.
+    LineSettings m_applied;
+};
