@@ -20,7 +20,11 @@ std::string formatTextTable(const std::vector<TextRow>& rows)
 
 std::vector<TextRow> tableRows(const AdvanceTable& table)
 {
-    const auto bins = table.snapshot();
+    return tableRows(table.snapshot());
+}
+
+std::vector<TextRow> tableRows(const std::array<BinCells, TableBins>& bins)
+{
     std::vector<TextRow> rows;
     for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
         if (!bins[bin].filled())

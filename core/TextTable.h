@@ -1,6 +1,8 @@
 // The text export's format: header, one ";"-joined line per bin, CR LF after every line.
 #pragma once
 
+#include "core/AdvanceTable.h"
+
 #include <array>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@ using TextRow = std::array<std::string, 5>;
 
 std::string formatTextTable(const std::vector<TextRow>& rows);
 
-class AdvanceTable;
 // The filled bins 10 to 200 of a table, in ascending order, with the grid's cell texts.
 std::vector<TextRow> tableRows(const AdvanceTable& table);
+// The same from bins read from a table.
+std::vector<TextRow> tableRows(const std::array<BinCells, TableBins>& bins);

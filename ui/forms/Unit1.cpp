@@ -3,14 +3,13 @@
 
 #include "core/CellText.h"
 #include "core/ProcessState.h"
-#include "serial/DevicePath.h"
-#include "serial/PortDiscovery.h"
 #include "storage/FileName.h"
 #include "storage/StatsExport.h"
 #include "storage/StorageNames.h"
 #include "storage/TextExport.h"
 #include "storage/XmlExport.h"
 #include "ui/commands/CaptureView.h"
+#include "ui/commands/Connection.h"
 #include "ui/commands/RecordingControl.h"
 #include "ui/forms/AppNames.h"
 #include "ui/forms/Unit2.h"
@@ -24,9 +23,9 @@
 #include "ui/widgets/StatusPanel.h"
 #include "ui/widgets/TextGrid.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -44,7 +43,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <clocale>
 #include <optional>
 
@@ -58,7 +56,6 @@ constexpr int PanelHeight = 52;
 constexpr int TickMs = 500;
 constexpr int DefaultColWidth = 135;
 constexpr int DefaultRowHeight = 24;
-constexpr int ReconnectPauseMs = 500;
 constexpr const char* GridHeaders[GridColumns] = {"RPM", "Delay uS", "Advance", "Volt L", "Volt H"};
 
 }  // namespace
@@ -100,53 +97,86 @@ TForm1::~TForm1()
         Form1 = nullptr;
 }
 
+namespace {
+
+// One line of the menus: a menu, an item that runs a handler, or a separator.
+struct MenuLine {
+    QMenu* TForm1::*in = nullptr;  // the menu it goes in; nullptr: the menu bar itself
+    const char* name = nullptr;    // the object's name, also its member's
+    const char* text = nullptr;
+    QAction* TForm1::*item = nullptr;
+    void (TForm1::*click)() = nullptr;
+    QMenu* TForm1::*menu = nullptr;  // set for a menu
+};
+
+constexpr MenuLine menu(QMenu* TForm1::*in, const char* name, const char* text,
+                        QMenu* TForm1::*member)
+{
+    return {in, name, text, nullptr, nullptr, member};
+}
+
+constexpr MenuLine item(QMenu* TForm1::*in, const char* name, const char* text,
+                        QAction* TForm1::*member, void (TForm1::*click)())
+{
+    return {in, name, text, member, click, nullptr};
+}
+
+constexpr MenuLine separator(QMenu* TForm1::*in)
+{
+    return {in};
+}
+
+// The menus in the order they show, left to right and top to bottom; a menu comes before its
+// items. A new item is one more line here (and its member and handler in TForm1).
+constexpr MenuLine MenuLines[] = {
+    menu(nullptr, "File1", "&File", &TForm1::File1),
+    item(&TForm1::File1, "New1", "&New", &TForm1::New1, &TForm1::New1Click),
+    item(&TForm1::File1, "SaveAs1", "&Save As...", &TForm1::SaveAs1, &TForm1::SaveAs1Click),
+    item(&TForm1::File1, "Export1", "&Export ...", &TForm1::Export1, &TForm1::Export1Click),
+    item(&TForm1::File1, "RecordRaw1", "Record ra&w stream...", &TForm1::RecordRaw1,
+         &TForm1::RecordRaw1Click),
+    item(&TForm1::File1, "StopRecording1", "Stop recordin&g", &TForm1::StopRecording1,
+         &TForm1::StopRecording1Click),
+    item(&TForm1::File1, "OpenCapture1", "Open ca&pture...", &TForm1::OpenCapture1,
+         &TForm1::OpenCapture1Click),
+    separator(&TForm1::File1),
+    item(&TForm1::File1, "OpenReference1", "Open &reference...", &TForm1::OpenReference1,
+         &TForm1::OpenReference1Click),
+    item(&TForm1::File1, "ClearReference1", "&Clear reference", &TForm1::ClearReference1,
+         &TForm1::ClearReference1Click),
+    item(&TForm1::File1, "Tolerance1", "&Tolerance...", &TForm1::Tolerance1,
+         &TForm1::Tolerance1Click),
+    item(&TForm1::File1, "ExportStats1", "Export stat&istics...", &TForm1::ExportStats1,
+         &TForm1::ExportStats1Click),
+    item(nullptr, "ConfigPort1", "&Config", &TForm1::ConfigPort1, &TForm1::ConfigPort1Click),
+    item(nullptr, "Autor1", "&Autor", &TForm1::Autor1, &TForm1::Autor1Click),
+};
+
+}  // namespace
+
 void TForm1::createMenu()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
-    File1 = bar->addMenu(QStringLiteral("&File"));
-    File1->setObjectName(QStringLiteral("File1"));
-    New1 = File1->addAction(QStringLiteral("&New"));
-    SaveAs1 = File1->addAction(QStringLiteral("&Save As..."));
-    Export1 = File1->addAction(QStringLiteral("&Export ..."));
-    RecordRaw1 = File1->addAction(QStringLiteral("Record ra&w stream..."));
-    StopRecording1 = File1->addAction(QStringLiteral("Stop recordin&g"));
-    OpenCapture1 = File1->addAction(QStringLiteral("Open ca&pture..."));
-    File1->addSeparator();
-    OpenReference1 = File1->addAction(QStringLiteral("Open &reference..."));
-    ClearReference1 = File1->addAction(QStringLiteral("&Clear reference"));
-    Tolerance1 = File1->addAction(QStringLiteral("&Tolerance..."));
-    ExportStats1 = File1->addAction(QStringLiteral("Export stat&istics..."));
-    ConfigPort1 = bar->addAction(QStringLiteral("&Config"));
-    Autor1 = bar->addAction(QStringLiteral("&Autor"));
-    const std::pair<QAction*, void (TForm1::*)()> items[] = {
-        {New1, &TForm1::New1Click},
-        {SaveAs1, &TForm1::SaveAs1Click},
-        {Export1, &TForm1::Export1Click},
-        {RecordRaw1, &TForm1::RecordRaw1Click},
-        {StopRecording1, &TForm1::StopRecording1Click},
-        {OpenCapture1, &TForm1::OpenCapture1Click},
-        {ConfigPort1, &TForm1::ConfigPort1Click},
-        {Autor1, &TForm1::Autor1Click},
-        {OpenReference1, &TForm1::OpenReference1Click},
-        {ClearReference1, &TForm1::ClearReference1Click},
-        {Tolerance1, &TForm1::Tolerance1Click},
-        {ExportStats1, &TForm1::ExportStats1Click},
-    };
-    for (const auto& [action, method] : items)
-        connect(action, &QAction::triggered, this, handler(method));
-    New1->setObjectName(QStringLiteral("New1"));
-    SaveAs1->setObjectName(QStringLiteral("SaveAs1"));
-    Export1->setObjectName(QStringLiteral("Export1"));
-    RecordRaw1->setObjectName(QStringLiteral("RecordRaw1"));
-    StopRecording1->setObjectName(QStringLiteral("StopRecording1"));
-    OpenCapture1->setObjectName(QStringLiteral("OpenCapture1"));
-    ConfigPort1->setObjectName(QStringLiteral("ConfigPort1"));
-    Autor1->setObjectName(QStringLiteral("Autor1"));
-    OpenReference1->setObjectName(QStringLiteral("OpenReference1"));
-    ClearReference1->setObjectName(QStringLiteral("ClearReference1"));
-    Tolerance1->setObjectName(QStringLiteral("Tolerance1"));
-    ExportStats1->setObjectName(QStringLiteral("ExportStats1"));
+    for (const MenuLine& line : MenuLines) {
+        if (line.menu) {
+            const QString text = QString::fromLatin1(line.text);
+            QMenu* added = line.in ? (this->*line.in)->addMenu(text) : bar->addMenu(text);
+            added->setObjectName(QString::fromLatin1(line.name));
+            this->*line.menu = added;
+            continue;
+        }
+        QWidget* in = line.in ? static_cast<QWidget*>(this->*line.in) : bar;
+        if (!line.name) {
+            static_cast<QMenu*>(in)->addSeparator();
+            continue;
+        }
+        auto* action = new QAction(QString::fromLatin1(line.text), in);
+        action->setObjectName(QString::fromLatin1(line.name));
+        in->addAction(action);
+        connect(action, &QAction::triggered, this, handler(line.click));
+        this->*line.item = action;
+    }
 }
 
 void TForm1::createPanel()
@@ -245,6 +275,22 @@ void TForm1::FormCreate()
         recording->append(bytes);
     });
     m_port->setReconnecting(true);
+    m_connection =
+        std::make_unique<Connection>(*m_port, *m_captureView, ConfigPort1,
+                                     Connection::Window{
+                                         [this] { closePort(); },
+                                         [this] { NewMeasurement(); },
+                                         [this](const QString& path) { openCapture(path); },
+                                         [this] { saveSettings(); },
+                                         [] {
+                                             if (Form3)
+                                                 Form3->exec();
+                                         },
+                                         [] {
+                                             if (Form4)
+                                                 Form4->exec();
+                                         },
+                                     });
     SensorPos.store(DefaultSensorPos);
     NewMeasurement();
     // "." as the decimal separator from now on, whatever the user's regional settings: Qt's
@@ -280,33 +326,8 @@ void TForm1::centreOnScreen()
 
 void TForm1::FormShow()
 {
-    if (port().Connected() || !Form2)
-        return;
-    Form2->clearPorts();
-    listPorts();
-    if (!m_startCapture.isEmpty()) {
-        // The list and the saved position as usual, so that Config can connect later; the
-        // capture is decoded at the saved position.
-        if (!LoadSettings(m_settings, *Form2) && Form2->portCount() > 0)
-            Form2->selectPort(0);
-        Form2->setPosition(SensorPos.load());
-        openCapture(m_startCapture);
-        return;
-    }
-    if (Form2->portCount() == 0) {
-        if (Form3)
-            Form3->exec();
-        return;
-    }
-    const bool loaded = LoadSettings(m_settings, *Form2);
-    if (!m_startPort.isEmpty()) {
-        Form2->selectPort(0);
-        Form2->setPosition(SensorPos.load());
-    } else if (!loaded) {
-        Form2->selectPort(0);
-    }
-    if (!port().OpenPort(Form2->portAt(Form2->selectedPort())) && Form4)
-        Form4->exec();
+    if (Form2)
+        m_connection->connectAtStart(*Form2, m_settings);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -317,7 +338,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::FormClose()
 {
-    m_closing = true;
+    m_connection->close();
     // A failure to save is reported, and the port is closed all the same.
     guarded([this] { saveSettings(); });
     closePort();
@@ -347,43 +368,6 @@ void TForm1::closePort()
     port().ClosePort();
 }
 
-void TForm1::listPorts()
-{
-    const QString chosen =
-        Form2->selectedPort() >= 0 ? Form2->portAt(Form2->selectedPort()) : QString();
-    // Ports listed without probing: the one named on the command line (if it cannot be opened,
-    // the port error says so) and the one open now, which this program holds itself.
-    const QString open = port().Connected() ? port().portName() : QString();
-    const bool keepOpen =
-        !open.isEmpty() && (m_startPort.isEmpty() || devicePath(open) != devicePath(m_startPort));
-    QStringList kept;
-    if (!m_startPort.isEmpty())
-        kept << m_startPort;
-    if (keepOpen)
-        kept << open;
-    QStringList candidates = m_portCandidates ? m_portCandidates() : QStringList();
-    candidates.removeIf([&](const QString& name) {
-        for (const QString& keep : kept) {
-            if (devicePath(name) == devicePath(keep))
-                return true;
-        }
-        return false;
-    });
-    QStringList ports = probePorts(candidates);
-    if (keepOpen) {
-        ports << open;
-        std::sort(ports.begin(), ports.end(), naturalLess);
-    }
-    if (!m_startPort.isEmpty())
-        ports.prepend(m_startPort);
-    Form2->clearPorts();
-    for (const QString& name : ports)
-        Form2->addPort(name);
-    const int index = chosen.isEmpty() ? -1 : Form2->findPort(chosen);
-    if (index >= 0)
-        Form2->selectPort(index);
-}
-
 void TForm1::RecordRaw1Click()
 {
     m_recording->record();
@@ -405,15 +389,13 @@ void TForm1::openCapture(const QString& path)
     const std::uint8_t position = SensorPos.load();
     std::optional<DecodedCapture> decoded = m_captureView->decode(path, position);
     // The progress box lets events through: the window may have begun to close meanwhile.
-    if (!decoded || m_closing)
+    if (!decoded || m_connection->closing())
         return;
     closePort();
     NewMeasurement();
     Table.assign(*decoded->table);
     m_captureView->show(path, *decoded, position);
-    RefreshGrid();
-    DrawChart();
-    refreshStats();
+    showTable(Table.readAll());
     ShowStatusLine(m_captureView->panelText());
 }
 
@@ -441,16 +423,7 @@ std::vector<TextRow> TForm1::exportRows()
     // filed while the export runs is either written whole or not at all.
     const auto bins = Table.snapshot();
     refreshGridFrom(bins);
-    std::vector<TextRow> rows;
-    for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
-        if (!bins[bin].filled())
-            continue;
-        TextRow row;
-        for (int col = 0; col < GridColumns; ++col)
-            row[col] = cellText(col, gridRowOfBin(bin)).toStdString();
-        rows.push_back(std::move(row));
-    }
-    return rows;
+    return tableRows(bins);
 }
 
 void TForm1::OpenReference1Click()
@@ -483,40 +456,9 @@ void TForm1::ConfigPort1Click()
 {
     if (!Form2)
         return;
-    listPorts();
-    if (Form2->selectedPort() < 0 && Form2->portCount() > 0)
-        Form2->selectPort(0);
+    m_connection->beforeConfig(*Form2);
     Form2->exec();
-    SensorPos.store(static_cast<std::uint8_t>(Form2->position()));
-    if (m_captureView->shown()) {
-        // A new position reads the capture again at it; otherwise Config goes back to the port,
-        // into a fresh table, so that live frames never mix with the capture's.
-        if (SensorPos.load() != m_captureView->sensorPos()) {
-            openCapture(m_captureView->path());
-            return;
-        }
-        m_captureView->leave();
-        NewMeasurement();
-    }
-    closePort();
-    // The device gets half a second to settle before it is opened again. Config stays
-    // disabled meanwhile, so a second reconnection cannot start inside this one.
-    ConfigPort1->setEnabled(false);
-    pauseResponsively(ReconnectPauseMs);
-    ConfigPort1->setEnabled(true);
-    if (m_closing || Form2->portCount() == 0)
-        return;
-    if (port().OpenPort(Form2->portAt(Form2->selectedPort())))
-        saveSettings();
-    else if (Form4)
-        Form4->exec();
-}
-
-void TForm1::pauseResponsively(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    m_connection->afterConfig(*Form2);
 }
 
 void TForm1::Autor1Click()
@@ -549,6 +491,11 @@ void TForm1::RefreshGrid()
     refreshGridFrom(Table.snapshot());
 }
 
+void TForm1::RefreshGrid(const TableReading& reading)
+{
+    refreshGridFrom(reading.cells);
+}
+
 void TForm1::refreshGridFrom(const std::array<BinCells, TableBins>& bins)
 {
     for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
@@ -576,10 +523,20 @@ void TForm1::ResetChart()
 
 void TForm1::DrawChart()
 {
+    drawChartFrom(Table.snapshot());
+}
+
+void TForm1::DrawChart(const TableReading& reading)
+{
+    drawChartFrom(reading.cells);
+}
+
+void TForm1::drawChartFrom(const std::array<BinCells, TableBins>& bins)
+{
     // Painting on the copy detaches it from the blank picture, which stays white.
     QImage layer = m_reference.layerOver(Image2->picture());
     ImageGrafika->setTransparent(true);
-    drawCurve(layer, Table.snapshot());
+    drawCurve(layer, bins);
     ImageGrafika->setPicture(std::move(layer));
 }
 
@@ -595,11 +552,22 @@ void TForm1::Timer1Timer()
     // No port is open while a capture is shown: the panel keeps saying what is shown.
     if (n > 3 && !m_captureView->shown())
         ShowStatusLine(QString::fromLatin1(NoConnectionText));
-    if (n < 4) {
-        RefreshGrid();
-        DrawChart();
-        refreshStats();
-    }
+    if (n < 4)
+        showTable(Table.readAll());
+}
+
+void TForm1::showTable(const TableReading& reading)
+{
+    RefreshGrid(reading);
+    DrawChart(reading);
+    refreshStats(reading);
+    for (const TableView& view : m_tableViews)
+        view(reading);
+}
+
+void TForm1::addTableView(TableView view)
+{
+    m_tableViews.push_back(std::move(view));
 }
 
 void TForm1::refreshLinkHealth()
@@ -616,13 +584,19 @@ void TForm1::refreshLinkHealth()
 
 void TForm1::showReference()
 {
-    DrawChart();
-    refreshStats();
+    const TableReading reading = Table.readAll();
+    DrawChart(reading);
+    refreshStats(reading);
 }
 
 void TForm1::refreshStats()
 {
-    TabSheet3->refresh(Table.readAll(), m_reference.curve(), m_reference.tolerance());
+    refreshStats(Table.readAll());
+}
+
+void TForm1::refreshStats(const TableReading& reading)
+{
+    TabSheet3->refresh(reading, m_reference.curve(), m_reference.tolerance());
 }
 
 void TForm1::reportError(const QString& text)

@@ -2,9 +2,11 @@
 // bottom, the 500 ms tick that refreshes the views, and the program's one serial port.
 #pragma once
 
+#include "core/AdvanceTable.h"
 #include "core/TextTable.h"
 #include "serial/PortUnit.h"
 #include "storage/SettingsStore.h"
+#include "ui/commands/Connection.h"
 #include "ui/commands/LinkHealth.h"
 #include "ui/commands/ReferenceCommands.h"
 #include "ui/widgets/SaveDialog.h"
@@ -107,14 +109,25 @@ public:
     void Tolerance1Click();
     void ExportStats1Click();
 
-    // The measurement views.
+    // The measurement views. Without a reading each reads the table itself.
     void NewMeasurement();
     void InitGrid();
     void RefreshGrid();
+    void RefreshGrid(const TableReading& reading);
     void ResetChart();
     void DrawChart();
+    void DrawChart(const TableReading& reading);
     void ShowStatusLine(const QString& text);
     void refreshStats();
+    void refreshStats(const TableReading& reading);
+
+    // One reading of the table handed to every view of it, the grid, the chart, the STATS
+    // page and those added, so that no two of them disagree by a frame. The tick shows each
+    // reading this way.
+    void showTable(const TableReading& reading);
+    using TableView = std::function<void(const TableReading&)>;
+    // A further view of the table, shown after the others from the same reading.
+    void addTableView(TableView view);
     // Redraws the chart and the STATS page after the reference or the tolerance changed.
     void showReference();
 
@@ -126,7 +139,7 @@ public:
 
     // A device named on the command line (--port): FormShow lists it first and opens it,
     // whatever port was saved.
-    void setStartPort(const QString& device) { m_startPort = device; }
+    void setStartPort(const QString& device) { m_connection->setStartPort(device); }
 
     // A reference file named on the command line (--reference): loaded at first show in place
     // of the one saved.
@@ -139,11 +152,11 @@ public:
     // system's serial ports, tests their pseudo-terminals.
     void setPortCandidates(std::function<QStringList()> candidates)
     {
-        m_portCandidates = std::move(candidates);
+        m_connection->setPortCandidates(std::move(candidates));
     }
 
     // A capture named on the command line (--open-capture): FormShow opens it instead of a port.
-    void setStartCapture(const QString& path) { m_startCapture = path; }
+    void setStartCapture(const QString& path) { m_connection->setStartCapture(path); }
 
     // Recording of the raw stream, and the capture shown, if any; they exist from FormCreate on.
     RecordingControl& recording() { return *m_recording; }
@@ -175,15 +188,11 @@ private:
     void refreshLinkHealth();
     // Ends the recording, then closes the port: every way the port closes ends a recording.
     void closePort();
-    // The port list as Config offers it: the ports that open now, the start port first, and the
-    // port in use kept; the chosen one stays selected while it is listed.
-    void listPorts();
     void refreshGridFrom(const std::array<BinCells, TableBins>& bins);
+    void drawChartFrom(const std::array<BinCells, TableBins>& bins);
     // The rows of the filled bins as the grid shows them, the grid first brought up to date
     // with the table, so that no exported row has empty fields.
     std::vector<TextRow> exportRows();
-    // Half a second in which the window keeps handling its events.
-    void pauseResponsively(int ms);
     void reportError(const QString& text);
     // A slot that runs handler through guarded().
     auto handler(void (TForm1::*method)())
@@ -197,16 +206,14 @@ private:
     std::unique_ptr<CaptureView> m_captureView;
     LinkHealth m_linkHealth;
     QElapsedTimer m_linkClock;
-    QString m_startCapture;
     // Declared after the relay: the reader, which posts to the relay, ends first.
     std::unique_ptr<PortUnit> m_port;
-    QString m_startPort;
     QString m_startReference;
     ReferenceCommands m_reference{this};
-    std::function<QStringList()> m_portCandidates;
     SettingsStore m_settings;
-    // Set once the close sequence has begun: a reconnection still pausing must not reopen.
-    bool m_closing = false;
+    std::vector<TableView> m_tableViews;
+    // The port choice and the switch between port and capture; exists from FormCreate on.
+    std::unique_ptr<Connection> m_connection;
     bool m_shownOnce = false;
     bool m_reportingError = false;
 };
