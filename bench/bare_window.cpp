@@ -8,8 +8,9 @@
 // to put 87 lines a second on the screen. With --fill (bare_window --fill DEVICE) each frame
 // only fills the label's rectangle with another colour, drawing no text at all: the least a Qt
 // Widgets window pays to change some of its pixels 87 times a second.
-#include "core/FrameDecoder.h"
+#include "core/Measurement.h"
 #include "core/SensorFrame.h"
+#include "core/StatusText.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -3,7 +3,6 @@
 #include "bench/HourCapture.h"
 #include "core/AdvanceTable.h"
 #include "core/CaptureReplay.h"
-#include "core/FrameDecoder.h"
 #include "core/SensorFrame.h"
 #include "storage/CaptureFile.h"
 #include "storage/CaptureWriter.h"
@@ -17,7 +16,6 @@
 #include <time.h>
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -45,10 +43,7 @@ void BM_OpenHourCapture(benchmark::State& state)
     std::uint64_t frames = 0;
     for (auto _ : state) {
         AdvanceTable table;
-        const std::atomic<std::uint8_t> position{12};
-        std::atomic<std::int32_t> missedTicks{0};
-        const DecodeTarget target{table, position, missedTicks, {}};
-        CaptureReplay replay(target);
+        CaptureReplay replay(table, 12);
         replayCaptureFile(path, replay);
         frames = replay.frames();
         benchmark::DoNotOptimize(table.readBin(43).filled());

@@ -15,6 +15,12 @@ constexpr int LastShownBin = 200;  // 20000 rpm
 constexpr int FirstFiledBin = 10;
 constexpr int LastFiledBin = 250;
 
+// Whether a frame's bin is filed into the table (bins 10 to 250).
+constexpr bool isFiledBin(int bin)
+{
+    return bin >= FirstFiledBin && bin <= LastFiledBin;
+}
+
 // One bin's four cells, read together under the table's lock.
 struct BinCells {
     std::uint16_t delay = EmptyCell;     // series 0, microseconds

@@ -13,17 +13,8 @@ std::string decimalText(std::int64_t value)
 
 std::string tenthsText(std::int64_t tenths)
 {
-    // Integer arithmetic keeps this exact: a tenth never turns into 0.30000000000000004.
-    const bool negative = tenths < 0;
-    const std::uint64_t magnitude =
-        negative ? 0 - static_cast<std::uint64_t>(tenths) : static_cast<std::uint64_t>(tenths);
-    std::string text = negative ? "-" : "";
-    text += decimalText(static_cast<std::int64_t>(magnitude / 10));
-    if (const auto fraction = magnitude % 10; fraction != 0) {
-        text += '.';
-        text += static_cast<char>('0' + fraction);
-    }
-    return text;
+    char buffer[24];
+    return std::string(buffer, writeTenths(buffer, tenths));
 }
 
 BinTexts cellTexts(const BinCells& cells)

@@ -2,6 +2,7 @@
 // the exports all use these, so what one shows is what the others write.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 
@@ -11,6 +12,23 @@ std::string decimalText(std::int64_t value);
 // Tenths of a volt in volts, shortest form with "." whatever the locale: 123 -> "12.3",
 // 120 -> "12", 5 -> "0.5".
 std::string tenthsText(std::int64_t tenths);
+// The same text written at `at`, where 22 characters fit; returns its end. For text built in
+// place, as the status line is.
+inline char* writeTenths(char* at, std::int64_t tenths)
+{
+    // Integer arithmetic keeps this exact: a tenth never turns into 0.30000000000000004.
+    const bool negative = tenths < 0;
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(tenths) : static_cast<std::uint64_t>(tenths);
+    if (negative)
+        *at++ = '-';
+    at = std::to_chars(at, at + 20, magnitude / 10).ptr;
+    if (const auto fraction = magnitude % 10; fraction != 0) {
+        *at++ = '.';
+        *at++ = static_cast<char>('0' + fraction);
+    }
+    return at;
+}
 
 // The delay, advance, low- and high-voltage cell texts of one filled bin (grid columns 1 to 4).
 struct BinTexts {

@@ -1,6 +1,6 @@
 #include "core/FrameSync.h"
 
-#include "core/FrameDecoder.h"
+#include "core/SensorFrame.h"
 
 #include <algorithm>
 #include <cstdlib>

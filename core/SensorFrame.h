@@ -8,6 +8,8 @@
 constexpr std::size_t FrameSize = 11;
 constexpr std::uint8_t FrameTerminator = 13;  // CR, the event character that ends a frame
 
+constexpr std::uint16_t CountLimit = 60000;  // a count above this zeroes all four counts
+
 struct SensorFrame {
     std::uint16_t LeftCount = 0;
     std::uint16_t RightCount = 0;
@@ -17,14 +19,18 @@ struct SensorFrame {
     std::uint8_t VoltHigh = 0;  // whole volts
 };
 
-// Reads the fields at their offsets; 16-bit fields are little-endian. The terminator is not
-// examined.
+// The 16-bit field at offset of a frame's bytes: little-endian.
+inline std::uint16_t frameWord(const std::uint8_t* bytes, std::size_t offset)
+{
+    return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+// Reads the fields at their offsets. The terminator is not examined.
 inline SensorFrame parseFrame(std::span<const std::uint8_t, FrameSize> bytes)
 {
-    const auto word = [&bytes](std::size_t offset) {
-        return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-    };
-    return {word(0), word(2), word(4), word(6), bytes[8], bytes[9]};
+    const std::uint8_t* at = bytes.data();
+    return {frameWord(at, 0), frameWord(at, 2), frameWord(at, 4),
+            frameWord(at, 6), bytes[8],         bytes[9]};
 }
 
 // The inverse, for the simulator and the tests: the ten data bytes and a CR.

@@ -1,7 +1,7 @@
 #include "core/StatsReport.h"
 
 #include "core/CellText.h"
-#include "core/FrameDecoder.h"
+#include "core/Measurement.h"
 
 #include <charconv>
 #include <cmath>

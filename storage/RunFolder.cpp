@@ -14,7 +14,6 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <atomic>
 
 namespace {
 
@@ -171,10 +170,7 @@ void writeSidecar(const RunInfo& run)
 CaptureSummary summarizeCapture(const QString& path)
 {
     AdvanceTable table;
-    const std::atomic<std::uint8_t> position{12};  // speeds and counts do not depend on it
-    std::atomic<std::int32_t> missedTicks{0};
-    const DecodeTarget target{table, position, missedTicks, {}};
-    CaptureReplay replay(target);
+    CaptureReplay replay(table, 12);  // speeds and counts do not depend on it
     try {
         replayCaptureFile(path, replay);
     } catch (const UserError&) {

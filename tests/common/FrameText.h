@@ -1,9 +1,10 @@
 // Frames at the tests' usual operating point, and the status line a frame gives.
 #pragma once
 
-#include "core/FrameDecoder.h"
+#include "core/Measurement.h"
 #include "core/ProcessState.h"
 #include "core/SensorFrame.h"
+#include "core/StatusText.h"
 #include "tests/common/FrameBytes.h"
 
 #include <QString>

@@ -4,6 +4,8 @@
 
 #include "core/AdvanceTable.h"
 #include "core/FrameDecoder.h"
+#include "core/Measurement.h"
+#include "core/StatusText.h"
 #include "tests/common/FrameBytes.h"
 #include "tools/common/LinePacer.h"
 #include "tools/common/PseudoTerminal.h"

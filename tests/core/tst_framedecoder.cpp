@@ -1,6 +1,9 @@
 // The decoder's rules: range rule, speed, exact delay rounding, the three-step advance, the
 // status line, and what an accepted or rejected frame does to the table and the watchdog.
+#include "core/CaptureDecoder.h"
 #include "core/FrameDecoder.h"
+#include "core/Measurement.h"
+#include "core/StatusText.h"
 #include "tests/common/FrameBytes.h"
 
 #include <QtTest>

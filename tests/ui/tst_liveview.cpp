@@ -1,6 +1,6 @@
 // The live views fed through a real port: frames written to a pseudo-terminal reach the status
 // line at once and the grid on the next tick; the watchdog; closing while a sensor streams.
-#include "core/FrameDecoder.h"
+#include "core/Measurement.h"
 #include "core/ProcessState.h"
 #include "core/SensorFrame.h"
 #include "tests/common/FrameBytes.h"

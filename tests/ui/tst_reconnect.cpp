@@ -2,7 +2,6 @@
 // points: the device vanishes and comes back as a new pseudo-terminal, and frames flow again
 // with no user action; the CPU stays near idle meanwhile; a port another program took is left
 // to it; Config ends the search; Config lists the ports again each time it opens.
-#include "core/FrameDecoder.h"
 #include "core/ProcessState.h"
 #include "serial/PortWatcher.h"
 #include "tests/common/FrameBytes.h"

@@ -2,7 +2,6 @@
 // sent while recording; Stop recording, New, the port closing and the window closing each end
 // it; a file that cannot be created or a disk that fills shows an error box and leaves the
 // reader and the window running.
-#include "core/FrameDecoder.h"
 #include "core/ProcessState.h"
 #include "tests/common/ExportFiles.h"
 #include "tests/common/FrameBytes.h"

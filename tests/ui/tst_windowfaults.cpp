@@ -1,7 +1,7 @@
 // The window under faults, on real pseudo-terminals and real files: the device vanishes in the
 // middle of the stream and comes back, junk floods the line, and the settings file is bad.
 #include "core/AdvanceTable.h"
-#include "core/FrameDecoder.h"
+#include "core/Measurement.h"
 #include "core/ProcessState.h"
 #include "tests/common/FrameBytes.h"
 #include "tests/common/FrameText.h"

@@ -1,13 +1,14 @@
-// torvidane-decode: runs a recorded sensor byte stream through the live reader's framer and
-// decoder and prints the status lines, or the text table or the statistics CSV once the stream
-// has ended.
+// torvidane-decode: runs a capture (a recorded sensor byte stream) through the live reader's
+// framer and the decoder, as the window opens one (CaptureReplay), and prints the status lines,
+// or the text table or the statistics CSV once the stream has ended.
 #include "core/AdvanceTable.h"
-#include "core/FrameDecoder.h"
-#include "core/FrameSync.h"
+#include "core/CaptureReplay.h"
 #include "core/LinkCounters.h"
+#include "core/Measurement.h"
 #include "core/ProcessState.h"
 #include "core/SensorFrame.h"
 #include "core/StatsReport.h"
+#include "core/StatusText.h"
 #include "core/TextTable.h"
 #include "core/Version.h"
 
@@ -182,17 +183,16 @@ int run(const Options& options)
     }
 
     AdvanceTable table;
-    RecordingDecoder decoder(table, options.sensorPos);
+    CaptureReplay replay(table, options.sensorPos);
     Output output;
     const bool printLines = !options.table && !options.statsCsv;
     // Status lines are written straight into one buffer, which goes out a block at a time.
     std::vector<char> lines(OutputBlock + StatusText::Capacity + 1);
     char* linesEnd = lines.data();
-    const auto onFrame = [&](std::span<const std::uint8_t, FrameSize> frame) {
-        const auto m = decoder.add(frame);
-        if (!m || !printLines)
+    const auto onMeasured = [&](const Measurement& m) {
+        if (!printLines)
             return;
-        linesEnd = writeStatusLine(*m, linesEnd);
+        linesEnd = writeStatusLine(m, linesEnd);
         *linesEnd++ = '\n';
         if (static_cast<std::size_t>(linesEnd - lines.data()) >= OutputBlock) {
             output.write(std::string_view(lines.data(), linesEnd));
@@ -200,12 +200,11 @@ int run(const Options& options)
         }
     };
 
-    FrameSync framer;
     std::vector<std::uint8_t> block(ReadBlock);
     int readErrno = 0;
     while (!output.failed()) {
         const std::size_t n = std::fread(block.data(), 1, block.size(), input);
-        framer.feed(std::span<const std::uint8_t>(block.data(), n), onFrame);
+        replay.feed(std::span<const std::uint8_t>(block.data(), n), onMeasured);
         if (n < block.size()) {
             if (std::ferror(input))
                 readErrno = errno ? errno : EIO;
@@ -217,13 +216,12 @@ int run(const Options& options)
 
     // Lines decoded before a read failure are still printed; a table would be incomplete.
     output.write(std::string_view(lines.data(), linesEnd));
-    decoder.flush();
     if (options.table && readErrno == 0)
         output.write(formatTextTable(tableRows(table)));
     if (options.statsCsv && readErrno == 0)
         output.write(formatStatsCsv(table.readAll(), nullptr));
     if (options.stats)
-        printStats(framer.counters(), framer.held());
+        printStats(replay.counters(), replay.held());
     if (const int writeErrno = output.finish(); writeErrno != 0)
         return fail(std::string("cannot write output: ") + std::strerror(writeErrno));
     if (readErrno != 0)

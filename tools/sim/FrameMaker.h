@@ -2,7 +2,7 @@
 // and checks each one against the decoder itself.
 #pragma once
 
-#include "core/FrameDecoder.h"
+#include "core/Measurement.h"
 #include "core/SensorFrame.h"
 
 #include <cstdint>

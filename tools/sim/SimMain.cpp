@@ -1,4 +1,5 @@
 // torvidane-sim: a sensor box on a pseudo-terminal, streaming frames at 9600-baud line rate.
+#include "core/StatusText.h"
 #include "core/Version.h"
 #include "tools/common/LinePacer.h"
 #include "tools/common/PseudoTerminal.h"

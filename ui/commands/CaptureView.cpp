@@ -1,14 +1,11 @@
 #include "ui/commands/CaptureView.h"
 
 #include "core/CaptureReplay.h"
-#include "core/FrameDecoder.h"
 #include "storage/CaptureFile.h"
 #include "ui/commands/RecordingControl.h"
 
 #include <QFileInfo>
 #include <QProgressDialog>
-
-#include <atomic>
 
 namespace {
 
@@ -27,11 +24,7 @@ std::optional<DecodedCapture> CaptureView::decode(const QString& path, std::uint
 {
     DecodedCapture decoded;
     decoded.table = std::make_unique<AdvanceTable>();
-    // The capture's own position and watchdog count: the live ones are not touched.
-    const std::atomic<std::uint8_t> position{sensorPos};
-    std::atomic<std::int32_t> missedTicks{0};
-    const DecodeTarget target{*decoded.table, position, missedTicks, {}};
-    CaptureReplay replay(target);
+    CaptureReplay replay(*decoded.table, sensorPos);
 
     QProgressDialog progress(QStringLiteral("Opening %1 ...").arg(QFileInfo(path).fileName()),
                              QStringLiteral("Cancel"), 0, ProgressSteps, m_owner);
