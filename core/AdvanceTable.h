@@ -12,6 +12,15 @@ constexpr std::uint16_t EmptyCell = 65535;
 constexpr int TableBins = 251;     // bins 0 to 250
 constexpr int FirstShownBin = 10;  // 1000 rpm
 constexpr int LastShownBin = 200;  // 20000 rpm
+// The rows of the views that list the shown bins (the grid, the STATS page): the header row,
+// then bins 10 to 200.
+constexpr int GridRows = LastShownBin - FirstShownBin + 2;  // 192
+
+// The grid row of a bin: row r shows bin r + 9.
+constexpr int gridRowOfBin(int bin)
+{
+    return bin - FirstShownBin + 1;
+}
 constexpr int FirstFiledBin = 10;
 constexpr int LastFiledBin = 250;
 

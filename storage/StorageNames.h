@@ -32,13 +32,13 @@ constexpr const char* NotACaptureText = "\"%1\" is not a capture: no sensor fram
 constexpr const char* InvalidHistoryText =
     "The stored %1 '%2' is not a whole number from %3 to %4; %5 is used";
 
-// The exports' extensions.
-constexpr const char* TextExportExtension = ".txt";
-constexpr const char* XmlExportExtension = ".vantorell";
-constexpr const char* StatsExportExtension = ".csv";
+// The exports' extensions (the file dialogs' filters are made from them).
+constexpr char TextExportExtension[] = ".txt";
+constexpr char XmlExportExtension[] = ".vantorell";
+constexpr char StatsExportExtension[] = ".csv";
 // Raw captures of the sensor stream, in the format torvidane-sim replays and torvidane-decode
 // reads.
-constexpr const char* CaptureExtension = ".bin";
+constexpr char CaptureExtension[] = ".bin";
 
 // The XML export's element names.
 constexpr const char* XmlRootElement = "NewDataSet";

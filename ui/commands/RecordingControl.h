@@ -4,6 +4,8 @@
 #pragma once
 
 #include "storage/CaptureWriter.h"
+#include "storage/StorageNames.h"
+#include "ui/widgets/FileDialog.h"
 #include "ui/widgets/SaveDialog.h"
 
 #include <QObject>
@@ -17,7 +19,8 @@ class QAction;
 class QWidget;
 
 constexpr const char* RecordingMark = " [REC]";
-constexpr const char* CaptureFilter = "Raw capture|*.bin";
+inline constexpr auto CaptureFilterText = filterText("Raw capture", CaptureExtension);
+constexpr const char* CaptureFilter = CaptureFilterText.data();  // "Raw capture|*.bin"
 
 class RecordingControl : public QObject {
 public:

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "core/ReferenceCurve.h"
+#include "storage/StorageNames.h"
+#include "ui/widgets/FileDialog.h"
 #include "ui/widgets/OpenDialog.h"
 
 #include <QImage>
@@ -13,7 +15,9 @@
 class QWidget;
 class SettingsStore;
 
-constexpr const char* ReferenceFilter = "Exports|*.txt *.vantorell";
+inline constexpr auto ReferenceFilterText =
+    filterText("Exports", TextExportExtension, XmlExportExtension);
+constexpr const char* ReferenceFilter = ReferenceFilterText.data();  // "Exports|*.txt *.vantorell"
 constexpr const char* ToleranceCaption = "Tolerance";
 constexpr const char* ToleranceLabel = "Tolerance in whole degrees (0 to 10):";
 

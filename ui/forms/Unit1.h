@@ -6,9 +6,11 @@
 #include "core/TextTable.h"
 #include "serial/PortUnit.h"
 #include "storage/SettingsStore.h"
+#include "storage/StorageNames.h"
 #include "ui/commands/Connection.h"
 #include "ui/commands/LinkHealth.h"
 #include "ui/commands/ReferenceCommands.h"
+#include "ui/widgets/FileDialog.h"
 #include "ui/widgets/SaveDialog.h"
 #include "ui/widgets/StatusPanel.h"
 #include "ui/widgets/StatusRelay.h"
@@ -39,16 +41,12 @@ class StatsPage;
 class TextGrid;
 
 constexpr int GridColumns = 5;
-constexpr int GridRows = 192;  // the header row and bins 10 to 200
 constexpr const char* NoConnectionText = "NO CONNECTION";
 constexpr const char* WindowCaption = "Torvidane v1.0";
 constexpr const char* MakerPageUrl = "https://torvidane.example/";
-
-// The grid row of a bin.
-constexpr int gridRowOfBin(int bin)
-{
-    return bin - 9;
-}
+inline constexpr auto TextFilter = filterText("TEXT", TextExportExtension);
+inline constexpr auto XmlFilter = filterText("Vantorell", XmlExportExtension);
+inline constexpr auto StatsFilter = filterText("CSV", StatsExportExtension);
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -86,9 +84,9 @@ public:
     PictureBox* Image3 = nullptr;        // the LOGO picture
     StatusPanel* Panel1 = nullptr;       // the status line, a QLabel
     QTimer* Timer1 = nullptr;
-    SaveDialog SaveDialog1{this, QStringLiteral("TEXT|*.txt")};
-    SaveDialog SaveDialog2{this, QStringLiteral("Vantorell|*.vantorell")};
-    SaveDialog SaveDialog3{this, QStringLiteral("CSV|*.csv")};
+    SaveDialog SaveDialog1{this, QString::fromLatin1(TextFilter.data())};
+    SaveDialog SaveDialog2{this, QString::fromLatin1(XmlFilter.data())};
+    SaveDialog SaveDialog3{this, QString::fromLatin1(StatsFilter.data())};
 
     // Event handlers. Each runs inside guarded() when its event arrives; calling one directly
     // lets an exception through.
@@ -131,7 +129,7 @@ public:
     // Redraws the chart and the STATS page after the reference or the tolerance changed.
     void showReference();
 
-    // The text of grid cell (col, row): row 0 is the header row, row r shows bin r + 9.
+    // The text of grid cell (col, row): row 0 is the header row, row gridRowOfBin(bin) shows bin.
     QString cellText(int col, int row) const;
 
     // The serial port; it exists from FormCreate on.

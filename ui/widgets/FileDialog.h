@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <optional>
 
@@ -13,6 +15,27 @@ class QWidget;
 // "TEXT|*.txt", the form the dialogs are given their filter in, as the file dialog takes it:
 // "TEXT (*.txt)".
 QString dialogFilter(const QString& filter);
+
+// "Name|*.ext1 *.ext2", put together from the name and the extensions when the program is
+// built, so that each extension is spelled only where the files are named.
+template <std::size_t N, std::size_t... E>
+constexpr auto filterText(const char (&name)[N], const char (&... extensions)[E])
+{
+    std::array<char, N + (E + ... + 0) + sizeof...(E)> text{};
+    std::size_t at = 0;
+    for (std::size_t i = 0; i + 1 < N; ++i)
+        text[at++] = name[i];
+    text[at++] = '|';
+    const auto add = [&](const auto& extension) {
+        if (text[at - 1] != '|')
+            text[at++] = ' ';
+        text[at++] = '*';
+        for (std::size_t i = 0; extension[i] != '\0'; ++i)
+            text[at++] = extension[i];
+    };
+    (add(extensions), ...);
+    return text;
+}
 
 enum class FileDialogMode { Open, Save };
 

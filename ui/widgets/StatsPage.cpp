@@ -71,7 +71,7 @@ StatsPage::StatsPage(QWidget* parent)
     for (int column = 0; column < StatsColumns; ++column)
         m_model->setText(column, 0, QString::fromUtf8(StatsHeaders[column]));
     for (int bin = FirstShownBin; bin <= LastShownBin; ++bin)
-        m_model->setText(StatsRpm, bin - 9, rpmText(bin));
+        m_model->setText(StatsRpm, gridRowOfBin(bin), rpmText(bin));
 }
 
 void StatsPage::setVisible(bool visible)
@@ -130,7 +130,7 @@ void StatsPage::refresh(const TableReading& reading, const ReferenceCurve* refer
     const bool sameContext =
         m_shownClears == reading.clears && sameReference && m_shownTolerance == tolerance;
     for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
-        const int row = bin - 9;
+        const int row = gridRowOfBin(bin);
         const BinStats& stats = reading.stats[bin];
         bool outside = m_model->isOutside(row);
         if (!sameContext || stats.frames != m_shownFrames[row]) {

@@ -17,7 +17,7 @@
 
 class QLabel;
 
-constexpr int StatsGridRows = 192;  // the header row and bins 10 to 200, row = bin - 9
+constexpr int StatsGridRows = GridRows;  // the header row and bins 10 to 200
 // The highlight of the last frame's row (the style's orange), and the marking of rows outside
 // the tolerance: a pale red ground and dark red text, with the mark after the difference.
 constexpr QRgb CurrentRowRgb = 0xffff8c1a;
