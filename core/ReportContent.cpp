@@ -1,0 +1,56 @@
+#include "ReportContent.h"
+
+#include "CellText.h"
+#include "StatsReport.h"
+
+const std::array<const char*, ReportColumns> ReportHeaders = {
+    "RPM",  "Frames",   "Last",   "Mean",   "Min", "Max",
+    "\xcf\x83", "Delay uS", "Volt L", "Volt H", "Ref", "Diff"};
+
+std::vector<ReportRow> reportRows(const TableReading& reading, const ReferenceCurve* reference,
+                                  int tolerance)
+{
+    std::vector<ReportRow> rows;
+    for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
+        const BinStats& stats = reading.stats[bin];
+        if (!stats.measured())
+            continue;
+        const StatsRow stat = statsRowOf(bin, stats, reference, tolerance);
+        ReportRow row;
+        row.bin = bin;
+        row.outside = stat.outside;
+        auto& t = row.texts;
+        t[ReportRpm] = stat.texts[StatsRpm];
+        t[ReportFrames] = stat.texts[StatsFrames];
+        t[ReportMean] = stat.texts[StatsMean];
+        t[ReportMin] = stat.texts[StatsMin];
+        t[ReportMax] = stat.texts[StatsMax];
+        t[ReportSigma] = stat.texts[StatsSigma];
+        t[ReportDelay] = stat.texts[StatsDelay];
+        t[ReportReference] = stat.texts[StatsReference];
+        t[ReportDifference] = stat.texts[StatsDifference];
+        if (reading.cells[bin].filled()) {
+            const BinTexts cells = cellTexts(reading.cells[bin]);
+            t[ReportLast] = cells.advance;
+            t[ReportVoltLow] = cells.voltLow;
+            t[ReportVoltHigh] = cells.voltHigh;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<std::pair<std::string, std::string>> reportHeadingLines(const ReportHeading& heading)
+{
+    std::vector<std::pair<std::string, std::string>> lines;
+    lines.emplace_back("Date", heading.when);
+    lines.emplace_back(heading.fromCapture ? "Capture" : "Port", heading.source);
+    lines.emplace_back("Sensor position", decimalText(heading.sensorPos) + "\xc2\xb0");
+    if (!heading.notes.empty())
+        lines.emplace_back("Notes", heading.notes);
+    lines.emplace_back("Reference", heading.reference.empty()
+                                        ? std::string("none")
+                                        : heading.reference + ", tolerance \xc2\xb1" +
+                                              decimalText(heading.tolerance) + "\xc2\xb0");
+    return lines;
+}

@@ -1,0 +1,62 @@
+// What a report of a measurement says, as text: its heading, one row per measured bin with the
+// last and the spread of the advance, the delay, the voltages and the reference, and the summary
+// line. How it is laid out on paper is the window's.
+#pragma once
+
+#include "AdvanceTable.h"
+#include "ReferenceCurve.h"
+
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+enum ReportColumn {
+    ReportRpm,
+    ReportFrames,
+    ReportLast,
+    ReportMean,
+    ReportMin,
+    ReportMax,
+    ReportSigma,
+    ReportDelay,
+    ReportVoltLow,
+    ReportVoltHigh,
+    ReportReference,
+    ReportDifference,
+    ReportColumns
+};
+
+// The table's header row, UTF-8.
+extern const std::array<const char*, ReportColumns> ReportHeaders;
+
+constexpr const char* ReportTitle = "Torvidane advance report";
+
+// One row of the report's table.
+struct ReportRow {
+    int bin = 0;
+    std::array<std::string, ReportColumns> texts;
+    bool outside = false;  // has a reference point and lies outside the tolerance
+};
+
+// One row per measured bin from 10 to 200, in ascending order: the RPM, the frames, the last
+// advance (as the grid shows it), the mean, minimum, maximum and standard deviation of the
+// advance and the mean delay (as the STATS page shows them), the last voltages, and with a
+// reference its advance and the difference, marked when outside the tolerance.
+std::vector<ReportRow> reportRows(const TableReading& reading, const ReferenceCurve* reference,
+                                  int tolerance);
+
+// What the heading names; texts already formatted by the caller (UTF-8).
+struct ReportHeading {
+    std::string when;       // date and time the report was made
+    std::string source;     // the port or the capture
+    bool fromCapture = false;
+    int sensorPos = 0;
+    std::string notes;      // the user's line: engine, customer
+    std::string reference;  // the reference's file name; empty when none is loaded
+    int tolerance = 0;
+};
+
+// The heading's lines under the title, as label and value: "Date", "Port" or "Capture",
+// "Sensor position", "Notes" (only when there are notes), "Reference" ("none" without one).
+std::vector<std::pair<std::string, std::string>> reportHeadingLines(const ReportHeading& heading);
