@@ -2,8 +2,10 @@
 // style, creates the windows and runs the message loop until the main window closes.
 #include "serial/PortDiagnosis.h"
 #include "serial/PortDiscovery.h"
+#include "storage/SettingsStore.h"
 #include "ui/forms/Startup.h"
 #include "ui/forms/Unit1.h"
+#include "ui/report/CaptureReport.h"
 
 #include <QApplication>
 #include <QCommandLineOption>
@@ -35,6 +37,8 @@ struct CommandLine {
     bool listPorts = false;
     QString capture;
     QString reference;
+    QString report;     // --report: the PDF to write, no window
+    QString sensorPos;  // --sensor-pos, as given
 };
 
 CommandLine parseCommandLine(int& argc, char** argv)
@@ -77,6 +81,19 @@ CommandLine parseCommandLine(int& argc, char** argv)
                        "reference curve at start, in place of the one saved."),
         QStringLiteral("file"));
     parser.addOption(reference);
+    const QCommandLineOption report(
+        QStringLiteral("report"),
+        QStringLiteral("With --open-capture: writes the capture's report to <file> (\".pdf\" is "
+                       "forced onto its name) and exits, showing no window. Exit status 0 when "
+                       "written, else 1 with the reason on standard error."),
+        QStringLiteral("file"));
+    parser.addOption(report);
+    const QCommandLineOption sensorPos(
+        QStringLiteral("sensor-pos"),
+        QStringLiteral("With --report: decodes the capture at sensor position <degrees> (0 to "
+                       "100) instead of the one saved."),
+        QStringLiteral("degrees"));
+    parser.addOption(sensorPos);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -88,7 +105,8 @@ CommandLine parseCommandLine(int& argc, char** argv)
         parser.process(options);
     }
     return {parser.value(port),      parser.values(port),       !parser.isSet(noScan),
-            parser.isSet(listPorts), parser.value(openCapture), parser.value(reference)};
+            parser.isSet(listPorts), parser.value(openCapture), parser.value(reference),
+            parser.value(report),    parser.value(sensorPos)};
 }
 
 // --list-ports: opens each port once and closes it; no window, no settings.
@@ -105,6 +123,42 @@ int listPorts(int& argc, char** argv, const CommandLine& commandLine)
         return p.verdict == PortVerdict::Opens;
     });
     return std::fflush(stdout) == 0 && anyOpens ? 0 : 1;
+}
+
+// --report: the capture's report, written without a window; a message on standard error and
+// exit status 1 when it cannot be.
+int writeReport(int& argc, char** argv, const CommandLine& commandLine)
+{
+    const auto refuse = [](const QString& message) {
+        std::fprintf(stderr, "torvidane: %s\n", qPrintable(message));
+        return 1;
+    };
+    if (commandLine.capture.isEmpty())
+        return refuse(QStringLiteral("--report needs --open-capture FILE: the capture to report."));
+    CaptureReportRequest request{commandLine.capture, commandLine.report, std::nullopt,
+                                 commandLine.reference};
+    if (!commandLine.sensorPos.isEmpty()) {
+        bool ok = false;
+        const int position = commandLine.sensorPos.toInt(&ok);
+        if (!ok || position < 0 || position > 100)
+            return refuse(QStringLiteral("--sensor-pos '%1' is not a whole number of degrees "
+                                         "from 0 to 100.")
+                              .arg(commandLine.sensorPos));
+        request.sensorPos = position;
+    }
+    // Pages need fonts, not a screen: the report is drawn the same with or without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QApplication application(argc, argv);
+    prepareApplication();
+    try {
+        const CaptureReportResult result = writeCaptureReport(request, SettingsStore());
+        for (const QString& warning : result.warnings)
+            std::fprintf(stderr, "torvidane: %s\n", qPrintable(warning));
+    } catch (const std::exception& error) {
+        return refuse(QString::fromStdString(error.what()));
+    }
+    return 0;
 }
 
 #ifdef Q_OS_UNIX
@@ -147,6 +201,12 @@ int main(int argc, char** argv)
     const CommandLine commandLine = parseCommandLine(argc, argv);
     if (commandLine.listPorts)
         return listPorts(argc, argv, commandLine);
+    if (!commandLine.report.isEmpty())
+        return writeReport(argc, argv, commandLine);
+    if (!commandLine.sensorPos.isEmpty()) {
+        std::fprintf(stderr, "torvidane: --sensor-pos is given with --report only.\n");
+        return 1;
+    }
 
     QApplication application(argc, argv);
 #ifdef Q_OS_UNIX

@@ -1,10 +1,10 @@
-#include "ReportContent.h"
+#include "core/ReportContent.h"
 
-#include "CellText.h"
-#include "StatsReport.h"
+#include "core/CellText.h"
+#include "core/StatsReport.h"
 
 const std::array<const char*, ReportColumns> ReportHeaders = {
-    "RPM",  "Frames",   "Last",   "Mean",   "Min", "Max",
+    "RPM",      "Frames",   "Last",   "Mean",   "Min", "Max",
     "\xcf\x83", "Delay uS", "Volt L", "Volt H", "Ref", "Diff"};
 
 std::vector<ReportRow> reportRows(const TableReading& reading, const ReferenceCurve* reference,

@@ -3,8 +3,8 @@
 // line. How it is laid out on paper is the window's.
 #pragma once
 
-#include "AdvanceTable.h"
-#include "ReferenceCurve.h"
+#include "core/AdvanceTable.h"
+#include "core/ReferenceCurve.h"
 
 #include <array>
 #include <string>
@@ -48,8 +48,8 @@ std::vector<ReportRow> reportRows(const TableReading& reading, const ReferenceCu
 
 // What the heading names; texts already formatted by the caller (UTF-8).
 struct ReportHeading {
-    std::string when;       // date and time the report was made
-    std::string source;     // the port or the capture
+    std::string when;    // date and time the report was made
+    std::string source;  // the port or the capture
     bool fromCapture = false;
     int sensorPos = 0;
     std::string notes;      // the user's line: engine, customer

@@ -1,7 +1,7 @@
 // The report's text: a row per measured bin with the last and the spread of the advance, the
 // delay, the voltages and the reference; the heading's lines.
-#include "ReportContent.h"
-#include "SmallStatsTable.h"
+#include "core/ReportContent.h"
+#include "tests/common/SmallStatsTable.h"
 
 #include <QTest>
 
@@ -35,20 +35,22 @@ void TestReportContent::rowsOfTheMeasuredBins_data()
     QTest::addColumn<QList<bool>>("outside");
     // Bin 20: 10, 12, 14 degrees (mean 12), delays 300, 301, 303; bin 30: one frame at -3;
     // bin 50: 5 and 6. Reference: bin 20 at 12, bin 30 at 0, bin 50 none.
-    QTest::newRow("no reference")
-        << false
-        << QList<QStringList>{
-               {"2000", "3", "14", "12.0", "10", "14", "1.6", "301", "12", "14", "", ""},
-               {"3000", "1", "-3", "-3.0", "-3", "-3", "0.0", "500", "12", "14", "", ""},
-               {"5000", "2", "6", "5.5", "5", "6", "0.5", "405", "12", "14", "", ""}}
-        << QList<bool>{false, false, false};
-    QTest::newRow("reference")
-        << true
-        << QList<QStringList>{
-               {"2000", "3", "14", "12.0", "10", "14", "1.6", "301", "12", "14", "12", "0.0"},
-               {"3000", "1", "-3", "-3.0", "-3", "-3", "0.0", "500", "12", "14", "0", "-3.0 !"},
-               {"5000", "2", "6", "5.5", "5", "6", "0.5", "405", "12", "14", "", ""}}
-        << QList<bool>{false, true, false};
+    QTest::newRow("no reference") << false
+                                  << QList<QStringList>{{"2000", "3", "14", "12.0", "10", "14",
+                                                         "1.6", "301", "12", "14", "", ""},
+                                                        {"3000", "1", "-3", "-3.0", "-3", "-3",
+                                                         "0.0", "500", "12", "14", "", ""},
+                                                        {"5000", "2", "6", "5.5", "5", "6", "0.5",
+                                                         "405", "12", "14", "", ""}}
+                                  << QList<bool>{false, false, false};
+    QTest::newRow("reference") << true
+                               << QList<QStringList>{{"2000", "3", "14", "12.0", "10", "14", "1.6",
+                                                      "301", "12", "14", "12", "0.0"},
+                                                     {"3000", "1", "-3", "-3.0", "-3", "-3", "0.0",
+                                                      "500", "12", "14", "0", "-3.0 !"},
+                                                     {"5000", "2", "6", "5.5", "5", "6", "0.5",
+                                                      "405", "12", "14", "", ""}}
+                               << QList<bool>{false, true, false};
 }
 
 void TestReportContent::rowsOfTheMeasuredBins()
@@ -92,15 +94,15 @@ void TestReportContent::headingNamesTheSource_data()
     QTest::addColumn<QString>("notes");
     QTest::addColumn<QString>("reference");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("port, no notes")
-        << false << "" << ""
-        << QStringList{"Date: 2026-12-20 15:20", "Port: /dev/ttyUSB0", "Sensor position: 12°",
-                       "Reference: none"};
+    QTest::newRow("port, no notes") << false << ""
+                                    << ""
+                                    << QStringList{"Date: 2026-12-20 15:20", "Port: /dev/ttyUSB0",
+                                                   "Sensor position: 12°", "Reference: none"};
     QTest::newRow("capture, notes, reference")
-        << true << "KTM 125, J. Doe" << "maker.txt"
-        << QStringList{"Date: 2026-12-20 15:20", "Capture: /dev/ttyUSB0",
-                       "Sensor position: 12°", "Notes: KTM 125, J. Doe",
-                       "Reference: maker.txt, tolerance ±2°"};
+        << true << "KTM 125, J. Doe"
+        << "maker.txt"
+        << QStringList{"Date: 2026-12-20 15:20", "Capture: /dev/ttyUSB0", "Sensor position: 12°",
+                       "Notes: KTM 125, J. Doe", "Reference: maker.txt, tolerance ±2°"};
 }
 
 void TestReportContent::headingNamesTheSource()
@@ -109,8 +111,13 @@ void TestReportContent::headingNamesTheSource()
     QFETCH(QString, notes);
     QFETCH(QString, reference);
     QFETCH(QStringList, lines);
-    ReportHeading heading{"2026-12-20 15:20", "/dev/ttyUSB0", fromCapture, 12,
-                          notes.toStdString(), reference.toStdString(), 2};
+    ReportHeading heading{"2026-12-20 15:20",
+                          "/dev/ttyUSB0",
+                          fromCapture,
+                          12,
+                          notes.toStdString(),
+                          reference.toStdString(),
+                          2};
     QStringList got;
     for (const auto& [label, value] : reportHeadingLines(heading))
         got << QString::fromStdString(label + ": " + value);

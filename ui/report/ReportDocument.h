@@ -1,0 +1,43 @@
+// The report of a measurement laid out for paper: page 1 the title, the heading, the advance
+// curve with the reference and its band, and the summary line; the next pages the table, its
+// rows outside the tolerance marked. Laid out for the page the device has, A4 or Letter alike;
+// printed, written as PDF, and the chart alone as a picture.
+#pragma once
+
+#include "core/AdvanceTable.h"
+#include "core/ReferenceCurve.h"
+#include "core/ReportContent.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QPageSize>
+#include <QSize>
+
+#include <optional>
+
+class QPagedPaintDevice;
+
+// Everything a report shows, read once.
+struct ReportInput {
+    ReportHeading heading;
+    TableReading reading;
+    std::optional<ReferenceCurve> reference;
+    int tolerance = 1;
+
+    const ReferenceCurve* curve() const { return reference ? &*reference : nullptr; }
+};
+
+// Paints the whole report on device, starting on its current page: a printer from the print
+// dialog or a PDF writer. Returns the number of pages.
+int paintReport(QPagedPaintDevice& device, const ReportInput& input);
+
+// The paper of the user's country: Letter where the locale measures in inches, else A4.
+QPageSize defaultReportPageSize();
+
+// The report as a PDF document on pages of pageSize.
+QByteArray reportPdf(const ReportInput& input, const QPageSize& pageSize = defaultReportPageSize());
+
+// The chart alone, black on white, as on page 1.
+QImage chartPicture(const ReportInput& input, QSize size = QSize(1600, 1000));
+// The same as PNG file content.
+QByteArray chartPng(const ReportInput& input, QSize size = QSize(1600, 1000));
