@@ -1,6 +1,7 @@
 #include "storage/CaptureFile.h"
 
 #include "core/UserError.h"
+#include "storage/RegularFile.h"
 #include "storage/StorageNames.h"
 
 #include <QDir>
@@ -24,9 +25,11 @@ constexpr qint64 ReadBlock = qint64{1} << 18;
 bool replayCaptureFile(const QString& path, CaptureReplay& replay, const CaptureProgress& progress)
 {
     const QString shown = QDir::toNativeSeparators(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throwError(QString::fromLatin1(CannotReadFileText).arg(shown, file.errorString()));
+    QFile file;
+    // A FIFO, a terminal, /dev/zero: refused before any read, which would wait or never end.
+    const QString reason = openRegularFile(file, path, QIODevice::ReadOnly);
+    if (!reason.isEmpty())
+        throwError(QString::fromLatin1(CannotReadFileText).arg(shown, reason));
     const qint64 total = file.size();
     std::vector<std::uint8_t> block(static_cast<std::size_t>(ReadBlock));
     qint64 done = 0;

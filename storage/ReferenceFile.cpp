@@ -2,6 +2,7 @@
 
 #include "core/TextTable.h"
 #include "core/UserError.h"
+#include "storage/RegularFile.h"
 #include "storage/StorageNames.h"
 
 #include <QDir>
@@ -230,9 +231,10 @@ ReferenceCurve readReferenceBytes(const QString& path, const QByteArray& bytes)
 
 ReferenceCurve readReferenceFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        refuse(path, file.errorString());
+    QFile file;
+    const QString reason = openRegularFile(file, path, QIODevice::ReadOnly);
+    if (!reason.isEmpty())
+        refuse(path, reason);
     if (file.size() > MaxReferenceBytes)
         refuse(path,
                QStringLiteral("the file is larger than any export (%1 bytes)").arg(file.size()));

@@ -4,6 +4,7 @@
 #include "core/UserError.h"
 #include "storage/IntegerText.h"
 #include "storage/PortChoice.h"
+#include "storage/RegularFile.h"
 #include "storage/StorageNames.h"
 
 #include <QDir>
@@ -20,9 +21,15 @@ QString defaultFileName()
     // Software\Vantorell; the key itself is reached as a group of Software instead.
     return QString::fromLatin1(WindowsSettingsParent);
 #else
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                     QString::fromLatin1(SettingsOrganisation))
-        .fileName();
+    // QSettings reads its file as it is made, and a FIFO by our name would hold the start in
+    // that open. So the file name comes from a QSettings of an organisation that has no file:
+    // the same folder (the user's, or the one QSettings::setPath gave), nothing read.
+    const QFileInfo unused(QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                                     QString::fromLatin1(SettingsOrganisation) +
+                                         QStringLiteral(" (no such organisation)"))
+                               .fileName());
+    return unused.dir().filePath(QString::fromLatin1(SettingsOrganisation) + u'.' +
+                                 unused.suffix());
 #endif
 }
 
@@ -50,6 +57,11 @@ QString readValue(const QSettings& settings, const char* name)
     if (value.typeId() != QMetaType::QString)
         throw UserError(QString::fromLatin1(InvalidDataTypeText).arg(name).toStdString());
     QString text = value.toString();
+    if (text.size() > MaxSettingsValueChars)
+        throw UserError(QString::fromLatin1(ValueTooLongText)
+                            .arg(QString::fromLatin1(name))
+                            .arg(MaxSettingsValueChars)
+                            .toStdString());
     // A registry string may carry data past a NUL; the text ends at the first one.
     const qsizetype nul = text.indexOf(QChar(0));
     if (nul >= 0)
@@ -76,21 +88,28 @@ bool lockIsFree(const QString& fileName, QSettings::Format format)
     // would make it), and no lock can be taken in a missing folder.
     const QFileInfo file(fileName);
     QDir().mkpath(file.absolutePath());
-    QLockFile lock(file.absoluteFilePath() + QStringLiteral(".lock"));
+    const QString lockName = file.absoluteFilePath() + QStringLiteral(".lock");
+    // QLockFile reads a lock that is there to see whether it is stale: a FIFO by its name would
+    // hold the window in that read.
+    if (notRegularReason(lockName).contains(QLatin1String("FIFO")))
+        return false;
+    QLockFile lock(lockName);
     if (!lock.tryLock(SettingsLockWaitMs))
         return false;
     lock.unlock();
     return true;
 }
 
-// Each value is synced on its own, so a failure names the value that was not written and
-// the ones before it are already on disk.
-void writeValue(QSettings& settings, const char* name, const QString& text)
+// The values go to the file in one sync, so the file is written once (QSettings replaces it
+// whole); a failure is reported under the first value's name.
+void writeValues(QSettings& settings, const MoreSettings& values)
 {
-    settings.setValue(QString::fromLatin1(name), text);
+    for (const auto& [name, text] : values)
+        settings.setValue(QString::fromLatin1(name), text);
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        throw UserError(QString::fromLatin1(FailedToSetDataText).arg(name).toStdString());
+        throw UserError(
+            QString::fromLatin1(FailedToSetDataText).arg(values.front().first).toStdString());
 }
 
 }  // namespace
@@ -116,8 +135,32 @@ std::unique_ptr<QSettings> SettingsStore::open() const
     return settings;
 }
 
+QString SettingsStore::problem() const
+{
+#ifdef Q_OS_WIN
+    if (m_format == QSettings::NativeFormat)
+        return {};  // the registry
+#endif
+    QString reason = notRegularReason(m_fileName);
+    if (reason.isEmpty()) {
+        const QFileInfo file(m_fileName);
+        if (file.exists() && file.size() > MaxSettingsBytes)
+            reason = QStringLiteral(
+                         "It is %1 bytes long, larger than the settings can be (%2 "
+                         "bytes).")
+                         .arg(file.size())
+                         .arg(MaxSettingsBytes);
+    }
+    if (reason.isEmpty())
+        return {};
+    return QString::fromLatin1(SettingsFileRefusedText)
+        .arg(QDir::toNativeSeparators(m_fileName), reason);
+}
+
 StoredSettings SettingsStore::read() const
 {
+    if (!problem().isEmpty())
+        return {};
     const auto settings = open();
     if (settings->status() != QSettings::NoError)
         return {};
@@ -137,8 +180,11 @@ StoredSettings SettingsStore::read() const
     return stored;
 }
 
-void SettingsStore::write(const QString& port, std::uint8_t sensorPos) const
+void SettingsStore::write(const QString& port, std::uint8_t sensorPos,
+                          const MoreSettings& more) const
 {
+    if (!problem().isEmpty())
+        return;
     const auto settings = open();
     if (settings->status() != QSettings::NoError)
         return;
@@ -147,12 +193,15 @@ void SettingsStore::write(const QString& port, std::uint8_t sensorPos) const
         throw UserError(QString::fromLatin1(FailedToSetDataText).arg(PortValueName).toStdString());
     if (!m_group.isEmpty())
         settings->beginGroup(m_group);
-    writeValue(*settings, PortValueName, port);
-    writeValue(*settings, SensorPosValueName, QString::number(sensorPos));
+    MoreSettings values{{PortValueName, port}, {SensorPosValueName, QString::number(sensorPos)}};
+    values.insert(values.end(), more.begin(), more.end());
+    writeValues(*settings, values);
 }
 
 QString SettingsStore::readText(const char* name) const
 {
+    if (!problem().isEmpty())
+        return {};
     const auto settings = open();
     if (settings->status() != QSettings::NoError)
         return {};
@@ -166,12 +215,14 @@ QString SettingsStore::readText(const char* name) const
 
 void SettingsStore::writeText(const char* name, const QString& text) const
 {
+    if (!problem().isEmpty())
+        return;
     const auto settings = open();
     if (settings->status() != QSettings::NoError)
         return;
     if (!m_group.isEmpty())
         settings->beginGroup(m_group);
-    writeValue(*settings, name, text);
+    writeValues(*settings, {{name, text}});
 }
 
 bool LoadSettings(const SettingsStore& store, PortChoice& ports,
@@ -193,11 +244,11 @@ bool LoadSettings(const SettingsStore& store, PortChoice& ports,
 }
 
 void SaveSettings(const SettingsStore& store, const PortChoice& ports,
-                  const std::atomic<std::uint8_t>& sensorPos)
+                  const std::atomic<std::uint8_t>& sensorPos, const MoreSettings& more)
 {
     if (ports.portCount() == 0)
         return;
     const int selected = ports.selectedPort();
     const QString port = selected >= 0 ? ports.portAt(selected) : QString();
-    store.write(port, sensorPos.load());
+    store.write(port, sensorPos.load(), more);
 }

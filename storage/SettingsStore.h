@@ -10,8 +10,20 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class PortChoice;
+
+// Values kept beside Port and SensorPos (the reference, the tolerance), by name.
+using MoreSettings = std::vector<std::pair<const char*, QString>>;
+
+// The most the store's file may hold: its values are a device name, a number or two and a file
+// name, so a larger file is no store of ours and is not parsed (it would take minutes and
+// gigabytes).
+constexpr qint64 MaxSettingsBytes = 64 * 1024;
+// The longest value read: a file name at its longest.
+constexpr qsizetype MaxSettingsValueChars = 4096;
 
 // What a read of the store found.
 struct StoredSettings {
@@ -32,6 +44,12 @@ public:
     SettingsStore(const QString& fileName, QSettings::Format format, const QString& group = {});
 
     QString fileName() const { return m_fileName; }
+
+    // Why the store's file is neither read nor written, the message naming it and the reason:
+    // it is not a regular file (a FIFO would hold the window in its open), or it is larger than
+    // MaxSettingsBytes. Empty when it can be used (also when it does not exist yet, and for the
+    // registry). While there is one, reads find nothing stored and writes write nothing.
+    QString problem() const;
     QString group() const { return m_group; }
 
     // Reads "Port" and "SensorPos" as texts and converts the position. A value that is absent
@@ -39,16 +57,18 @@ public:
     // that is not a text, and the conversion error of sensorPosFromText.
     StoredSettings read() const;
 
-    // Writes "Port" and then "SensorPos" (decimal digits) as texts. Throws UserError
-    // "Failed to set data for '<name>'" when a value cannot be written; a value written
-    // before it stays. Does nothing when the store cannot be opened at all. Waits at most a
-    // fraction of a second for the store's lock: a lock that stays taken (another writer, or a
-    // leftover file or folder by its name) fails the write of "Port".
-    void write(const QString& port, std::uint8_t sensorPos) const;
+    // Writes "Port", "SensorPos" (decimal digits) and the more values as texts, all at once:
+    // the file is written once, whole or not at all. Throws UserError "Failed to set data for
+    // 'Port'" when it cannot be written. Does nothing when the store cannot be opened at all or
+    // has a problem(). Waits at most a fraction of a second for the store's lock: a lock that
+    // stays taken (another writer, or a leftover file, folder or FIFO by its name) fails the
+    // write.
+    void write(const QString& port, std::uint8_t sensorPos, const MoreSettings& more = {}) const;
 
     // A further text value kept beside Port and SensorPos, read and written by the same rules:
-    // absent reads as the empty text, a value that is not a text throws "Invalid data type",
-    // a failed write "Failed to set data". Reading never creates the store.
+    // absent reads as the empty text, a value that is not a text or longer than
+    // MaxSettingsValueChars throws, a failed write "Failed to set data". Reading never creates
+    // the store.
     QString readText(const char* name) const;
     void writeText(const char* name, const QString& text) const;
 
@@ -67,7 +87,9 @@ private:
 bool LoadSettings(const SettingsStore& store, PortChoice& ports,
                   std::atomic<std::uint8_t>& sensorPos = SensorPos);
 
-// Writes the dialog's selected port (the empty text when none is selected) and sensorPos.
-// With an empty port list nothing is written and the store is not created.
+// Writes the dialog's selected port (the empty text when none is selected), sensorPos and the
+// more values, in one write. With an empty port list nothing is written and the store is not
+// created.
 void SaveSettings(const SettingsStore& store, const PortChoice& ports,
-                  const std::atomic<std::uint8_t>& sensorPos = SensorPos);
+                  const std::atomic<std::uint8_t>& sensorPos = SensorPos,
+                  const MoreSettings& more = {});

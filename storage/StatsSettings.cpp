@@ -42,6 +42,11 @@ int readTolerance(const SettingsStore& store)
     return toleranceFromText(store.readText(ToleranceValueName));
 }
 
+MoreSettings statsSettings(const QString& reference, int tolerance)
+{
+    return {{ReferenceValueName, reference}, {ToleranceValueName, toleranceText(tolerance)}};
+}
+
 void writeStatsSettings(const SettingsStore& store, const QString& reference, int tolerance)
 {
     store.writeText(ReferenceValueName, reference);

@@ -2,9 +2,9 @@
 // the sensor position.
 #pragma once
 
-#include <QString>
+#include "storage/SettingsStore.h"
 
-class SettingsStore;
+#include <QString>
 
 // The stored reference file name; empty when none is stored.
 QString readReferenceName(const SettingsStore& store);
@@ -16,6 +16,9 @@ int readTolerance(const SettingsStore& store);
 // The text a tolerance is stored as, and back; toleranceFromText throws as readTolerance.
 QString toleranceText(int tolerance);
 int toleranceFromText(const QString& text);
+
+// "Reference" and "Tolerance" as the store keeps them, for SaveSettings to write with the rest.
+MoreSettings statsSettings(const QString& reference, int tolerance);
 
 // Writes "Reference" and then "Tolerance".
 void writeStatsSettings(const SettingsStore& store, const QString& reference, int tolerance);

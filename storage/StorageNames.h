@@ -22,6 +22,10 @@ constexpr const char* ReportNotesValueName = "ReportNotes";
 constexpr const char* InvalidIntegerText = "'%1' is not a valid integer value";
 constexpr const char* InvalidDataTypeText = "Invalid data type for '%1'";
 constexpr const char* FailedToSetDataText = "Failed to set data for '%1'";
+constexpr const char* ValueTooLongText = "The stored '%1' is longer than %2 characters";
+constexpr const char* SettingsFileRefusedText =
+    "The settings file \"%1\" is not used. %2 The defaults apply, and the settings are not saved "
+    "to it.";
 constexpr const char* CannotCreateFileText = "Cannot create file \"%1\". %2";
 constexpr const char* CannotWriteFileText = "Cannot write file \"%1\". %2";
 constexpr const char* CannotReadReferenceText = "Cannot read reference \"%1\": %2";

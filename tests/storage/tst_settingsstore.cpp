@@ -13,6 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 #include <functional>
 #include <memory>
 
@@ -87,6 +91,9 @@ private Q_SLOTS:
     void stuckLockFailsTheSave();
 
     void userStoreFollowsSettingsPath();
+    void storeThatIsNoFileIsNeitherReadNorWritten_data();
+    void storeThatIsNoFileIsNeitherReadNorWritten();
+    void moreValuesAreWrittenWithThePort();
 
 private:
     QString storePath() const { return m_dir->filePath(QStringLiteral("Vantorell.conf")); }
@@ -450,6 +457,88 @@ void TestSettingsStore::userStoreFollowsSettingsPath()
     QCOMPARE(fileBytes(expected), QByteArray("[General]\nPort=COM3\nSensorPos=15\n"));
     QVERIFY(QFile::remove(expected));
 #endif
+}
+
+enum class StoreKind { Fifo, Folder, Device, Gigabyte };
+Q_DECLARE_METATYPE(StoreKind)
+
+void TestSettingsStore::storeThatIsNoFileIsNeitherReadNorWritten_data()
+{
+    QTest::addColumn<StoreKind>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("FIFO") << StoreKind::Fifo
+                          << QStringLiteral("It is a FIFO (named pipe), not a file.");
+    QTest::newRow("folder") << StoreKind::Folder << QStringLiteral("It is a folder, not a file.");
+    QTest::newRow("/dev/zero") << StoreKind::Device
+                               << QStringLiteral("It is a device, not a file.");
+    QTest::newRow("a gigabyte")
+        << StoreKind::Gigabyte
+        << QStringLiteral(
+               "It is 1073741824 bytes long, larger than the settings can be (65536 "
+               "bytes).");
+}
+
+void TestSettingsStore::storeThatIsNoFileIsNeitherReadNorWritten()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs FIFOs and /dev/zero");
+#else
+    QFETCH(StoreKind, kind);
+    QFETCH(QString, reason);
+    const QString path = storePath();
+    switch (kind) {
+        case StoreKind::Fifo:
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+            break;
+        case StoreKind::Folder:
+            QVERIFY(QDir().mkpath(path));
+            break;
+        case StoreKind::Device:
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+            break;
+        case StoreKind::Gigabyte: {
+            seed({{"Port", "COM3"}, {"SensorPos", "15"}});
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.resize(qint64{1} << 30));  // sparse: no gigabyte of disk taken
+            break;
+        }
+    }
+    const SettingsStore refused = store();
+    QCOMPARE(refused.problem(),
+             QStringLiteral("The settings file \"%1\" is not used. %2 The defaults apply, and "
+                            "the settings are not saved to it.")
+                 .arg(QDir::toNativeSeparators(path), reason));
+    // Read as no settings at all, without waiting on a FIFO or parsing a gigabyte.
+    FakePorts ports = Ports({"COM1", "COM3"}, -1);
+    QVERIFY(!LoadSettings(refused, ports, m_sensorPos));
+    QCOMPARE(int(m_sensorPos), int(DefaultSensorPos));
+    QCOMPARE(refused.readText("Reference"), QString());
+    // Nothing written to it.
+    const QFileInfo before(path);
+    ports.selectPort(1);
+    SaveSettings(refused, ports, m_sensorPos, {{"Reference", "/data/run.txt"}});
+    refused.writeText("Tolerance", "3");
+    const QFileInfo after(path);
+    QCOMPARE(after.size(), before.size());
+    QCOMPARE(after.lastModified(), before.lastModified());
+    QCOMPARE(refused.problem().isEmpty(), false);
+#endif
+}
+
+void TestSettingsStore::moreValuesAreWrittenWithThePort()
+{
+    FakePorts ports = Ports({"COM1", "COM3"}, 1);
+    m_sensorPos = 15;
+    SaveSettings(store(), ports, m_sensorPos,
+                 {{"Reference", "/data/run 1.txt"}, {"Tolerance", "3"}});
+    QCOMPARE(fileBytes(storePath()),
+             QByteArray("[General]\nPort=COM3\nReference=/data/run 1.txt\nSensorPos=15\n"
+                        "Tolerance=3\n"));
+    // With no port list, the more values are not written either.
+    QVERIFY(QFile::remove(storePath()));
+    SaveSettings(store(), Ports({}, -1), m_sensorPos, {{"Tolerance", "3"}});
+    QVERIFY(!QFile::exists(storePath()));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

@@ -14,12 +14,17 @@
 #include "ui/widgets/OpenDialog.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 #include <random>
 #include <vector>
@@ -201,14 +206,38 @@ void TestCapture::notACaptureChangesNothing_data()
     QTest::newRow("text") << QByteArray("RPM,Delay,Deg,Volt L,Volt H;").repeated(40) << notCapture;
     QTest::newRow("empty") << QByteArray() << notCapture;
     QTest::newRow("missing") << QByteArray("-") << QStringLiteral("Cannot read file \"");
+#ifdef Q_OS_UNIX
+    // Refused before any read: each would wait in open() or read for ever.
+    QTest::newRow("FIFO without a writer")
+        << QByteArray("-fifo") << QStringLiteral("It is a FIFO (named pipe), not a file.");
+    QTest::newRow("/dev/zero") << QByteArray("-/dev/zero")
+                               << QStringLiteral("It is a device, not a file.");
+    QTest::newRow("folder") << QByteArray("-folder")
+                            << QStringLiteral("It is a folder, not a file.");
+#endif
 }
 
 void TestCapture::notACaptureChangesNothing()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expected);
-    const QString path = bytes == "-" ? m_dir.filePath(QStringLiteral("nowhere.bin"))
-                                      : writeCapture(QStringLiteral("notes.bin"), bytes);
+    QString path;
+    if (bytes == "-") {
+        path = m_dir.filePath(QStringLiteral("nowhere.bin"));
+    } else if (bytes == "-/dev/zero") {
+        path = QStringLiteral("/dev/zero");
+    } else if (bytes == "-folder") {
+        path = m_dir.filePath(QStringLiteral("folder.bin"));
+        QVERIFY(QDir().mkpath(path));
+    } else if (bytes == "-fifo") {
+#ifdef Q_OS_UNIX
+        path = m_dir.filePath(QStringLiteral("fifo.bin"));
+        QFile::remove(path);
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+#endif
+    } else {
+        path = writeCapture(QStringLiteral("notes.bin"), bytes);
+    }
     openWindow();
     Table.FileBin(50, 300, 7, 125, 14);
     m_window->RefreshGrid();

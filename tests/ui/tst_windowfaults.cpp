@@ -177,11 +177,20 @@ void TestWindowFaults::badSettingsNeverStopTheWindow_data()
     QTest::newRow("garbage") << QByteArray("\x00\xff\xfe[[[\n=\n\x01\x02\n", 13) << false
                              << QStringList{"Torvidane|'' is not a valid integer value"} << false
                              << QStringList();
+    // A value longer than any the store keeps is refused by its length, not shown whole.
     QTest::newRow("a huge position")
+        << "[General]\nPort=\nSensorPos=" + QByteArray(10000, '9') + "\n"
+        << false << QStringList{"Torvidane|The stored 'SensorPos' is longer than 4096 characters"}
+        << false << QStringList();
+    // A store larger than any of ours is not parsed, and not written at close: the window
+    // starts on the defaults and connects.
+    QTest::newRow("a store of a megabyte")
         << "[General]\nPort=\nSensorPos=" + QByteArray(1 << 20, '9') + "\n"
         << false
-        << QStringList{"Torvidane|'" + QString(1 << 20, u'9') + "' is not a valid integer value"}
-        << false << QStringList();
+        << QStringList{"Torvidane|The settings file \"<store>\" is not used. It is 1048603 bytes "
+                       "long, larger than the settings can be (65536 bytes). The defaults apply, "
+                       "and the settings are not saved to it."}
+        << true << QStringList();
     QTest::newRow("non-ASCII texts")
         << QByteArray("[General]\nPort=/dev/tty\xc3\x9c\nSensorPos=\xef\xbc\x91\xef\xbc\x92\n")
         << false
@@ -191,9 +200,12 @@ void TestWindowFaults::badSettingsNeverStopTheWindow_data()
     QTest::newRow("binary bytes") << QByteArray(BinarySettings, sizeof BinarySettings - 1) << false
                                   << QStringList{"Torvidane|Invalid data type for 'Port'"} << false
                                   << QStringList();
-    // A store that cannot be opened reads as none and is not written; nothing to report.
+    // A store that cannot be opened reads as none and is not written; the start says so.
     QTest::newRow("unreadable: a folder by its name")
-        << QByteArray() << true << QStringList() << true << QStringList();
+        << QByteArray() << true
+        << QStringList{"Torvidane|The settings file \"<store>\" is not used. It is a folder, not "
+                       "a file. The defaults apply, and the settings are not saved to it."}
+        << true << QStringList();
 }
 
 void TestWindowFaults::badSettingsNeverStopTheWindow()
@@ -207,6 +219,7 @@ void TestWindowFaults::badSettingsNeverStopTheWindow()
     PseudoTerminal pty;
     ProgramWindows windows({pathOf(pty)});
     const QString file = Form1->settings().fileName();
+    atShow.replaceInStrings(QStringLiteral("<store>"), QDir::toNativeSeparators(file));
     if (folder) {
         QVERIFY(QDir().mkpath(file));
     } else {

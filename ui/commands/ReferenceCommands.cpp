@@ -72,6 +72,10 @@ void ReferenceCommands::setTolerance(int tolerance)
 void ReferenceCommands::loadAtStart(const SettingsStore& store, const QString& commandLinePath)
 {
     QStringList problems;
+    // A store that is no file of ours (a FIFO, a gigabyte) is said once; nothing is read from it.
+    const QString storeProblem = store.problem();
+    if (!storeProblem.isEmpty())
+        problems << storeProblem;
     try {
         m_tolerance = readTolerance(store);
     } catch (const UserError& error) {
@@ -97,7 +101,7 @@ void ReferenceCommands::loadAtStart(const SettingsStore& store, const QString& c
         throw UserError(problems.join(u'\n').toStdString());
 }
 
-void ReferenceCommands::save(const SettingsStore& store) const
+MoreSettings ReferenceCommands::stored() const
 {
-    writeStatsSettings(store, m_fileName, m_tolerance);
+    return statsSettings(m_fileName, m_tolerance);
 }

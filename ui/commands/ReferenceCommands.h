@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/ReferenceCurve.h"
+#include "storage/SettingsStore.h"
 #include "storage/StorageNames.h"
 #include "ui/widgets/FileDialog.h"
 #include "ui/widgets/OpenDialog.h"
@@ -13,7 +14,6 @@
 #include <optional>
 
 class QWidget;
-class SettingsStore;
 
 inline constexpr auto ReferenceFilterText =
     filterText("Exports", TextExportExtension, XmlExportExtension);
@@ -51,8 +51,8 @@ public:
     // has been applied: a bad tolerance leaves the default, a reference that no longer reads
     // is forgotten.
     void loadAtStart(const SettingsStore& store, const QString& commandLinePath);
-    // Writes the reference's file name and the tolerance beside the port and the position.
-    void save(const SettingsStore& store) const;
+    // The reference's file name and the tolerance, as saved beside the port and the position.
+    MoreSettings stored() const;
 
 private:
     QWidget* m_owner;

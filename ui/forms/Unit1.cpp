@@ -349,10 +349,9 @@ void TForm1::saveSettings()
 {
     if (!Form2)
         return;
-    SaveSettings(m_settings, *Form2);
-    // Written only where the port and the position were, so the store never holds these alone.
-    if (Form2->portCount() > 0)
-        m_reference.save(m_settings);
+    // The reference and the tolerance go with the port and the position, in one write, so the
+    // store never holds them alone.
+    SaveSettings(m_settings, *Form2, SensorPos, m_reference.stored());
 }
 
 void TForm1::New1Click()
