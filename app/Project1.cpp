@@ -1,5 +1,6 @@
 // The program module: reads the command line, prepares the application, applies the visual
 // style, creates the windows and runs the message loop until the main window closes.
+#include "core/ProcessState.h"
 #include "serial/PortDiagnosis.h"
 #include "serial/PortDiscovery.h"
 #include "storage/SettingsStore.h"
@@ -162,13 +163,36 @@ int writeReport(int& argc, char** argv, const CommandLine& commandLine)
 }
 
 #ifdef Q_OS_UNIX
+// How long the program has to end once asked, before it ends without its clean-up: only a
+// system call that never returns (a file on a server that has gone) could hold it that long.
+constexpr unsigned EndGraceSeconds = 5;
+constexpr int EndForcedStatus = 128 + SIGTERM;
+
 // Written by the signal handler (any thread), read by the UI thread's notifier.
 int terminationPipe[2] = {-1, -1};
 
 void onTermination(int)
 {
+    EndRequested.store(true);
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(terminationPipe[0], &byte, 1);
+    ::alarm(EndGraceSeconds);
+}
+
+void onGraceOver(int)
+{
+    ::_exit(EndForcedStatus);
+}
+
+// Every event loop running ends: the main one and that of any box, dialog or pause inside it,
+// and one started later returns at once. What waited on a box goes on as after Cancel, with
+// EndRequested telling long work to stop.
+void endOnRequest()
+{
+    char bytes[16];
+    while (::read(terminationPipe[1], bytes, sizeof bytes) > 0) {
+    }
+    QCoreApplication::exit(0);
 }
 
 // Asked to end (kill, logout), the program leaves its message loop and its windows are
@@ -176,10 +200,14 @@ void onTermination(int)
 // behind for the next user of the device name. Settings are not saved: nobody closed the window.
 void quitOnTermination(QCoreApplication& application)
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, terminationPipe) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, terminationPipe) != 0)
         return;
     auto* notifier = new QSocketNotifier(terminationPipe[1], QSocketNotifier::Read, &application);
-    QObject::connect(notifier, &QSocketNotifier::activated, &application, &QCoreApplication::quit);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, endOnRequest);
+    struct sigaction grace {};
+    grace.sa_handler = onGraceOver;
+    sigemptyset(&grace.sa_mask);
+    sigaction(SIGALRM, &grace, nullptr);
     struct sigaction action {};
     action.sa_handler = onTermination;
     sigemptyset(&action.sa_mask);
@@ -221,7 +249,9 @@ int main(int argc, char** argv)
     if (commandLine.scan)
         Form1->setPortCandidates(systemPortCandidates);
     Form1->show();
-    const int result = application.exec();
+    // The first show runs the connection workflow, whose boxes have their own loops: an end
+    // asked for in one of them ends the program here, since exec() would start afresh.
+    const int result = EndRequested.load() ? 0 : application.exec();
     destroyForms();
     return result;
 }

@@ -3,3 +3,4 @@
 AdvanceTable Table;
 std::atomic<std::uint8_t> SensorPos{DefaultSensorPos};
 std::atomic<std::int32_t> MissedTicks{0};
+std::atomic<bool> EndRequested{false};

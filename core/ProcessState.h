@@ -1,4 +1,5 @@
-// The process-wide measurement state shared by the reader thread and the UI thread.
+// The process-wide measurement state shared by the reader thread and the UI thread, and the
+// request to end the program.
 #pragma once
 
 #include "core/AdvanceTable.h"
@@ -14,3 +15,6 @@ extern AdvanceTable Table;
 extern std::atomic<std::uint8_t> SensorPos;
 // Incremented by the UI thread's tick, zeroed by the reader thread for every accepted frame.
 extern std::atomic<std::int32_t> MissedTicks;
+// Set once the program is asked to end (SIGTERM, SIGHUP), by the signal handler; read on the UI
+// thread by long work (a capture being decoded, a reconnection) so that it stops at once.
+extern std::atomic<bool> EndRequested;

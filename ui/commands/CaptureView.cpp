@@ -1,6 +1,7 @@
 #include "ui/commands/CaptureView.h"
 
 #include "core/CaptureReplay.h"
+#include "core/ProcessState.h"
 #include "storage/CaptureFile.h"
 #include "ui/commands/RecordingControl.h"
 
@@ -35,7 +36,8 @@ std::optional<DecodedCapture> CaptureView::decode(const QString& path, std::uint
     const bool complete = replayCaptureFile(path, replay, [&](qint64 done, qint64 total) {
         if (total > 0)
             progress.setValue(static_cast<int>(done * ProgressSteps / total));
-        return !progress.wasCanceled();
+        // Asked to end, the program stops reading at once, as if the user cancelled.
+        return !progress.wasCanceled() && !EndRequested.load();
     });
     if (!complete)
         return std::nullopt;

@@ -44,6 +44,7 @@
 #include <QVBoxLayout>
 
 #include <clocale>
+#include <cstdio>
 #include <optional>
 
 TForm1* Form1 = nullptr;
@@ -457,6 +458,9 @@ void TForm1::ConfigPort1Click()
         return;
     m_connection->beforeConfig(*Form2);
     Form2->exec();
+    // Ended from outside while the dialog was open: nothing is reopened on the way out.
+    if (EndRequested.load())
+        return;
     m_connection->afterConfig(*Form2);
 }
 
@@ -605,6 +609,8 @@ void TForm1::reportError(const QString& text)
     if (m_reportingError)
         return;
     m_reportingError = true;
+    // Also on standard error, where a start from a terminal or a session log keeps it.
+    std::fprintf(stderr, "%s: %s\n", AppTitle, qPrintable(text));
     QMessageBox::critical(this, QString::fromLatin1(AppTitle), text);
     m_reportingError = false;
 }
