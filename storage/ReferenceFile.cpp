@@ -99,14 +99,16 @@ ReferenceCurve readText(const QString& path, const QByteArray& bytes)
     qsizetype at = 0;
     for (int number = 1; at < bytes.size(); ++number) {
         const QString where = QStringLiteral("line %1").arg(number);
-        const qsizetype end = bytes.indexOf("\r\n", at);
-        const QByteArrayView line =
-            QByteArrayView(bytes).sliced(at, (end < 0 ? bytes.size() : end) - at);
+        // Our exports end their lines with CR LF; an editor may have saved them with LF alone.
+        const qsizetype end = bytes.indexOf('\n', at);
+        QByteArrayView line = QByteArrayView(bytes).sliced(at, (end < 0 ? bytes.size() : end) - at);
         if (end < 0)
-            refuse(path, where + QStringLiteral(" is cut short: it does not end with CR LF"));
-        if (line.contains('\r') || line.contains('\n'))
-            refuse(path, where + QStringLiteral(" holds a line break that is not CR LF"));
-        at = end + 2;
+            refuse(path, where + QStringLiteral(" is cut short: it does not end with CR LF or LF"));
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.contains('\r'))
+            refuse(path, where + QStringLiteral(" holds a line break that is not CR LF or LF"));
+        at = end + 1;
         if (number == 1) {
             if (line != QByteArrayView(TextTableHeader))
                 refuse(path, QStringLiteral("line 1 is not the text export's header \"%1\"")
@@ -179,6 +181,14 @@ ReferenceCurve readXml(const QString& path, const QByteArray& bytes)
             else if (!reader.isWhitespace())
                 refuse(path, where() + QStringLiteral(": text outside the rpm, angle and rpm1 "
                                                       "elements"));
+        } else if (token == QXmlStreamReader::EntityReference) {
+            // An entity the reader cannot expand would drop out of the number it stands in
+            // ("1&x;000" read as 1000); the exports write none.
+            refuse(path, QStringLiteral("%1: the entity &%2; (the exports hold none)")
+                             .arg(where(), reader.name().toString()));
+        } else if (token == QXmlStreamReader::DTD) {
+            refuse(path, where() + QStringLiteral(": a document type declaration (the exports "
+                                                  "hold none)"));
         } else if (token == QXmlStreamReader::EndElement) {
             if (depth == 3) {
                 fields << text;

@@ -36,6 +36,8 @@ private Q_SLOTS:
     void malformed_data();
     void malformed();
     void missingFile();
+    void lineEndsOfAnEditorAreAccepted_data();
+    void lineEndsOfAnEditorAreAccepted();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -95,7 +97,8 @@ void TestReferenceFile::malformed_data()
     QTest::newRow("header only") << "a.txt" << Header
                                  << "the file holds no bin from 1000 to 20000 rpm";
     QTest::newRow("truncated last line") << "a.txt" << Header + line + "4400;281;5"
-                                         << "line 3 is cut short: it does not end with CR LF";
+                                         << "line 3 is cut short: it does not end with CR LF or "
+                                            "LF";
     QTest::newRow("truncated line, fields missing")
         << "a.txt" << Header + "4300;281;5\r\n" + line
         << "line 2 has 3 fields separated by \";\", not 5";
@@ -107,8 +110,8 @@ void TestReferenceFile::malformed_data()
                                       << "line 2: \"4350\" in field RPM is not a valid value";
     QTest::newRow("empty field") << "a.txt" << Header + "4300;;;;\r\n"
                                  << "line 2: an empty field in field Delay is not a valid value";
-    QTest::newRow("bare LF") << "a.txt" << Header + "4300;281;5;12.3;14\n4400;281;5;12.3;14\r\n"
-                             << "line 2 holds a line break that is not CR LF";
+    QTest::newRow("bare CR") << "a.txt" << Header + "4300;281;5;12.3;14\r4400;281;5;12.3;14\r\n"
+                             << "line 2 holds a line break that is not CR LF or LF";
     QTest::newRow("bins not ascending") << "a.txt" << Header + line + line
                                         << "line 3: 4300 rpm does not follow 4300 rpm in "
                                            "ascending order";
@@ -120,6 +123,16 @@ void TestReferenceFile::malformed_data()
     QTest::newRow("xml, record cut short")
         << "a.vantorell" << Root + "<Table1><rpm>4400</rpm><angle>5</angle></Table1>" + End
         << "line 1: <Table1> lacks its element <rpm1>";
+    QTest::newRow("xml, undeclared entity in a number")
+        << "a.vantorell" << Root + "\n" + record("1&xxe;000", "5", "281") + End
+        << "line 2, column 19: not well-formed XML: Entity 'xxe' not declared.";
+    // Declared, an external entity is left unexpanded by the reader and would drop out of the
+    // number; the declaration itself is refused.
+    QTest::newRow("xml, external entity in a number")
+        << "a.vantorell"
+        << "<!DOCTYPE NewDataSet [<!ENTITY xxe SYSTEM \"file:///etc/hostname\">]>\n" + Root +
+               record("1&xxe;000", "5", "281") + End
+        << "line 1: a document type declaration (the exports hold none)";
     QTest::newRow("xml, letter in a number")
         << "a.vantorell" << Root + "\n" + record("4300", "x5", "281") + End
         << "line 2: \"x5\" in element <angle> is not a valid value";
@@ -141,6 +154,24 @@ void TestReferenceFile::malformed()
     writeBytes(path, bytes);
     QCOMPARE(errorText([&] { readReferenceFile(path); }),
              "Cannot read reference \"" + QDir::toNativeSeparators(path) + "\": " + fault);
+}
+
+void TestReferenceFile::lineEndsOfAnEditorAreAccepted_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray crlf = Header + "4300;281;5;12.3;14\r\n4400;290;-3;12;14\r\n";
+    QTest::newRow("CR LF") << crlf;
+    QTest::newRow("LF") << QByteArray(crlf).replace("\r\n", "\n");
+    QTest::newRow("mixed") << QByteArray(crlf).replace("14\r\n44", "14\n44");
+}
+
+void TestReferenceFile::lineEndsOfAnEditorAreAccepted()
+{
+    QFETCH(QByteArray, bytes);
+    const ReferenceCurve curve = readReferenceBytes(QStringLiteral("a.txt"), bytes);
+    QCOMPARE(int{*curve.advance[43]}, 5);
+    QCOMPARE(int{*curve.advance[44]}, -3);
+    QVERIFY(!curve.advance[45].has_value());
 }
 
 void TestReferenceFile::missingFile()

@@ -4,6 +4,9 @@
 #include "tests/common/ExportFiles.h"
 #include "tests/common/MenuCommand.h"
 #include "tests/common/ProgramWindows.h"
+#include "ui/commands/CaptureView.h"
+#include "ui/commands/RecordingControl.h"
+#include "ui/widgets/OpenDialog.h"
 #include "ui/widgets/SaveDialog.h"
 
 #include <QAction>
@@ -12,6 +15,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -151,6 +155,7 @@ private Q_SLOTS:
 
     void extensionForced_data();
     void extensionForced();
+    void dialogsSayWhatTheyDo();
     void dialogOffersNameChosenLast_data();
     void dialogOffersNameChosenLast();
     void cancelWritesNothing_data();
@@ -466,6 +471,37 @@ void TestExportCommands::extensionForced()
     } else {
         QCOMPARE(Entries(path(QStringLiteral("my.data"))), QStringList());
     }
+}
+
+void TestExportCommands::dialogsSayWhatTheyDo()
+{
+    // Each save dialog is titled by its command and first offers a name of the date and time.
+    const std::pair<const SaveDialog*, QString> saves[] = {
+        {&Form1->SaveDialog1, QStringLiteral("Save table as text|txt")},
+        {&Form1->SaveDialog2, QStringLiteral("Export table as XML|vantorell")},
+        {&Form1->SaveDialog3, QStringLiteral("Export statistics|csv")},
+        {&Form1->recording().dialog(), QStringLiteral("Record raw stream|bin")},
+    };
+    for (const auto& [dialog, expected] : saves) {
+        const QString title = expected.section(u'|', 0, 0);
+        QCOMPARE(dialog->Title(), title);
+        const QRegularExpression dated(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d\\.") +
+            expected.section(u'|', 1) + u'$');
+        QVERIFY2(dated.match(dialog->proposedName()).hasMatch(),
+                 qPrintable(dialog->proposedName()));
+    }
+    // The open dialogs, as their commands show them.
+    QStringList titles;
+    OpenDialog::setAnswer([&](const OpenDialog& shown) -> std::optional<QString> {
+        titles << shown.Title() + u'|' + shown.proposedName();
+        return std::nullopt;
+    });
+    Form1->OpenCapture1->trigger();
+    Form1->OpenReference1->trigger();
+    OpenDialog::setAnswer({});
+    QCOMPARE(titles,
+             QStringList({QStringLiteral("Open capture|"), QStringLiteral("Open reference|")}));
 }
 
 void TestExportCommands::dialogOffersNameChosenLast_data()

@@ -17,7 +17,8 @@ constexpr int ProgressSteps = 1000;
 }  // namespace
 
 CaptureView::CaptureView(QWidget* owner)
-    : m_owner(owner), m_dialog(owner, QString::fromLatin1(CaptureFilter))
+    : m_owner(owner),
+      m_dialog(owner, QString::fromLatin1(CaptureFilter), QStringLiteral("Open capture"))
 {
 }
 

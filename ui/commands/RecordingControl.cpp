@@ -16,7 +16,7 @@ RecordingControl::RecordingControl(QWidget* window, QAction* recordItem, QAction
       m_stopItem(stopItem),
       m_hasStream(std::move(hasStream)),
       m_reportError(std::move(reportError)),
-      m_dialog(window, QString::fromLatin1(CaptureFilter))
+      m_dialog(window, QString::fromLatin1(CaptureFilter), QStringLiteral("Record raw stream"))
 {
     m_recordItem->setCheckable(true);
     showState();

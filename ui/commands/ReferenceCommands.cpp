@@ -13,7 +13,7 @@
 
 ReferenceCommands::ReferenceCommands(QWidget* owner)
     : m_owner(owner),
-      m_dialog(owner, QString::fromLatin1(ReferenceFilter)),
+      m_dialog(owner, QString::fromLatin1(ReferenceFilter), QStringLiteral("Open reference")),
       m_tolerance(DefaultTolerance)
 {
 }

@@ -84,9 +84,12 @@ public:
     PictureBox* Image3 = nullptr;        // the LOGO picture
     StatusPanel* Panel1 = nullptr;       // the status line, a QLabel
     QTimer* Timer1 = nullptr;
-    SaveDialog SaveDialog1{this, QString::fromLatin1(TextFilter.data())};
-    SaveDialog SaveDialog2{this, QString::fromLatin1(XmlFilter.data())};
-    SaveDialog SaveDialog3{this, QString::fromLatin1(StatsFilter.data())};
+    SaveDialog SaveDialog1{this, QString::fromLatin1(TextFilter.data()),
+                           QStringLiteral("Save table as text")};
+    SaveDialog SaveDialog2{this, QString::fromLatin1(XmlFilter.data()),
+                           QStringLiteral("Export table as XML")};
+    SaveDialog SaveDialog3{this, QString::fromLatin1(StatsFilter.data()),
+                           QStringLiteral("Export statistics")};
 
     // Event handlers. Each runs inside guarded() when its event arrives; calling one directly
     // lets an exception through.

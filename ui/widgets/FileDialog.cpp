@@ -1,5 +1,6 @@
 #include "ui/widgets/FileDialog.h"
 
+#include <QDateTime>
 #include <QFileDialog>
 
 QString dialogFilter(const QString& filter)
@@ -11,6 +12,19 @@ QString dialogFilter(const QString& filter)
 }
 
 template <FileDialogMode Mode>
+QString FileDialog<Mode>::proposedName() const
+{
+    if (!m_fileName.isEmpty() || Mode == FileDialogMode::Open)
+        return m_fileName;
+    // The first extension of the filter: "TEXT|*.txt" gives ".txt".
+    const qsizetype star = m_filter.indexOf(QLatin1String("|*"));
+    QString extension = star < 0 ? QString() : m_filter.mid(star + 2);
+    if (const qsizetype space = extension.indexOf(u' '); space >= 0)
+        extension.truncate(space);
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")) + extension;
+}
+
+template <FileDialogMode Mode>
 bool FileDialog<Mode>::Execute()
 {
     std::optional<QString> chosen;
@@ -18,9 +32,9 @@ bool FileDialog<Mode>::Execute()
         chosen = answerOverride()(*this);
     } else {
         const QString name = Mode == FileDialogMode::Open
-                                 ? QFileDialog::getOpenFileName(m_owner, QString(), m_fileName,
+                                 ? QFileDialog::getOpenFileName(m_owner, m_title, proposedName(),
                                                                 dialogFilter(m_filter))
-                                 : QFileDialog::getSaveFileName(m_owner, QString(), m_fileName,
+                                 : QFileDialog::getSaveFileName(m_owner, m_title, proposedName(),
                                                                 dialogFilter(m_filter), nullptr,
                                                                 QFileDialog::DontConfirmOverwrite);
         if (!name.isEmpty())

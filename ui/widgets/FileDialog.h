@@ -1,6 +1,7 @@
-// The program's file dialogs: they offer the file chosen last, take their filter as
-// "Name|*.ext", and can be answered by a test instead of a user. The save dialog asks nothing
-// before an existing file is replaced.
+// The program's file dialogs: titled by what they do, they offer the file chosen last (a save
+// dialog, at first, a name of the date and time), take their filter as "Name|*.ext", and can be
+// answered by a test instead of a user. The save dialog asks nothing before an existing file is
+// replaced.
 #pragma once
 
 #include <QString>
@@ -42,7 +43,11 @@ enum class FileDialogMode { Open, Save };
 template <FileDialogMode Mode>
 class FileDialog {
 public:
-    FileDialog(QWidget* owner, const QString& filter) : m_owner(owner), m_filter(filter) {}
+    // title says what the dialog does ("Save table as text"); without one the system's applies.
+    FileDialog(QWidget* owner, const QString& filter, const QString& title = {})
+        : m_owner(owner), m_filter(filter), m_title(title)
+    {
+    }
 
     // Shows the modal dialog; true when the user chose a file (for Open, an existing one), false
     // when cancelled.
@@ -51,6 +56,11 @@ public:
     // The full path chosen last; empty before the first choice.
     QString FileName() const { return m_fileName; }
     QString Filter() const { return m_filter; }
+    QString Title() const { return m_title; }
+    // What the dialog offers when it opens: the file chosen last; before the first choice, for
+    // Save, a name made of the date and time now with the filter's extension
+    // ("2026-12-20 15-04-05.txt"), in the folder the dialog opens in.
+    QString proposedName() const;
 
     // Takes the place of the user: given the dialog, returns the chosen path, or nothing for
     // Cancel. While set, no window is shown.
@@ -66,6 +76,7 @@ private:
 
     QWidget* m_owner = nullptr;
     QString m_filter;
+    QString m_title;
     QString m_fileName;
 };
 
