@@ -159,7 +159,7 @@ void TestReferenceChart::malformedKeepsPrevious_data()
     QTest::addColumn<QString>("fault");
     const QByteArray header = "RPM,Delay,Deg,Volt L,Volt H\r\n";
     QTest::newRow("truncated line") << "cut.txt" << header + "4300;281;5;12.3;14\r\n4400;28"
-                                    << "line 3 is cut short: it does not end with CR LF";
+                                    << "line 3 is cut short: it does not end with CR LF or LF";
     QTest::newRow("letter in a number") << "letter.txt" << header + "4300;281;5x;12.3;14\r\n"
                                         << "line 2: \"5x\" in field Deg is not a valid value";
     QTest::newRow("missing element")
