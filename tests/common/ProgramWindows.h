@@ -1,5 +1,6 @@
 // The program's four windows as start-up creates them, on a settings store of their own in a
-// temporary folder, with ticks driven by hand; destroyed in reverse order.
+// temporary folder and a data folder (the run history) of their own, with ticks driven by hand;
+// destroyed in reverse order.
 #pragma once
 
 #include "ui/forms/Startup.h"
@@ -21,6 +22,8 @@ public:
     {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
+        // The run history of these windows alone.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataDir.path()));
         createForms();
         Form1->Timer1->stop();
         Form1->setPortCandidates([candidates] { return candidates; });
@@ -32,6 +35,8 @@ public:
 
     TForm1* window() const { return Form1; }
     QString settingsDir() const { return m_settingsDir.path(); }
+    // Where the run history keeps its runs ("runs" inside the application's data folder).
+    QString dataDir() const { return m_dataDir.path(); }
 
     // The store's values as text, for checking what was saved.
     QString stored(const QString& name) const
@@ -43,4 +48,5 @@ public:
 
 private:
     QTemporaryDir m_settingsDir;
+    QTemporaryDir m_dataDir;
 };

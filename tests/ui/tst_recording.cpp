@@ -11,6 +11,7 @@
 #include "tests/common/WindowOnPty.h"
 #include "tools/common/PseudoTerminal.h"
 #include "ui/commands/RecordingControl.h"
+#include "ui/commands/RunHistoryControl.h"
 #include "ui/widgets/SaveDialog.h"
 
 #include <QAction>
@@ -203,6 +204,9 @@ void TestRecording::missingFolderShowsAnErrorAndChangesNothing()
 void TestRecording::fullDiskEndsTheRecordingAndTheWindowGoesOn()
 {
     openWindow();
+    // The limit is the whole process's: the run history would meet it too and say so first.
+    m_window->runs().keepItem()->trigger();
+    QVERIFY(!m_window->runs().keeping());
     const QString title = m_window->windowTitle();
     const QString path = m_dir.filePath(QStringLiteral("full.bin"));
     constexpr int Limit = 300;

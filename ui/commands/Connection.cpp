@@ -89,7 +89,9 @@ void Connection::connectAtStart(PortChoice& ports, const SettingsStore& settings
     } else if (!loaded) {
         ports.selectPort(0);
     }
-    if (!m_port.OpenPort(ports.portAt(ports.selectedPort())))
+    if (m_port.OpenPort(ports.portAt(ports.selectedPort())))
+        m_window.portOpened();
+    else
         m_window.portError();
 }
 
@@ -121,9 +123,10 @@ void Connection::afterConfig(PortChoice& ports)
     m_config->setEnabled(true);
     if (m_closing || ports.portCount() == 0)
         return;
-    if (m_port.OpenPort(ports.portAt(ports.selectedPort())))
+    if (m_port.OpenPort(ports.portAt(ports.selectedPort()))) {
+        m_window.portOpened();
         m_window.saveSettings();
-    else
+    } else
         m_window.portError();
 }
 

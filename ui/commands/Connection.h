@@ -22,8 +22,9 @@ public:
         std::function<void()> newMeasurement;
         std::function<void(const QString&)> openCapture;
         std::function<void()> saveSettings;
-        std::function<void()> noPort;     // the no-port message
-        std::function<void()> portError;  // the port-error message
+        std::function<void()> noPort;      // the no-port message
+        std::function<void()> portError;   // the port-error message
+        std::function<void()> portOpened;  // the chosen port has just been opened
     };
 
     // config is the menu item, disabled while a reconnection pauses.

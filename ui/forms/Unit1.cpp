@@ -11,6 +11,8 @@
 #include "ui/commands/CaptureView.h"
 #include "ui/commands/Connection.h"
 #include "ui/commands/RecordingControl.h"
+#include "ui/commands/ReportCommands.h"
+#include "ui/commands/RunHistoryControl.h"
 #include "ui/forms/AppNames.h"
 #include "ui/forms/Unit2.h"
 #include "ui/forms/Unit3.h"
@@ -25,6 +27,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -149,6 +152,14 @@ constexpr MenuLine MenuLines[] = {
          &TForm1::Tolerance1Click),
     item(&TForm1::File1, "ExportStats1", "Export stat&istics...", &TForm1::ExportStats1,
          &TForm1::ExportStats1Click),
+    separator(&TForm1::File1),
+    menu(&TForm1::File1, "RecentRuns1", "Recent r&uns", &TForm1::RecentRuns1),
+    item(&TForm1::File1, "PrintReport1", "Print rep&ort...", &TForm1::PrintReport1,
+         &TForm1::PrintReport1Click),
+    item(&TForm1::File1, "ExportReport1", "Export report as P&DF...", &TForm1::ExportReport1,
+         &TForm1::ExportReport1Click),
+    item(&TForm1::File1, "ExportChart1", "Export c&hart as PNG...", &TForm1::ExportChart1,
+         &TForm1::ExportChart1Click),
     item(nullptr, "ConfigPort1", "&Config", &TForm1::ConfigPort1, &TForm1::ConfigPort1Click),
     item(nullptr, "Autor1", "&Autor", &TForm1::Autor1, &TForm1::Autor1Click),
 };
@@ -268,13 +279,21 @@ void TForm1::FormCreate()
         this, RecordRaw1, StopRecording1, [this] { return port().Connected(); },
         [this](const QString& text) { reportError(text); });
     m_captureView = std::make_unique<CaptureView>(this);
+    m_runs = std::make_unique<RunHistoryControl>(
+        RecentRuns1, m_settings,
+        [this](const QString& path) { guarded([this, &path] { openCapture(path); }); },
+        [this](const QString& text) { reportError(text); });
+    m_reports = std::make_unique<ReportCommands>(
+        this, m_settings, [this](const QString& notes) { return reportInput(notes); });
     m_linkClock.start();
     m_port = std::make_unique<PortUnit>(
         DecodeTarget{Table, SensorPos, MissedTicks,
                      [relay = &m_statusRelay](std::string_view text) { relay->post(text); }});
-    m_port->setRawSink([recording = m_recording.get()](std::span<const std::uint8_t> bytes) {
-        recording->append(bytes);
-    });
+    m_port->setRawSink(
+        [recording = m_recording.get(), runs = m_runs.get()](std::span<const std::uint8_t> bytes) {
+            recording->append(bytes);
+            runs->append(bytes);
+        });
     m_port->setReconnecting(true);
     m_connection =
         std::make_unique<Connection>(*m_port, *m_captureView, ConfigPort1,
@@ -291,6 +310,7 @@ void TForm1::FormCreate()
                                              if (Form4)
                                                  Form4->exec();
                                          },
+                                         [this] { startRun(); },
                                      });
     SensorPos.store(DefaultSensorPos);
     NewMeasurement();
@@ -312,6 +332,7 @@ void TForm1::showEvent(QShowEvent* event)
     guarded([this] { m_reference.loadAtStart(m_settings, m_startReference); });
     // Nothing loaded leaves the chart as it is.
     guarded([this] { m_reference.curve() ? showReference() : refreshStats(); });
+    guarded([this] { m_runs->loadSettings(); });
     guarded([this] { FormShow(); });
 }
 
@@ -360,12 +381,21 @@ void TForm1::New1Click()
     m_recording->stop();
     m_captureView->leave();
     NewMeasurement();
+    // The measurement before is kept: the next one is a run of its own.
+    if (port().Connected())
+        startRun();
+}
+
+void TForm1::startRun()
+{
+    m_runs->start(port().portName(), SensorPos.load());
 }
 
 void TForm1::closePort()
 {
     m_recording->stop();
     port().ClosePort();
+    m_runs->finish();
 }
 
 void TForm1::RecordRaw1Click()
@@ -450,6 +480,38 @@ void TForm1::ExportStats1Click()
         return;
     writeStatsCsv(forceExtension(SaveDialog3.FileName(), QString::fromLatin1(StatsExportExtension)),
                   Table.readAll(), m_reference.curve());
+}
+
+void TForm1::PrintReport1Click()
+{
+    m_reports->print();
+}
+
+void TForm1::ExportReport1Click()
+{
+    m_reports->exportPdf();
+}
+
+void TForm1::ExportChart1Click()
+{
+    m_reports->exportPng();
+}
+
+ReportInput TForm1::reportInput(const QString& notes)
+{
+    const bool capture = m_captureView->shown();
+    const QString source = capture              ? QFileInfo(m_captureView->path()).fileName()
+                           : port().Connected() ? port().portName()
+                                                : QStringLiteral("none open");
+    ReportInput input;
+    input.tolerance = m_reference.tolerance();
+    input.heading = reportHeading(QDateTime::currentDateTime(), source, capture,
+                                  capture ? m_captureView->sensorPos() : SensorPos.load(), notes,
+                                  m_reference.fileName(), input.tolerance);
+    input.reading = Table.readAll();
+    if (m_reference.curve())
+        input.reference = *m_reference.curve();
+    return input;
 }
 
 void TForm1::ConfigPort1Click()

@@ -29,6 +29,9 @@
 
 class CaptureView;
 class RecordingControl;
+class ReportCommands;
+class RunHistoryControl;
+struct ReportInput;
 class PictureBox;
 class QAction;
 class QLabel;
@@ -69,6 +72,11 @@ public:
     QAction* ClearReference1 = nullptr;
     QAction* Tolerance1 = nullptr;
     QAction* ExportStats1 = nullptr;
+    // The run history and the reports.
+    QMenu* RecentRuns1 = nullptr;  // "Recent runs", filled when it opens
+    QAction* PrintReport1 = nullptr;
+    QAction* ExportReport1 = nullptr;
+    QAction* ExportChart1 = nullptr;
     QAction* ConfigPort1 = nullptr;
     QAction* Autor1 = nullptr;
     QTabWidget* PageControl1 = nullptr;
@@ -109,6 +117,9 @@ public:
     void ClearReference1Click();
     void Tolerance1Click();
     void ExportStats1Click();
+    void PrintReport1Click();
+    void ExportReport1Click();
+    void ExportChart1Click();
 
     // The measurement views. Without a reading each reads the table itself.
     void NewMeasurement();
@@ -162,6 +173,9 @@ public:
     // Recording of the raw stream, and the capture shown, if any; they exist from FormCreate on.
     RecordingControl& recording() { return *m_recording; }
     CaptureView& capture() { return *m_captureView; }
+    // The run history and the report commands; they exist from FormCreate on.
+    RunHistoryControl& runs() { return *m_runs; }
+    ReportCommands& reports() { return *m_reports; }
 
     // Decodes the capture at path at SensorPos into a fresh table and shows it; the port, if
     // open, is closed first. Throws UserError when the file is no capture; nothing changes then.
@@ -189,11 +203,15 @@ private:
     void refreshLinkHealth();
     // Ends the recording, then closes the port: every way the port closes ends a recording.
     void closePort();
+    // A port has opened or New runs with one open: the next run of the history begins.
+    void startRun();
     void refreshGridFrom(const std::array<BinCells, TableBins>& bins);
     void drawChartFrom(const std::array<BinCells, TableBins>& bins);
     // The rows of the filled bins as the grid shows them, the grid first brought up to date
     // with the table, so that no exported row has empty fields.
     std::vector<TextRow> exportRows();
+    // What a report shows now: the table, the port or capture, the reference.
+    ReportInput reportInput(const QString& notes);
     void reportError(const QString& text);
     // A slot that runs handler through guarded().
     auto handler(void (TForm1::*method)())
@@ -204,6 +222,8 @@ private:
     StatusRelay m_statusRelay;
     // Before the port: the reader hands its raw bytes to the recording until it has ended.
     std::unique_ptr<RecordingControl> m_recording;
+    std::unique_ptr<RunHistoryControl> m_runs;
+    std::unique_ptr<ReportCommands> m_reports;
     std::unique_ptr<CaptureView> m_captureView;
     LinkHealth m_linkHealth;
     QElapsedTimer m_linkClock;

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-constexpr const char* ReportExtension = ".pdf";
-constexpr const char* ChartExtension = ".png";
+constexpr char ReportExtension[] = ".pdf";
+constexpr char ChartExtension[] = ".png";
 
 // when as "2026-12-20 15:20"; source the port or the capture's file name; the reference by
 // its file name, empty when none is loaded.

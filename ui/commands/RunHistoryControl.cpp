@@ -1,0 +1,122 @@
+#include "ui/commands/RunHistoryControl.h"
+
+#include "core/UserError.h"
+#include "storage/RunHistorySettings.h"
+#include "storage/SettingsStore.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMetaObject>
+
+RunHistoryControl::RunHistoryControl(QMenu* menu, const SettingsStore& settings,
+                                     std::function<void(const QString&)> openRun,
+                                     std::function<void(const QString&)> reportError)
+    : m_menu(menu),
+      m_settings(settings),
+      m_openRun(std::move(openRun)),
+      m_reportError(std::move(reportError))
+{
+    m_keepItem = new QAction(QString::fromLatin1(KeepRunsText), this);
+    m_keepItem->setObjectName(QStringLiteral("KeepRuns1"));
+    m_keepItem->setCheckable(true);
+    m_keepItem->setChecked(m_keeping);
+    connect(m_keepItem, &QAction::triggered, this, [this](bool on) {
+        try {
+            setKeeping(on);
+        } catch (const std::exception& error) {
+            m_reportError(QString::fromStdString(error.what()));
+        }
+    });
+    connect(m_menu, &QMenu::aboutToShow, this, &RunHistoryControl::fillMenu);
+    fillMenu();
+}
+
+void RunHistoryControl::loadSettings()
+{
+    const RunHistorySettingsRead read = readRunHistorySettings(m_settings);
+    m_keeping = read.settings.enabled;
+    m_keepItem->setChecked(m_keeping);
+    m_history.setBound(read.settings.bound);
+    if (!m_keeping)
+        finish();
+    if (!read.problems.isEmpty())
+        m_reportError(read.problems.join(u'\n'));
+}
+
+void RunHistoryControl::start(const QString& port, std::uint8_t sensorPos)
+{
+    finish();
+    if (!m_keeping || m_stopped)
+        return;
+    const unsigned id = ++m_runId;
+    try {
+        m_history.start(port, sensorPos, [this, id](const QString& message) {
+            // On the writer thread: the box belongs to the UI thread.
+            QMetaObject::invokeMethod(
+                this,
+                [this, id, message] {
+                    if (id == m_runId && !m_stopped)
+                        stop(message);
+                },
+                Qt::QueuedConnection);
+        });
+    } catch (const UserError& error) {
+        stop(QString::fromStdString(error.what()));
+    }
+}
+
+void RunHistoryControl::finish()
+{
+    try {
+        m_history.finish();
+    } catch (const UserError& error) {
+        // The capture is whole; only its sidecar's end is missing, which the listing mends.
+        if (!m_stopped)
+            stop(QString::fromStdString(error.what()));
+    }
+}
+
+void RunHistoryControl::stop(const QString& reason)
+{
+    m_stopped = true;
+    try {
+        m_history.finish();
+    } catch (const UserError&) {
+        // Already stopping for a failure: one message says it.
+    }
+    m_reportError(QString::fromLatin1(HistoryStoppedText).arg(reason));
+}
+
+void RunHistoryControl::setKeeping(bool keeping)
+{
+    m_keeping = keeping;
+    if (!keeping)
+        finish();
+    writeRunHistoryEnabled(m_settings, keeping);
+}
+
+void RunHistoryControl::fillMenu()
+{
+    m_menu->clear();
+    const QString current = m_history.currentPath();
+    const std::vector<RunInfo> runs = listRuns(m_history.folder(), current);
+    if (runs.empty()) {
+        m_menu->addAction(QString::fromLatin1(NoRunsText))->setEnabled(false);
+    }
+    for (std::size_t i = 0; i < runs.size() && i < std::size_t(RecentRunsShown); ++i) {
+        const RunInfo& run = runs[i];
+        const bool recording = run.capturePath == current;
+        QString text = run.menuText();
+        if (recording)
+            text += QString::fromLatin1(RecordingRunMark);
+        // A "&" in nothing shown here is meant as a mnemonic.
+        QAction* item = m_menu->addAction(text.replace(u'&', QStringLiteral("&&")));
+        item->setData(run.capturePath);
+        // The run being recorded is the measurement on screen already.
+        item->setEnabled(!recording);
+        connect(item, &QAction::triggered, this,
+                [this, path = run.capturePath] { m_openRun(path); });
+    }
+    m_menu->addSeparator();
+    m_menu->addAction(m_keepItem);
+}

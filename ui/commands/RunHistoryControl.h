@@ -1,0 +1,73 @@
+// The run history as the window uses it: a run started whenever the port opens and at File >
+// New, finished when the port closes; File > "Recent runs", listing the runs kept and opening
+// one as a capture, with the setting that turns the history off; and the one message when the
+// history has to stop.
+#pragma once
+
+#include "storage/RunHistory.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+class QAction;
+class QMenu;
+class SettingsStore;
+
+constexpr const char* KeepRunsText = "&Keep a run history";
+constexpr const char* NoRunsText = "No runs kept yet";
+constexpr const char* RecordingRunMark = " (recording)";
+constexpr int RecentRunsShown = 30;
+constexpr const char* HistoryStoppedText =
+    "The run history has stopped: %1\nThe measurement goes on; no further runs are kept until "
+    "Torvidane is started again.";
+
+class RunHistoryControl : public QObject {
+public:
+    // menu is File > Recent runs, filled each time it opens; openRun opens a run's capture;
+    // reportError shows an error box on the UI thread.
+    RunHistoryControl(QMenu* menu, const SettingsStore& settings,
+                      std::function<void(const QString&)> openRun,
+                      std::function<void(const QString&)> reportError);
+
+    // Reader thread: every byte the reader receives, before framing.
+    void append(std::span<const std::uint8_t> bytes) { m_history.append(bytes); }
+
+    // At first show: whether the history is kept and its bound, from the settings. A value
+    // that does not read is reported and its default used.
+    void loadSettings();
+
+    // A port has opened, or File > New with a port open: the run before ends and a new one
+    // starts. Nothing while the history is off or has stopped.
+    void start(const QString& port, std::uint8_t sensorPos);
+    // The port closes: the run ends.
+    void finish();
+
+    bool keeping() const { return m_keeping; }
+    // False once writing failed; until the program starts again.
+    bool stopped() const { return m_stopped; }
+    QString currentRun() const { return m_history.currentPath(); }
+    const QString& folder() const { return m_history.folder(); }
+    QAction* keepItem() const { return m_keepItem; }
+
+private:
+    void fillMenu();
+    void setKeeping(bool keeping);
+    void stop(const QString& reason);
+
+    QMenu* m_menu;
+    const SettingsStore& m_settings;
+    std::function<void(const QString&)> m_openRun;
+    std::function<void(const QString&)> m_reportError;
+    QAction* m_keepItem = nullptr;
+    bool m_keeping = true;
+    bool m_stopped = false;
+    // Counts the runs started, so a failure reported late stops only if it is the run's own.
+    unsigned m_runId = 0;
+    // The reader thread appends to it; it outlives the reader (the window closes the port
+    // before destroying this).
+    RunHistory m_history;
+};
