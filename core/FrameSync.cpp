@@ -2,83 +2,31 @@
 
 #include "core/SensorFrame.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
-
 namespace {
 
 // The lowest period the decoder files (bin 250); a frame the box sends is at least this slow.
 constexpr std::uint16_t LowestFiledPeriod = 1713;
-// Frames with more 13s inside than this look like a run of 13s, not like a frame.
-constexpr int MostInnerCrs = 2;
-// Looking at a rival alignment, this many of its newest frames are enough.
-constexpr std::size_t RivalFrames = 8;
-// A chain that does not continue the last frame taken needs this many frames to lock.
-constexpr std::size_t LockFrames = 3;
-// For this many frames after the last one taken, its alignment is given the benefit of the
-// doubt; after that it must compete like any other.
-constexpr std::size_t LeadFrames = 8;
+// A chain of CRs 11 apart whose newest frame holds 13s locks after this many frames.
+constexpr int LockFrames = 3;
+// Chains are compared over at most this many frames; a longer one counts as unbroken.
+constexpr int LongestCompared = 32;
+// After this many frames in a row with their 13s elsewhere, that is where the stream has them.
+constexpr int ThirteensMoveAfter = 3;
+// After this many frames in a row without a 13, where the stream had them is forgotten.
+constexpr int ThirteensForgottenAfter = 3;
 
 std::uint16_t word(const std::uint8_t* frame, std::size_t offset)
 {
     return static_cast<std::uint16_t>(frame[offset] | (frame[offset + 1] << 8));
 }
 
-std::uint16_t periodOf(const std::uint8_t* frame)
-{
-    return word(frame, 6);
-}
-
-int innerCrs(const std::uint8_t* frame)
-{
-    int n = 0;
-    for (std::size_t i = 0; i + 1 < FrameSize; ++i)
-        n += frame[i] == FrameTerminator;
-    return n;
-}
-
 // What a frame from the box must be: counts within the range rule, a period the decoder can
 // file, and a spark that comes before the next revolution's sensor pulse.
-inline bool plausible(const std::uint8_t* frame)
+bool plausible(const std::uint8_t* frame)
 {
-    const std::uint16_t left = word(frame, 0);
-    const std::uint16_t right = word(frame, 2);
-    const std::uint16_t delay = word(frame, 4);
     const std::uint16_t period = word(frame, 6);
-    return left <= CountLimit && right <= CountLimit && period <= CountLimit &&
-           period >= LowestFiledPeriod && delay < period;
-}
-
-// An engine does not change its speed by half from one revolution to the next.
-inline bool steady(std::uint16_t a, std::uint16_t b)
-{
-    const std::uint32_t low = std::min(a, b);
-    const std::uint32_t high = std::max(a, b);
-    return low != 0 && 2 * high <= 3 * low;
-}
-
-// Nor do the voltages jump: two frames in a row are alike in speed and voltages.
-inline bool sameVoltages(const std::uint8_t* frame, std::uint8_t voltLow, std::uint8_t voltHigh)
-{
-    return std::abs(int(frame[8]) - int(voltLow)) <= 10 &&
-           std::abs(int(frame[9]) - int(voltHigh)) <= 2;
-}
-
-// For a frame full of 13s: its voltages match the next frame's, or are 13 themselves (the
-// reading that brought a CR).
-bool voltagesFit(const std::uint8_t* frame, const std::uint8_t* later)
-{
-    const auto fits = [](int mine, int theirs, int tolerance) {
-        return mine == FrameTerminator || std::abs(mine - theirs) <= tolerance;
-    };
-    return fits(frame[8], later[8], 10) && fits(frame[9], later[9], 2);
-}
-
-bool alike(const std::uint8_t* earlier, const std::uint8_t* later)
-{
-    return steady(periodOf(earlier), periodOf(later)) &&
-           sameVoltages(later, earlier[8], earlier[9]);
+    return word(frame, 0) <= CountLimit && word(frame, 2) <= CountLimit && period <= CountLimit &&
+           period >= LowestFiledPeriod && word(frame, 4) < period;
 }
 
 }  // namespace
@@ -90,203 +38,214 @@ bool FrameSync::boundaryBefore(std::size_t start) const
     return start > m_begin && m_bytes[start - 1] == FrameTerminator;
 }
 
-// Inline, as plausible(), steady() and sameVoltages(): they run for every frame taken in step.
-inline bool FrameSync::Reading::like(const std::uint8_t* frame) const
+std::uint16_t FrameSync::thirteensAt(std::size_t end) const
 {
-    return steady(period, periodOf(frame)) && sameVoltages(frame, voltLow, voltHigh);
+    std::uint16_t mask = 0;
+    const std::uint8_t* frame = m_bytes.data() + end - (FrameSize - 1);
+    for (std::size_t i = 0; i + 1 < FrameSize; ++i)
+        if (frame[i] == FrameTerminator)
+            mask = static_cast<std::uint16_t>(mask | (1u << i));
+    return mask;
 }
 
-FrameSync::Reading FrameSync::Reading::of(const std::uint8_t* frame)
+bool FrameSync::fits(std::size_t end) const
 {
-    return Reading{periodOf(frame), frame[8], frame[9]};
-}
-
-void FrameSync::remember(const std::uint8_t* frame, bool steadyNow)
-{
-    m_last = Reading::of(frame);
-    m_lastSteady = steadyNow;
-    if (steadyNow)
-        m_trusted = m_last;
-}
-
-bool FrameSync::takeInStep(const std::uint8_t* frame)
-{
-    if (frame[FrameSize - 1] != FrameTerminator)
+    if (end < m_begin + FrameSize - 1 || end >= m_end || m_bytes[end] != FrameTerminator)
         return false;
-    // Most frames hold no 13: a search for one is quicker than counting them.
-    const int crs =
-        std::memchr(frame, FrameTerminator, FrameSize - 1) != nullptr ? innerCrs(frame) : 0;
-    if (crs == 0) {
-        // What the plain rule accepts is always taken. An impossible one (a zero period, a
-        // count out of range) gives no speed, and what follows it must prove itself.
-        if (plausible(frame))
-            remember(frame, m_last.like(frame) || m_trusted.like(frame));
-        else
-            m_lastSteady = false;
-        return true;
-    }
-    // A CR just before the expected one that the last frame did not have is what a lost
-    // byte looks like when the next frame starts with a 13: that is left to the search.
-    const bool newCrBeforeLast =
-        frame[FrameSize - 2] == FrameTerminator && m_last.voltHigh != FrameTerminator;
-    if (crs > MostInnerCrs || newCrBeforeLast || !plausible(frame) || !m_lastSteady ||
-        !m_last.like(frame))
+    const std::size_t start = end - (FrameSize - 1);
+    if (!boundaryBefore(start))
         return false;
-    remember(frame, true);
-    return true;
+    const std::uint8_t* frame = m_bytes.data() + start;
+    return std::memchr(frame, FrameTerminator, FrameSize - 1) == nullptr || plausible(frame);
 }
 
-bool FrameSync::rivalAlive(std::size_t cr, std::size_t since) const
+std::ptrdiff_t FrameSync::chainStart(std::size_t end) const
 {
-    if (cr < m_begin + FrameSize - 1 || m_bytes[cr] != FrameTerminator)
-        return false;
-    std::size_t start = cr - (FrameSize - 1);
-    const std::uint8_t* later = nullptr;
-    std::size_t frames = 0;
-    while (frames < RivalFrames && start >= since && boundaryBefore(start)) {
-        const std::uint8_t* frame = m_bytes.data() + start;
-        if (!plausible(frame) || (later && !alike(frame, later)))
-            return false;
-        later = frame;
-        ++frames;
-        if (start < m_begin + FrameSize)
-            break;
+    if (!fits(end))
+        return static_cast<std::ptrdiff_t>(end + 1);
+    std::size_t start = end - (FrameSize - 1);
+    for (int frames = 1;; ++frames) {
+        // The frame at start fits; the one before it ends at start - 1.
+        if (start == m_begin)
+            return Unbroken;  // continues the last frame taken, or the stream's start
+        if (start < m_begin + FrameSize) {
+            // It would reach across the start of the held bytes: across the last frame taken
+            // it cannot (that one was a frame), across the stream's start or dropped bytes
+            // nothing is known.
+            return m_anchor == Anchor::Frame ? static_cast<std::ptrdiff_t>(start) : Unbroken;
+        }
+        if (frames >= LongestCompared)
+            return Unbroken;
+        if (!fits(start - 1))
+            return static_cast<std::ptrdiff_t>(start);
         start -= FrameSize;
     }
-    return frames > 0;
+}
+
+bool FrameSync::thirteensAsBefore(std::uint16_t mask) const
+{
+    return m_thirteens != 0 && (mask & m_thirteens) == m_thirteens;
+}
+
+void FrameSync::rememberThirteens(std::uint16_t mask)
+{
+    if (mask == 0) {
+        // A few frames without a 13 in a row: where the 13s were is no longer known.
+        if (m_plainRun < ThirteensForgottenAfter && ++m_plainRun == ThirteensForgottenAfter) {
+            m_thirteens = 0;
+            m_otherThirteens = 0;
+        }
+        return;
+    }
+    m_plainRun = 0;
+    // One frame that puts its 13s elsewhere does not change where the stream puts them; two
+    // in a row that share some do, and three in a row that share none leave it unknown.
+    if (thirteensAsBefore(mask)) {
+        m_otherThirteens = 0;
+        return;
+    }
+    m_sharedThirteens = m_otherThirteens == 0 ? mask : m_sharedThirteens & mask;
+    ++m_otherThirteens;
+    if ((m_otherThirteens >= 2 && m_sharedThirteens != 0) ||
+        m_otherThirteens == ThirteensMoveAfter) {
+        m_thirteens = m_sharedThirteens;
+        m_otherThirteens = 0;
+    }
+}
+
+bool FrameSync::losesOnThirteens(std::size_t ours, std::size_t end) const
+{
+    return thirteensAsBefore(thirteensAt(ours)) && fits(end) &&
+           !thirteensAsBefore(thirteensAt(end));
 }
 
 bool FrameSync::tryLock(std::size_t cr)
 {
-    if (cr < m_begin + FrameSize - 1)
+    if (!fits(cr))
         return false;
     const std::size_t newest = cr - (FrameSize - 1);
-    if (!boundaryBefore(newest))
-        return false;  // no CR 11 bytes back: no frame can end here
-    const auto startOf = [newest](std::size_t i) { return newest - i * FrameSize; };
-    const auto frameAt = [this, &startOf](std::size_t i) { return m_bytes.data() + startOf(i); };
-    // How many frames the chain of CRs 11 apart holds, counting back from this CR.
-    const auto chainLength = [&](std::size_t limit) {
-        std::size_t n = 1;
-        while (n < limit && startOf(n - 1) >= m_begin + FrameSize && boundaryBefore(startOf(n)))
-            ++n;
-        return n;
-    };
-
-    const bool plain = innerCrs(frameAt(0)) == 0;
-    std::size_t verified = 1;
-    if (!plain) {
-        // While the alignment of the last frame taken still has a CR at every place it should,
-        // and that frame was steady, it is the better explanation of the CRs: a damaged frame
-        // in it does not hand the line to another alignment. Only it may lock then.
-        const bool oldLeads = m_anchor == Anchor::Frame && m_lastSteady && m_oldIntact &&
-                              cr < m_begin + LeadFrames * FrameSize;
-        if (oldLeads && (cr - (m_begin + FrameSize - 1)) % FrameSize != 0)
+    const bool plain = thirteensAt(cr) == 0;
+    if (plain) {
+        // Out of step a chunk the plain rule accepts needs another right before it, or the last
+        // frame taken; else it waits for the frames after it: alone it may be a piece of a
+        // burst of noise, or of a frame whose CR was lost.
+        const bool anchored = newest == m_begin && m_anchor != Anchor::None;
+        if (!anchored &&
+            !(newest >= m_begin + FrameSize && fits(newest - 1) && thirteensAt(newest - 1) == 0))
             return false;
-        // Even in its lead, the old alignment needs a frame after the one that failed in step.
-        const std::size_t n = chainLength(LockFrames);
-        if (n < (oldLeads ? 2 : LockFrames))
-            return false;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint8_t* frame = frameAt(i);
-            if (innerCrs(frame) > MostInnerCrs || !plausible(frame))
-                return false;
-            if (i > 0 && !alike(frame, frameAt(i - 1)))
-                return false;
-        }
-        // Within its lead, the old alignment's speed is still the last frame's.
-        if (oldLeads && !m_last.like(frameAt(n - 1)))
-            return false;
-        // Any other chain must beat every rival, judged over as many frames as this chain
-        // has good ones in a row (up to eight).
-        if (!oldLeads) {
-            std::size_t run = n;
-            const std::size_t longest = chainLength(RivalFrames);
-            while (run < longest) {
-                const std::uint8_t* frame = frameAt(run);
-                if (innerCrs(frame) > MostInnerCrs || !plausible(frame) ||
-                    !alike(frame, frameAt(run - 1)))
-                    break;
-                ++run;
-            }
-            for (std::size_t back = 1; back < FrameSize; ++back)
-                if (rivalAlive(cr - back, startOf(run - 1)))
-                    return false;
-        }
-        verified = n;
-    }
-
-    // Locked. The chain's older frames, held while looking, are handed over too as far back as
-    // they pass; more easily where the chain continues the last frame taken.
-    const std::size_t length = chainLength(m_ready.size());
-    const bool continues = startOf(length - 1) == m_begin && m_anchor == Anchor::Frame &&
-                           m_lastSteady && length <= LeadFrames;
-    std::size_t oldest = verified - 1;
-    for (std::size_t i = verified; i < length; ++i) {
-        const std::uint8_t* frame = frameAt(i);
-        const int crs = innerCrs(frame);
-        const std::uint8_t* later = frameAt(i - 1);
-        const bool likely = plausible(frame) && steady(periodOf(frame), periodOf(later));
-        bool ok = crs == 0;
-        if (continues && crs <= MostInnerCrs)  // a speed jump alone may be the frame's own
-            ok = ok || (plausible(frame) && (likely || voltagesFit(frame, later) ||
-                                             sameVoltages(frame, m_last.voltLow, m_last.voltHigh)));
-        else if (continues)
-            ok = ok || (likely && voltagesFit(frame, later));
-        else  // a frame that starts with a 13 is where a lost byte hides a boundary
-            ok = ok || (crs <= MostInnerCrs && likely && voltagesFit(frame, later) &&
-                        frame[0] != FrameTerminator);
-        if (!ok)
-            break;
-        oldest = i;
-    }
-    m_readyCount = oldest + 1;
-    for (std::size_t i = 0; i < m_readyCount; ++i)
-        m_ready[i] = startOf(oldest - i);
-    m_counters.bytesSkipped += startOf(oldest) - m_begin;
-    m_commitTo = cr + 1;
-
-    // What the next in-step frame is measured against.
-    const std::uint8_t* last = frameAt(0);
-    if (plausible(last)) {
-        const bool follows = oldest >= 1 ? plausible(frameAt(1)) && alike(frameAt(1), last)
-                                         : continues && m_last.like(last);
-        remember(last, follows || m_trusted.like(last));
     } else {
-        m_lastSteady = false;
+        std::size_t start = newest;
+        int frames = 1;
+        while (frames < LockFrames && start >= m_begin + FrameSize && fits(start - 1)) {
+            start -= FrameSize;
+            ++frames;
+        }
+        if (frames < LockFrames)
+            return false;
+        // Every other alignment must have been contradicted since this chain began.
+        const std::ptrdiff_t ours = chainStart(cr);
+        for (std::size_t back = 1; back < FrameSize && cr >= m_begin + back; ++back) {
+            const std::ptrdiff_t theirs = chainStart(cr - back);
+            // A break within our chain's first frame does not tell the two apart.
+            const bool toldApart = theirs != Unbroken &&
+                                   (ours == Unbroken || theirs >= ours + std::ptrdiff_t(FrameSize));
+            if (!toldApart && !losesOnThirteens(cr, cr - back)) {
+                m_counters.ambiguous = true;
+                return false;
+            }
+        }
     }
+
+    // Locked: the chain's held frames go too, oldest first. Behind a chunk the plain rule
+    // accepts, no other alignment was weighed: there the chain's oldest frame, when it holds
+    // 13s, needs the last frame taken (or the stream's start) before it, else it is left out.
+    std::size_t oldest = newest;
+    while (oldest >= m_begin + FrameSize && fits(oldest - 1))
+        oldest -= FrameSize;
+    if (plain && oldest < newest && !(oldest == m_begin && m_anchor != Anchor::None) &&
+        thirteensAt(oldest + FrameSize - 1) != 0)
+        oldest += FrameSize;
+    m_readyCount = (newest - oldest) / FrameSize + 1;
+    for (std::size_t i = 0; i < m_readyCount; ++i)
+        m_ready[i] = oldest + i * FrameSize;
+    for (std::size_t i = 0; i < m_readyCount; ++i)
+        rememberThirteens(thirteensAt(m_ready[i] + FrameSize - 1));
+    m_counters.bytesSkipped += oldest - m_begin;
+    m_commitTo = cr + 1;
+    m_counters.ambiguous = false;
     m_inStep = true;
     ++m_counters.stepsFound;
     return true;
+}
+
+FrameSync::Verdict FrameSync::judgeInStep()
+{
+    const std::size_t end = m_begin + FrameSize - 1;
+    if (m_bytes[end] != FrameTerminator)
+        return Verdict::Lose;
+    const std::uint16_t mask = thirteensAt(end);
+    if (mask == 0) {
+        rememberThirteens(0);
+        return Verdict::Take;  // what the plain rule accepts is always taken
+    }
+    if (!plausible(m_bytes.data() + m_begin))
+        return Verdict::Lose;
+    // With 13s inside, the next frame must end in its CR too (held() is two frames by now).
+    // When it does not, this one is not handed over, but it fits where the frames before it
+    // lay, so whatever broke the line came after it: no frame found later may reach into it.
+    if (!fits(end + FrameSize))
+        return Verdict::LoseAfter;
+    // Another alignment with a CR inside this frame fits as well, and puts its 13s where the
+    // frames taken before had them while this one does not: the line gained a byte or lost
+    // one and a 13 now stands where the CR was; let the search decide.
+    if (!thirteensAsBefore(mask)) {
+        for (std::size_t i = 0; i + 1 < FrameSize; ++i) {
+            const std::size_t rivalEnd = m_begin + i + FrameSize;
+            if ((mask >> i & 1u) != 0 && fits(rivalEnd) && thirteensAsBefore(thirteensAt(rivalEnd)))
+                return Verdict::LoseBefore;
+        }
+    }
+    rememberThirteens(mask);
+    return Verdict::Take;
 }
 
 bool FrameSync::process()
 {
     m_readyCount = 0;
     if (m_inStep) {
-        if (m_end - m_begin < FrameSize)
+        const std::size_t n = held();
+        if (n < FrameSize)
             return false;
-        if (takeInStep(m_bytes.data() + m_begin)) {
+        const std::size_t end = m_begin + FrameSize - 1;
+        const bool waits =
+            n < 2 * FrameSize && m_bytes[end] == FrameTerminator &&
+            std::memchr(m_bytes.data() + m_begin, FrameTerminator, FrameSize - 1) != nullptr &&
+            plausible(m_bytes.data() + m_begin);
+        if (waits)
+            return false;
+        const Verdict verdict = judgeInStep();
+        if (verdict == Verdict::Take) {
             m_ready[0] = m_begin;
             m_readyCount = 1;
             m_commitTo = m_begin + FrameSize;
             return true;
         }
-        // Out of step: look again from just after the last frame taken.
+        // Out of step: look again from just after the last frame taken, or after the one
+        // that fitted but was not confirmed.
         m_inStep = false;
         ++m_counters.stepsLost;
+        if (verdict == Verdict::LoseAfter) {
+            m_counters.bytesSkipped += FrameSize;
+            m_begin += FrameSize;
+        } else if (verdict == Verdict::LoseBefore) {
+            // The frame taken last looked like one only by the 13 where a CR should be: the
+            // search must not favour what continues it.
+            m_anchor = Anchor::None;
+        }
         m_scan = m_begin;
-        m_oldIntact = true;
-        m_oldNext = m_begin + FrameSize - 1;
     }
     while (m_scan < m_end) {
         const std::size_t at = m_scan++;
-        if (at == m_oldNext) {
-            if (m_bytes[at] == FrameTerminator)
-                m_oldNext += FrameSize;
-            else
-                m_oldIntact = false;
-        }
         if (m_bytes[at] == FrameTerminator && tryLock(at))
             return true;
     }

@@ -1,17 +1,24 @@
-// The framer: finds the sensor box's frames in the byte stream by their length as well as by
-// their CR, so that a data byte 13 inside a frame no longer cuts it apart.
+// The framer: finds the sensor box's frames in the byte stream by the stream's own structure,
+// a CR every 11 bytes, so that a data byte 13 inside a frame no longer cuts it apart.
 //
-// In step, the frame that ends 11 bytes after the last frame's CR is taken at its own CR: at
-// once when it holds no other CR (what the plain rule accepts), and when it holds one or two
-// 13s, if it is plausible and alike the last frame in speed and voltages. When that CR is
-// missing or the frame does not fit, the framer falls out of step and looks again, one byte at
-// a time, through the bytes it has held since the last frame it took. It locks again on a
-// chunk the plain rule accepts (on a clean line always a real frame); or, for a few frames, on
-// the old alignment once a good frame follows; or on a chain of CRs 11 apart whose newest
-// frames are plausible and alike while every other alignment shows an impossible frame or a
-// jump over the same stretch. On locking it hands over the chain's held frames in order, so
-// frames are not lost while it looks. When two alignments stay equally believable it hands
-// over nothing.
+// A frame is a run of 11 bytes ending in a CR whose 11th byte back is a CR too (the start of
+// the stream counts as one). Only hard limits judge a frame with 13s inside: counts within
+// the range rule, a period the engine can have, a spark before the next sensor pulse. How
+// alike two frames' values are is never asked.
+//
+// In step, the frame that ends 11 bytes after the last one taken is handed over at its own CR
+// when it holds no other CR (what the plain rule accepts). One with 13s inside is handed over
+// once the next frame's CR is there too, so up to one frame later (11.5 ms at 9600 baud). A
+// missing CR, an impossible frame or an unconfirmed one takes the framer out of step.
+//
+// Out of step it looks through the bytes it has held since the last frame taken, one CR at a
+// time. A chunk the plain rule accepts locks at once. Otherwise a chain of CRs 11 apart locks
+// after three frames if every other alignment has been contradicted (a missing CR, an
+// impossible frame) since the chain began: the stream is then explained by the fewest
+// faults. While another alignment fits every byte as well, nothing is handed over and the
+// bytes are held (the counters say so). Where the two differ only in where their frames put
+// the 13s, the one that puts them where the frames taken before had them is kept. On locking
+// the chain's held frames are handed over in order, so frames are not lost while it looks.
 //
 // No timing is used: the box sends back to back at high speed, and adapters deliver bursts.
 // The result does not depend on how the bytes are split into feeds.
@@ -24,6 +31,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 class FrameSync {
@@ -50,11 +58,15 @@ public:
     bool inStep() const { return m_inStep; }
     // Bytes received that are neither handed over, skipped nor dropped yet.
     std::size_t held() const { return m_end - m_begin; }
-    // How many more bytes may come before one of them could end a frame: in step, the rest of
-    // the frame begun after the last one taken; out of step any byte may, so 1.
+    // How many more bytes may come before the framer can decide something: in step, the rest
+    // of the frame begun after the last one taken, or of the one after it when that frame
+    // holds 13s and waits for the next CR; out of step any byte may, so 1.
     std::size_t bytesBeforeFrameEnd() const
     {
-        return m_inStep && held() < FrameSize ? FrameSize - held() : 1;
+        if (!m_inStep)
+            return 1;
+        const std::size_t n = held();
+        return n < FrameSize ? FrameSize - n : n < 2 * FrameSize ? 2 * FrameSize - n : 1;
     }
 
 private:
@@ -74,28 +86,31 @@ private:
     bool process();
     void commit();
 
-    // What a frame says that does not jump from one revolution to the next.
-    struct Reading {
-        std::uint16_t period = 0;
-        std::uint8_t voltLow = 0;
-        std::uint8_t voltHigh = 0;
-        bool like(const std::uint8_t* frame) const;
-        static Reading of(const std::uint8_t* frame);
-    };
-
-    // Whether the frame expected in step (at `frame`) is taken; only a frame taken changes
-    // what the next one is measured against.
-    bool takeInStep(const std::uint8_t* frame);
-    void remember(const std::uint8_t* frame, bool steadyNow);
+    // In step, with the frame at the start of the held bytes and, when it holds 13s, the next
+    // one held: it is taken; or the framer falls out of step there; or just after it, when
+    // it fits but the next frame does not confirm it; or before it, when another alignment
+    // explains the bytes better and the last frame taken is in doubt too.
+    enum class Verdict { Take, Lose, LoseAfter, LoseBefore };
+    Verdict judgeInStep();
     bool tryLock(std::size_t cr);
     bool boundaryBefore(std::size_t start) const;
-    // Whether the chain ending at this CR is as believable as the one being locked on: its
-    // frames since `since` (where that one's good frames start) are plausible and alike in
-    // speed and voltages. Older frames are not held against it: a chain may reach back into
-    // garbage by chance.
-    bool rivalAlive(std::size_t cr, std::size_t since) const;
+    // Whether the 11 bytes ending at `end` (a held position) can be a frame: a CR at both
+    // ends, and within the hard limits unless no other CR lies inside.
+    bool fits(std::size_t end) const;
+    // Where the chain of fitting frames ending at `end` starts; Unbroken when nothing held
+    // contradicts it (it reaches back to the stream's start, to bytes dropped by the bound or
+    // continues the last frame taken) or it is longer than anything compared needs.
+    std::ptrdiff_t chainStart(std::size_t end) const;
+    // A rival alignment may be set aside when its frame ending at `end` puts its 13s elsewhere
+    // than the frames taken before, while ours (ending at `ours`) puts them there.
+    bool losesOnThirteens(std::size_t ours, std::size_t end) const;
+    std::uint16_t thirteensAt(std::size_t end) const;
+    // Whether a frame's 13s include every one of the frames taken before.
+    bool thirteensAsBefore(std::uint16_t mask) const;
+    void rememberThirteens(std::uint16_t mask);
 
     static constexpr std::size_t Storage = 2 * HoldLimit;
+    static constexpr std::ptrdiff_t Unbroken = -1;
 
     // Held bytes are m_bytes[m_begin, m_end); m_begin is the first byte after the anchor.
     std::array<std::uint8_t, Storage> m_bytes{};
@@ -104,17 +119,12 @@ private:
     std::size_t m_scan = 0;  // out of step: bytes before this one have been looked at
     bool m_inStep = false;
     Anchor m_anchor = Anchor::StreamStart;
-    // The last plausible frame taken, and whether it followed its own predecessor (or the last
-    // trusted frame) without a jump: only then does an in-step frame with 13s inside pass on
-    // likeness alone.
-    Reading m_last;
-    bool m_lastSteady = false;
-    // The last frame taken that was alike the one before it or this one itself.
-    Reading m_trusted;
-    // Out of step: whether the last frame's alignment has had a CR at every place it should
-    // so far, and the next such place.
-    bool m_oldIntact = false;
-    std::size_t m_oldNext = 0;
+    // Where the frames taken put their 13s (bit i: byte i); 0 while unknown. Frames taken that
+    // put them elsewhere, in a row, and the 13s those share.
+    std::uint16_t m_thirteens = 0;
+    int m_otherThirteens = 0;
+    std::uint16_t m_sharedThirteens = 0;
+    int m_plainRun = 0;  // frames taken without a 13 since the last one with (up to a few)
 
     // Frames ready to hand over (their first bytes), oldest first, and where the held bytes
     // start once they are handed over.
@@ -146,14 +156,11 @@ inline void FrameSync::slideIfFull(std::size_t n)
 {
     if (m_end + n <= Storage)
         return;
-    // Slide the held bytes to the front; in step they are fewer than a frame.
-    std::size_t kept = 0;
-    for (std::size_t i = m_begin; i < m_end; ++i)
-        m_bytes[kept++] = m_bytes[i];
+    // Slide the held bytes to the front; in step they are fewer than two frames.
+    std::memmove(m_bytes.data(), m_bytes.data() + m_begin, m_end - m_begin);
     m_scan -= m_begin;
-    m_oldNext = m_oldNext >= m_begin ? m_oldNext - m_begin : 0;
+    m_end -= m_begin;
     m_begin = 0;
-    m_end = kept;
 }
 
 inline void FrameSync::pushRun(std::span<const std::uint8_t> run)
@@ -170,11 +177,13 @@ void FrameSync::feed(std::span<const std::uint8_t> bytes, OnFrame&& onFrame)
     std::size_t at = 0;
     while (at < bytes.size()) {
         if (m_inStep && m_end == m_begin) {
-            // What process() would do with the frame once held, without holding it: taken, or
-            // held after all and judged again (a frame not taken changes nothing).
-            while (bytes.size() - at >= FrameSize && takeInStep(bytes.data() + at)) {
+            // A frame with no 13 but its CR is taken in step without being held; anything else
+            // is held and judged below.
+            while (bytes.size() - at >= FrameSize && bytes[at + FrameSize - 1] == FrameTerminator &&
+                   std::memchr(bytes.data() + at, FrameTerminator, FrameSize - 1) == nullptr) {
                 m_counters.bytesReceived += FrameSize;
                 ++m_counters.framesDecoded;
+                rememberThirteens(0);
                 m_direct = bytes.data() + at;
                 onFrame(std::span<const std::uint8_t, FrameSize>(m_direct, FrameSize));
                 at += FrameSize;
@@ -183,18 +192,17 @@ void FrameSync::feed(std::span<const std::uint8_t> bytes, OnFrame&& onFrame)
             if (at == bytes.size())
                 break;
         }
-        if (m_inStep && m_end - m_begin < FrameSize) {
-            // In step nothing happens until a whole frame is held, so the bytes that complete
-            // it are taken in one go.
-            const std::size_t n = std::min(FrameSize - (m_end - m_begin), bytes.size() - at);
+        const std::size_t need = bytesBeforeFrameEnd();
+        if (need > 1) {
+            // In step nothing happens until the bytes that let the framer decide are held, so
+            // they are taken in one go.
+            const std::size_t n = std::min(need, bytes.size() - at);
             pushRun(bytes.subspan(at, n));
             at += n;
-            if (m_end - m_begin < FrameSize)
+            if (n < need)
                 break;
         } else {
             push(bytes[at++]);
-            if (m_inStep && m_end - m_begin < FrameSize)
-                continue;
         }
         while (process()) {
             for (std::size_t i = 0; i < m_readyCount; ++i)

@@ -14,6 +14,9 @@ struct LinkCounters {
     std::uint64_t stepsLost = 0;      // times the frame expected in step was not there
     std::uint64_t stepsFound = 0;     // times the framer locked onto the frames (the first too)
     std::uint64_t bytesDropped = 0;   // let go unjudged because the held bytes hit their bound
+    // True while the framer holds bytes that two alignments fit equally well: it hands over
+    // nothing until the stream tells them apart.
+    bool ambiguous = false;
 
     friend bool operator==(const LinkCounters&, const LinkCounters&) = default;
 };

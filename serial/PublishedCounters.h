@@ -17,6 +17,7 @@ public:
         m_bytesSkipped.store(counters.bytesSkipped, std::memory_order_relaxed);
         m_stepsLost.store(counters.stepsLost, std::memory_order_relaxed);
         m_stepsFound.store(counters.stepsFound, std::memory_order_relaxed);
+        m_ambiguous.store(counters.ambiguous, std::memory_order_relaxed);
         m_bytesDropped.store(counters.bytesDropped, std::memory_order_release);
     }
 
@@ -31,6 +32,7 @@ public:
         counters.bytesSkipped = m_bytesSkipped.load(std::memory_order_relaxed);
         counters.stepsLost = m_stepsLost.load(std::memory_order_relaxed);
         counters.stepsFound = m_stepsFound.load(std::memory_order_relaxed);
+        counters.ambiguous = m_ambiguous.load(std::memory_order_relaxed);
         return counters;
     }
 
@@ -42,4 +44,5 @@ private:
     std::atomic<std::uint64_t> m_stepsLost{0};
     std::atomic<std::uint64_t> m_stepsFound{0};
     std::atomic<std::uint64_t> m_bytesDropped{0};
+    std::atomic<bool> m_ambiguous{false};
 };

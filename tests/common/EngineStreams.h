@@ -194,6 +194,7 @@ inline Stream make(const Spec& spec)
         const bool hit = damage && (i + 1) % 20 == 0;
         std::vector<std::uint8_t> line(b.begin(), b.end());
         bool whole = true;
+        int extra = -1;  // a byte added after the frame
         if (hit && spec.kind == Kind::DamageGarbage) {
             for (std::uint32_t n = 1 + engine.below(40); n > 0; --n)
                 out.bytes.push_back(engine.below(4) == 0 ? Cr : std::uint8_t(engine.below(256)));
@@ -202,7 +203,17 @@ inline Stream make(const Spec& spec)
             whole = false;
         } else if (hit && spec.kind == Kind::DamageInsert) {
             line.insert(line.begin() + engine.below(Size), std::uint8_t(engine.below(256)));
-            whole = false;
+            // Where the bytes read as the frame and one more before or after it (a byte added
+            // in front, or a 13 just before the CR), the frame itself arrived whole.
+            if (std::equal(b.begin(), b.end(), line.begin() + 1)) {
+                out.bytes.push_back(line[0]);
+                line.erase(line.begin());
+            } else if (std::equal(b.begin(), b.end(), line.begin())) {
+                extra = line.back();
+                line.pop_back();
+            } else {
+                whole = false;
+            }
         } else if (hit && spec.kind == Kind::DamageChange) {
             const std::size_t at = engine.below(Size);
             line[at] = std::uint8_t(line[at] + 1 + engine.below(255));
@@ -219,6 +230,8 @@ inline Stream make(const Spec& spec)
             out.arrived[out.bytes.size()] = arrived;
         }
         out.bytes.insert(out.bytes.end(), line.begin() + long(from), line.end());
+        if (extra >= 0)
+            out.bytes.push_back(std::uint8_t(extra));
     }
     return out;
 }

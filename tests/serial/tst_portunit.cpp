@@ -228,12 +228,14 @@ void TestPortUnit::linkCountersCountWhatTheReaderSaw()
     QTRY_COMPARE(port.linkCounters().bytesReceived, std::uint64_t(bytes.size()));
 
     const LinkCounters counters = port.linkCounters();
-    // The frame after the noise is lost with it; all the others are decoded.
-    QCOMPARE(counters.framesDecoded, std::uint64_t(19));
-    QCOMPARE(rig.log.size(), std::size_t(19));
+    // A frame with a 13 inside needs the next frame's CR: the one before the noise is not
+    // confirmed, the one after it is lost with it, and the last waits for the next CR; all
+    // the others are decoded.
+    QCOMPARE(counters.framesDecoded, std::uint64_t(17));
+    QCOMPARE(rig.log.size(), std::size_t(17));
     QCOMPARE(counters.stepsLost, std::uint64_t(1));
     QCOMPARE(counters.stepsFound, std::uint64_t(2));
-    QCOMPARE(counters.bytesSkipped, std::uint64_t(3 + FrameSize));
+    QCOMPARE(counters.bytesSkipped, std::uint64_t(FrameSize + 3 + FrameSize));
     QCOMPARE(counters.bytesDropped, std::uint64_t(0));
 
     // A new open starts from zero.

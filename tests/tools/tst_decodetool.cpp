@@ -124,12 +124,19 @@ void TestDecodeTool::statusLines_data()
                "RPM = 4300, 702uS, -6deg, L12.5v, H14v\n"
                "NEGATIVE, RPM = 15000, 421uS, -26deg, L11.8v, H12v\n");
     QTest::newRow("empty stream") << QByteArray() << QByteArray();
+    // After noise a frame alone may be a piece of it: it is decoded once the next one is there.
     QTest::newRow("garbage up to a CR is dropped")
-        << QByteArray("noise") + Cr + plain(200, 10000)
-        << QByteArray("RPM = 4300, 281uS, 5deg, L12.5v, H14v\n");
+        << QByteArray("noise") + Cr + plain(200, 10000) + plain(450, 10000, 120, 15)
+        << QByteArray(
+               "RPM = 4300, 281uS, 5deg, L12.5v, H14v\n"
+               "RPM = 4300, 632uS, -4deg, L12v, H15v\n");
+    QTest::newRow("a frame alone after garbage waits for the next")
+        << QByteArray("noise") + Cr + plain(200, 10000) << QByteArray();
     QTest::newRow("10- and 12-byte chunks are dropped")
-        << filler(9) + Cr + filler(11) + Cr + plain(450, 10000, 120, 15)
-        << QByteArray("RPM = 4300, 632uS, -4deg, L12v, H15v\n");
+        << filler(9) + Cr + filler(11) + Cr + plain(450, 10000, 120, 15) + plain(200, 10000)
+        << QByteArray(
+               "RPM = 4300, 632uS, -4deg, L12v, H15v\n"
+               "RPM = 4300, 281uS, 5deg, L12.5v, H14v\n");
     // Delay 269 has 13 as its low byte: once in step, that frame is decoded like any other.
     QTest::newRow("data byte 13 in step")
         << plain(200, 10000) + plain(269, 10000) + plain(450, 10000, 120, 15)
@@ -310,12 +317,10 @@ void TestDecodeTool::thirteenVoltStreamPrintsALinePerFrame()
     QCOMPARE(result.exitCode, 0);
     QList<QByteArray> lines = result.out.split('\n');
     QCOMPARE(lines.takeLast(), QByteArray());
-    // At most 6 may go while the framer first finds the frames; the rest are the last ones.
-    QVERIFY2(lines.size() >= Frames - 6, qPrintable(QString::number(lines.size())));
-    const int first = Frames - int(lines.size());
+    // Every frame but the last, which waits for a CR after it that never comes.
+    QCOMPARE(lines.size(), Frames - 1);
     for (int i = 0; i < lines.size(); ++i) {
-        QVERIFY2(lines[i].startsWith("RPM = 4300, " + expected[first + i] + "uS, "),
-                 lines[i].constData());
+        QVERIFY2(lines[i].startsWith("RPM = 4300, " + expected[i] + "uS, "), lines[i].constData());
         QVERIFY(lines[i].endsWith(", L12.5v, H13v"));
     }
 }
@@ -332,12 +337,13 @@ void TestDecodeTool::stats_data()
         << QByteArray(
                "bytes received 33\nframes decoded 3\nbytes skipped 0\nsteps lost 0\n"
                "steps found 1\nbytes dropped 0\nbytes held at the end 0\n");
-    // The noise costs the frame after it; the last frame has no CR yet.
+    // The noise costs the frame after it; the one after that waits for a frame after it, and
+    // the last frame has no CR yet.
     QTest::newRow("noise and an unfinished frame, with --table")
         << QStringList{"--table", "--stats"} << good + "abc" + good + good + good.left(4)
         << QByteArray(
-               "bytes received 40\nframes decoded 2\nbytes skipped 14\nsteps lost 1\n"
-               "steps found 2\nbytes dropped 0\nbytes held at the end 4\n");
+               "bytes received 40\nframes decoded 1\nbytes skipped 0\nsteps lost 1\n"
+               "steps found 1\nbytes dropped 0\nbytes held at the end 29\n");
     QTest::newRow("nothing") << QStringList{"--stats"} << QByteArray()
                              << QByteArray(
                                     "bytes received 0\nframes decoded 0\nbytes skipped 0\n"

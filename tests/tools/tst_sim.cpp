@@ -130,16 +130,18 @@ void TestSim::fixedPointDecodes_data()
     QTest::newRow("spark after the sensor angle")
         << QStringList{"--rpm", "4300", "--advance", "-6", "--count", "10"} << 12 << 10
         << "POSITIVE, RPM = 4300, 702uS, -6deg, L12.5v, H14v";
+    // A frame with a 13 inside is decoded once the next frame's CR confirms it: the last one
+    // of a bounded run waits for ever.
     QTest::newRow("13 V") << QStringList{"--rpm",       "4300", "--advance", "5",
                                          "--volt-high", "13",   "--count",   "40"}
-                          << 12 << 40 << "POSITIVE, RPM = 4300, 272uS, 5deg, L12.5v, H13v";
+                          << 12 << 39 << "POSITIVE, RPM = 4300, 272uS, 5deg, L12.5v, H13v";
     QTest::newRow("1.3 V, byte by byte")
         << QStringList{"--rpm", "4300",   "--advance", "5",       "--volt-low",
                        "13",    "--pace", "byte",      "--count", "40"}
-        << 12 << 40 << "POSITIVE, RPM = 4300, 272uS, 5deg, L1.3v, H14v";
+        << 12 << 39 << "POSITIVE, RPM = 4300, 272uS, 5deg, L1.3v, H14v";
     // Period 3401 carries 13 in its high byte.
     QTest::newRow("12600 rpm") << QStringList{"--rpm", "12600", "--advance", "5", "--count", "40"}
-                               << 12 << 40 << "POSITIVE, RPM = 12600, 93uS, 5deg, L12.5v, H14v";
+                               << 12 << 39 << "POSITIVE, RPM = 12600, 93uS, 5deg, L12.5v, H14v";
     const QStringList base{"--rpm", "4300", "--advance", "5"};
     QTest::newRow("every 4th frame with a byte inserted")
         << base + QStringList{"--fault-insert", "4", "--count", "40"} << 12 << 30 << at4300;
@@ -180,9 +182,10 @@ void TestSim::faultyFramesAsTheyArrive_data()
     QTest::addColumn<QString>("otherLine");
 
     const QStringList base{"--rpm", "4300", "--advance", "5", "--count", "40"};
-    // Delay 194 becomes 13: the frame arrives whole and reads as sent.
+    // Delay 194 becomes 13: the frame arrives whole and reads as sent, once the next frame's
+    // CR confirms it; the 40th waits for a next frame that never comes.
     QTest::newRow("a CR inside every 4th frame")
-        << base + QStringList{"--fault-cr", "4"} << 40 << 40 << 4
+        << base + QStringList{"--fault-cr", "4"} << 39 << 39 << 4
         << "POSITIVE, RPM = 4300, 18uS, 12deg, L12.5v, H14v";
     // A lost CR takes the next frame with it.
     QTest::newRow("a byte of every 4th frame left out")

@@ -79,6 +79,8 @@ private Q_SLOTS:
     void rateOverTheLastSeconds();
     void liveTooltipShowsTheFramersCounters();
     void captureTooltipShowsItsCounters();
+    void tooltipSaysWhenTheFramerWaitsOnAnAmbiguousStream_data();
+    void tooltipSaysWhenTheFramerWaitsOnAnAmbiguousStream();
 };
 
 void TestLinkHealth::initTestCase()
@@ -172,6 +174,32 @@ void TestLinkHealth::captureTooltipShowsItsCounters()
     const QString tip = window->Panel1->toolTip();
     QVERIFY2(tip.startsWith(QStringLiteral("Capture rough.bin\n")), qPrintable(tip));
     QVERIFY2(tip.contains(countersLines(framerCounters(bytes))), qPrintable(tip));
+}
+
+void TestLinkHealth::tooltipSaysWhenTheFramerWaitsOnAnAmbiguousStream_data()
+{
+    QTest::addColumn<std::vector<std::uint8_t>>("stream");
+    QTest::addColumn<bool>("ambiguous");
+    // At 13 V these counts read one byte early make a possible frame too.
+    std::vector<std::uint8_t> twins;
+    for (int i = 0; i < 10; ++i)
+        appendFrame(twins, frameBytes(100, 200, 1282, 10000, 125, 13));
+    QTest::newRow("twins") << twins << true;
+    QTest::newRow("rough but clear") << roughStream() << false;
+}
+
+void TestLinkHealth::tooltipSaysWhenTheFramerWaitsOnAnAmbiguousStream()
+{
+    QFETCH(std::vector<std::uint8_t>, stream);
+    QFETCH(bool, ambiguous);
+    const LinkCounters counters = framerCounters(stream);
+    QCOMPARE(counters.ambiguous, ambiguous);
+    const QString line = QString::fromUtf16(AmbiguousLine);
+    LinkHealth health;
+    QCOMPARE(health.portText(counters).endsWith(line), false);  // the rate comes last
+    QCOMPARE(health.portText(counters).contains(line), ambiguous);
+    QCOMPARE(LinkHealth::captureText(QStringLiteral("run.bin"), counters).endsWith(line),
+             ambiguous);
 }
 
 QTEST_MAIN(TestLinkHealth)

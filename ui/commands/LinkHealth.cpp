@@ -4,15 +4,18 @@ namespace {
 
 QString countersText(const LinkCounters& counters)
 {
-    return QStringLiteral(
-               "Frames decoded: %1\nBytes skipped: %2\nSteps lost: %3, found: %4\n"
-               "Bytes dropped: %5\nBytes received: %6")
-        .arg(counters.framesDecoded)
-        .arg(counters.bytesSkipped)
-        .arg(counters.stepsLost)
-        .arg(counters.stepsFound)
-        .arg(counters.bytesDropped)
-        .arg(counters.bytesReceived);
+    QString text = QStringLiteral(
+                       "Frames decoded: %1\nBytes skipped: %2\nSteps lost: %3, found: %4\n"
+                       "Bytes dropped: %5\nBytes received: %6")
+                       .arg(counters.framesDecoded)
+                       .arg(counters.bytesSkipped)
+                       .arg(counters.stepsLost)
+                       .arg(counters.stepsFound)
+                       .arg(counters.bytesDropped)
+                       .arg(counters.bytesReceived);
+    if (counters.ambiguous)
+        text += QStringLiteral("\n") + QString::fromUtf16(AmbiguousLine);
+    return text;
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 #include <deque>
 
 constexpr double FrameRateWindowSeconds = 5.0;
+// The tooltip's last line while the framer waits for the stream to tell two alignments apart.
+inline constexpr char16_t AmbiguousLine[] =
+    u"Waiting: two ways of reading the frames fit the bytes held; none is decoded yet";
 
 class LinkHealth {
 public:
