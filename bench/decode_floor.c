@@ -1,11 +1,12 @@
-/* The floor for torvidane-decode: the same framing (the framer's rules, data bytes 13 and the
- * search out of step included), decoding, filing and formatting written as plain C with no
+/* The floor for torvidane-decode: the same framing (the framer's rules, data bytes 13, the
+ * confirmation by the next CR and the search out of step included), decoding, filing and formatting written as plain C with no
  * allocation per frame, to measure the tool against. scripts/floor-bench checks that both print
  * the same bytes, on streams with data bytes 13 too, before it times them.
  *
  *   decode_floor [--table] [FILE]      (sensor position 12; standard input without FILE)
  */
 #include <math.h>
+#include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -124,45 +125,39 @@ static void decode(const uint8_t* f, int sensorPos, int lines)
     PUT("v\n");
 }
 
-/* The framing: the framer's rules, in plain C. In step, the frame that ends 11 bytes after the
- * last one is taken at its CR: at once when it holds no other CR, and with one or two 13s
- * inside if it is plausible and alike the last frame. Otherwise the framer looks again, one
- * byte at a time, through the bytes held since the last frame it took, and locks on a chunk
- * the plain rule accepts, on the old alignment once a good frame follows, or on a chain of
- * CRs 11 apart that beats every other alignment; it then hands over the chain's held frames.
- * In step with nothing held, frames are judged where they lie in the read buffer. */
+/* The framing: the framer's rules, in plain C. A frame is 11 bytes ending in a CR whose 11th
+ * byte back is a CR too (the stream's start counts as one); one with 13s inside must pass the
+ * hard limits. In step, a frame with no other CR is taken at its CR, one with 13s inside once
+ * the next frame's CR confirms it, unless another alignment puts its 13s where the frames
+ * before had them and this one does not. Out of step the framer looks through the bytes held
+ * since the last frame it took, one CR at a time: a plain chunk after another or after the
+ * last frame taken locks at once, a chain of three locks once every other alignment has been
+ * contradicted since it began (or loses on where it puts its 13s), and the chain's held frames
+ * are handed over. In step with nothing held, plain frames are judged where they lie in the
+ * read buffer. */
 enum {
     HoldLimit = 2048,
     Storage = 2 * HoldLimit,
     LowestFiledPeriod = 1713,
-    MostInnerCrs = 2,
-    RivalFrames = 8,
     LockFrames = 3,
-    LeadFrames = 8,
+    LongestCompared = 32,
+    ThirteensMoveAfter = 3,
+    ThirteensForgottenAfter = 3,
 };
 enum { AnchorNone, AnchorStreamStart, AnchorFrame };
-
-struct Reading {
-    unsigned period, voltLow, voltHigh;
-};
+enum { Take, Lose, LoseAfter, LoseBefore };
+#define UNBROKEN ((ptrdiff_t)-1)
 
 static uint8_t held[Storage]; /* held bytes are held[begin, end) */
-static size_t begin, end, scan, oldNext, commitTo, readyCount;
+static size_t begin, end, scan, commitTo, readyCount;
 static size_t ready[HoldLimit / FrameSize + 1];
-static int inStep, anchor = AnchorStreamStart, lastSteady, oldIntact;
-static struct Reading last, trusted;
+static int inStep, anchor = AnchorStreamStart;
+static unsigned thirteens, sharedThirteens;
+static int otherThirteens, plainRun;
 
 static inline unsigned word(const uint8_t* f, int at)
 {
     return f[at] | f[at + 1] << 8;
-}
-
-static inline int innerCrs(const uint8_t* f)
-{
-    int n = 0;
-    for (int i = 0; i < FrameSize - 1; ++i)
-        n += f[i] == Cr;
-    return n;
 }
 
 static inline int plausible(const uint8_t* f)
@@ -172,66 +167,6 @@ static inline int plausible(const uint8_t* f)
            period >= LowestFiledPeriod && word(f, 4) < period;
 }
 
-static inline int steady(unsigned a, unsigned b)
-{
-    const unsigned low = a < b ? a : b, high = a < b ? b : a;
-    return low != 0 && 2 * high <= 3 * low;
-}
-
-static inline int sameVoltages(const uint8_t* f, unsigned voltLow, unsigned voltHigh)
-{
-    return abs((int)f[8] - (int)voltLow) <= 10 && abs((int)f[9] - (int)voltHigh) <= 2;
-}
-
-static int fits(int mine, int theirs, int tolerance)
-{
-    return mine == Cr || abs(mine - theirs) <= tolerance;
-}
-
-static int voltagesFit(const uint8_t* f, const uint8_t* later)
-{
-    return fits(f[8], later[8], 10) && fits(f[9], later[9], 2);
-}
-
-static int alike(const uint8_t* earlier, const uint8_t* later)
-{
-    return steady(word(earlier, 6), word(later, 6)) && sameVoltages(later, earlier[8], earlier[9]);
-}
-
-static inline int like(const struct Reading* r, const uint8_t* f)
-{
-    return steady(r->period, word(f, 6)) && sameVoltages(f, r->voltLow, r->voltHigh);
-}
-
-static inline void remember(const uint8_t* f, int steadyNow)
-{
-    last.period = word(f, 6);
-    last.voltLow = f[8];
-    last.voltHigh = f[9];
-    lastSteady = steadyNow;
-    if (steadyNow)
-        trusted = last;
-}
-
-static inline int takeInStep(const uint8_t* f)
-{
-    if (f[FrameSize - 1] != Cr)
-        return 0;
-    const int crs = memchr(f, Cr, FrameSize - 1) ? innerCrs(f) : 0;
-    if (crs == 0) {
-        if (plausible(f))
-            remember(f, like(&last, f) || like(&trusted, f));
-        else
-            lastSteady = 0;
-        return 1;
-    }
-    const int newCrBeforeLast = f[FrameSize - 2] == Cr && last.voltHigh != Cr;
-    if (crs > MostInnerCrs || newCrBeforeLast || !plausible(f) || !lastSteady || !like(&last, f))
-        return 0;
-    remember(f, 1);
-    return 1;
-}
-
 static int boundaryBefore(size_t start)
 {
     if (start == begin)
@@ -239,107 +174,145 @@ static int boundaryBefore(size_t start)
     return start > begin && held[start - 1] == Cr;
 }
 
-static int rivalAlive(size_t cr, size_t since)
+static unsigned thirteensAt(size_t endAt)
 {
-    if (cr < begin + FrameSize - 1 || held[cr] != Cr)
-        return 0;
-    size_t start = cr - (FrameSize - 1), frames = 0;
-    const uint8_t* later = NULL;
-    while (frames < RivalFrames && start >= since && boundaryBefore(start)) {
-        const uint8_t* f = held + start;
-        if (!plausible(f) || (later && !alike(f, later)))
-            return 0;
-        later = f;
-        ++frames;
-        if (start < begin + FrameSize)
-            break;
-        start -= FrameSize;
-    }
-    return frames > 0;
+    unsigned mask = 0;
+    const uint8_t* f = held + endAt - (FrameSize - 1);
+    for (int i = 0; i < FrameSize - 1; ++i)
+        if (f[i] == Cr)
+            mask |= 1u << i;
+    return mask;
 }
 
-/* How many frames the chain of CRs 11 apart ending with the frame at newest holds. */
-static size_t chainLength(size_t newest, size_t limit)
+static int fits(size_t endAt)
 {
-    size_t n = 1;
-    while (n < limit && newest - (n - 1) * FrameSize >= begin + FrameSize &&
-           boundaryBefore(newest - n * FrameSize))
-        ++n;
-    return n;
+    if (endAt < begin + FrameSize - 1 || endAt >= end || held[endAt] != Cr)
+        return 0;
+    const size_t start = endAt - (FrameSize - 1);
+    if (!boundaryBefore(start))
+        return 0;
+    return memchr(held + start, Cr, FrameSize - 1) == NULL || plausible(held + start);
+}
+
+static ptrdiff_t chainStart(size_t endAt)
+{
+    if (!fits(endAt))
+        return (ptrdiff_t)(endAt + 1);
+    size_t start = endAt - (FrameSize - 1);
+    for (int frames = 1;; ++frames) {
+        if (start == begin)
+            return UNBROKEN;
+        if (start < begin + FrameSize)
+            return anchor == AnchorFrame ? (ptrdiff_t)start : UNBROKEN;
+        if (frames >= LongestCompared)
+            return UNBROKEN;
+        if (!fits(start - 1))
+            return (ptrdiff_t)start;
+        start -= FrameSize;
+    }
+}
+
+static int thirteensAsBefore(unsigned mask)
+{
+    return thirteens != 0 && (mask & thirteens) == thirteens;
+}
+
+static void rememberThirteens(unsigned mask)
+{
+    if (mask == 0) {
+        if (plainRun < ThirteensForgottenAfter && ++plainRun == ThirteensForgottenAfter) {
+            thirteens = 0;
+            otherThirteens = 0;
+        }
+        return;
+    }
+    plainRun = 0;
+    if (thirteensAsBefore(mask)) {
+        otherThirteens = 0;
+        return;
+    }
+    sharedThirteens = otherThirteens == 0 ? mask : sharedThirteens & mask;
+    ++otherThirteens;
+    if ((otherThirteens >= 2 && sharedThirteens != 0) || otherThirteens == ThirteensMoveAfter) {
+        thirteens = sharedThirteens;
+        otherThirteens = 0;
+    }
+}
+
+static int losesOnThirteens(size_t ours, size_t endAt)
+{
+    return thirteensAsBefore(thirteensAt(ours)) && fits(endAt) &&
+           !thirteensAsBefore(thirteensAt(endAt));
 }
 
 static int tryLock(size_t cr)
 {
-    if (cr < begin + FrameSize - 1)
+    if (!fits(cr))
         return 0;
     const size_t newest = cr - (FrameSize - 1);
-    if (!boundaryBefore(newest))
-        return 0;
-#define FRAME(i) (held + newest - (size_t)(i)*FrameSize)
-    size_t verified = 1;
-    if (innerCrs(FRAME(0)) != 0) {
-        const int oldLeads =
-            anchor == AnchorFrame && lastSteady && oldIntact && cr < begin + LeadFrames * FrameSize;
-        if (oldLeads && (cr - (begin + FrameSize - 1)) % FrameSize != 0)
+    const int plain = thirteensAt(cr) == 0;
+    if (plain) {
+        const int anchored = newest == begin && anchor != AnchorNone;
+        if (!anchored &&
+            !(newest >= begin + FrameSize && fits(newest - 1) && thirteensAt(newest - 1) == 0))
             return 0;
-        const size_t n = chainLength(newest, LockFrames);
-        if (n < (oldLeads ? 2u : (size_t)LockFrames))
-            return 0;
-        for (size_t i = 0; i < n; ++i) {
-            if (innerCrs(FRAME(i)) > MostInnerCrs || !plausible(FRAME(i)))
-                return 0;
-            if (i > 0 && !alike(FRAME(i), FRAME(i - 1)))
-                return 0;
-        }
-        if (oldLeads && !like(&last, FRAME(n - 1)))
-            return 0;
-        if (!oldLeads) {
-            size_t run = n;
-            const size_t longest = chainLength(newest, RivalFrames);
-            while (run < longest && innerCrs(FRAME(run)) <= MostInnerCrs && plausible(FRAME(run)) &&
-                   alike(FRAME(run), FRAME(run - 1)))
-                ++run;
-            for (size_t back = 1; back < FrameSize; ++back)
-                if (rivalAlive(cr - back, newest - (run - 1) * FrameSize))
-                    return 0;
-        }
-        verified = n;
-    }
-    /* Locked: the chain's older frames go too, as far back as they pass. */
-    const size_t length = chainLength(newest, sizeof ready / sizeof *ready);
-    const int continues = newest - (length - 1) * FrameSize == begin && anchor == AnchorFrame &&
-                          lastSteady && length <= LeadFrames;
-    size_t oldest = verified - 1;
-    for (size_t i = verified; i < length; ++i) {
-        const uint8_t *f = FRAME(i), *later = FRAME(i - 1);
-        const int crs = innerCrs(f);
-        const int likely = plausible(f) && steady(word(f, 6), word(later, 6));
-        int ok = crs == 0;
-        if (continues && crs <= MostInnerCrs)
-            ok = ok || (plausible(f) && (likely || voltagesFit(f, later) ||
-                                         sameVoltages(f, last.voltLow, last.voltHigh)));
-        else if (continues)
-            ok = ok || (likely && voltagesFit(f, later));
-        else
-            ok = ok || (crs <= MostInnerCrs && likely && voltagesFit(f, later) && f[0] != Cr);
-        if (!ok)
-            break;
-        oldest = i;
-    }
-    readyCount = oldest + 1;
-    for (size_t i = 0; i < readyCount; ++i)
-        ready[i] = newest - (oldest - i) * FrameSize;
-    commitTo = cr + 1;
-    if (plausible(FRAME(0))) {
-        const int follows = oldest >= 1 ? plausible(FRAME(1)) && alike(FRAME(1), FRAME(0))
-                                        : continues && like(&last, FRAME(0));
-        remember(FRAME(0), follows || like(&trusted, FRAME(0)));
     } else {
-        lastSteady = 0;
+        size_t start = newest;
+        int frames = 1;
+        while (frames < LockFrames && start >= begin + FrameSize && fits(start - 1)) {
+            start -= FrameSize;
+            ++frames;
+        }
+        if (frames < LockFrames)
+            return 0;
+        const ptrdiff_t ours = chainStart(cr);
+        for (size_t back = 1; back < FrameSize && cr >= begin + back; ++back) {
+            const ptrdiff_t theirs = chainStart(cr - back);
+            const int toldApart = theirs != UNBROKEN &&
+                                  (ours == UNBROKEN || theirs >= ours + (ptrdiff_t)FrameSize);
+            if (!toldApart && !losesOnThirteens(cr, cr - back))
+                return 0;
+        }
     }
-#undef FRAME
+    size_t oldest = newest;
+    while (oldest >= begin + FrameSize && fits(oldest - 1))
+        oldest -= FrameSize;
+    if (plain && oldest < newest && !(oldest == begin && anchor != AnchorNone) &&
+        thirteensAt(oldest + FrameSize - 1) != 0)
+        oldest += FrameSize;
+    readyCount = (newest - oldest) / FrameSize + 1;
+    for (size_t i = 0; i < readyCount; ++i)
+        ready[i] = oldest + i * FrameSize;
+    for (size_t i = 0; i < readyCount; ++i)
+        rememberThirteens(thirteensAt(ready[i] + FrameSize - 1));
+    commitTo = cr + 1;
     inStep = 1;
     return 1;
+}
+
+static int judgeInStep(void)
+{
+    const size_t endAt = begin + FrameSize - 1;
+    if (held[endAt] != Cr)
+        return Lose;
+    const unsigned mask = thirteensAt(endAt);
+    if (mask == 0) {
+        rememberThirteens(0);
+        return Take;
+    }
+    if (!plausible(held + begin))
+        return Lose;
+    if (!fits(endAt + FrameSize))
+        return LoseAfter;
+    if (!thirteensAsBefore(mask)) {
+        for (size_t i = 0; i + 1 < FrameSize; ++i) {
+            const size_t rivalEnd = begin + i + FrameSize;
+            if ((mask >> i & 1u) != 0 && fits(rivalEnd) && thirteensAsBefore(thirteensAt(rivalEnd)))
+                return LoseBefore;
+        }
+    }
+    rememberThirteens(mask);
+    return Take;
 }
 
 /* Runs the rules over the held bytes; 1 when ready[] lists frames to hand over. */
@@ -347,27 +320,29 @@ static int process(void)
 {
     readyCount = 0;
     if (inStep) {
-        if (end - begin < FrameSize)
+        const size_t n = end - begin;
+        if (n < FrameSize)
             return 0;
-        if (takeInStep(held + begin)) {
+        const size_t endAt = begin + FrameSize - 1;
+        if (n < 2 * FrameSize && held[endAt] == Cr && memchr(held + begin, Cr, FrameSize - 1) &&
+            plausible(held + begin))
+            return 0;
+        const int verdict = judgeInStep();
+        if (verdict == Take) {
             ready[0] = begin;
             readyCount = 1;
             commitTo = begin + FrameSize;
             return 1;
         }
         inStep = 0;
+        if (verdict == LoseAfter)
+            begin += FrameSize;
+        else if (verdict == LoseBefore)
+            anchor = AnchorNone;
         scan = begin;
-        oldIntact = 1;
-        oldNext = begin + FrameSize - 1;
     }
     while (scan < end) {
         const size_t at = scan++;
-        if (at == oldNext) {
-            if (held[at] == Cr)
-                oldNext += FrameSize;
-            else
-                oldIntact = 0;
-        }
         if (held[at] == Cr && tryLock(at))
             return 1;
     }
@@ -389,7 +364,6 @@ static void slideIfFull(size_t n)
         return;
     memmove(held, held + begin, end - begin);
     scan -= begin;
-    oldNext = oldNext >= begin ? oldNext - begin : 0;
     end -= begin;
     begin = 0;
 }
@@ -406,31 +380,40 @@ static void push(uint8_t byte)
     held[end++] = byte;
 }
 
+/* How many bytes the framer takes before it can decide something (see FrameSync). */
+static size_t need(void)
+{
+    if (!inStep)
+        return 1;
+    const size_t n = end - begin;
+    return n < FrameSize ? FrameSize - n : n < 2 * FrameSize ? 2 * FrameSize - n : 1;
+}
+
 static void feed(const uint8_t* bytes, size_t n, int lines)
 {
     size_t at = 0;
     while (at < n) {
         if (inStep && end == begin) {
-            while (n - at >= FrameSize && takeInStep(bytes + at)) {
+            while (n - at >= FrameSize && bytes[at + FrameSize - 1] == Cr &&
+                   !memchr(bytes + at, Cr, FrameSize - 1)) {
+                rememberThirteens(0);
                 decode(bytes + at, 12, lines);
                 at += FrameSize;
             }
             if (at == n)
                 break;
         }
-        if (inStep && end - begin < FrameSize) {
-            size_t k = FrameSize - (end - begin);
-            k = k < n - at ? k : n - at;
-            slideIfFull(k);
-            memcpy(held + end, bytes + at, k);
-            end += k;
-            at += k;
-            if (end - begin < FrameSize)
+        const size_t k = need();
+        if (k > 1) {
+            const size_t take = k < n - at ? k : n - at;
+            slideIfFull(take);
+            memcpy(held + end, bytes + at, take);
+            end += take;
+            at += take;
+            if (take < k)
                 break;
         } else {
             push(bytes[at++]);
-            if (inStep && end - begin < FrameSize)
-                continue;
         }
         while (process()) {
             for (size_t i = 0; i < readyCount; ++i)
