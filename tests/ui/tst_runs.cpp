@@ -231,12 +231,18 @@ void TestRuns::settingTurnsTheHistoryOff()
     sendFrames(5, sent);
     QVERIFY(listRuns(m_window->runs().folder()).empty());
 
-    // Turned on again, it is saved, and the next measurement is kept.
+    // Turned on again, it is saved, and what arrives from then on is kept.
     m_window->runs().keepItem()->trigger();
     QVERIFY(m_window->runs().keeping());
     QCOMPARE(m_windows->stored(QString::fromLatin1(HistoryValueName)), QStringLiteral("1"));
+    const QString run = m_window->runs().currentRun();
+    QVERIFY(!run.isEmpty());
+    QByteArray kept;
+    sendFrames(4, kept);
     m_window->New1->trigger();
     QVERIFY(!m_window->runs().currentRun().isEmpty());
+    QVERIFY(m_window->runs().currentRun() != run);
+    QCOMPARE(fileBytes(run), kept);
 }
 
 void TestRuns::recentRunsListsAndOpensThem()

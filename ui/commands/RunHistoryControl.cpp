@@ -10,11 +10,13 @@
 
 RunHistoryControl::RunHistoryControl(QMenu* menu, const SettingsStore& settings,
                                      std::function<void(const QString&)> openRun,
-                                     std::function<void(const QString&)> reportError)
+                                     std::function<void(const QString&)> reportError,
+                                     std::function<void()> turnedOn)
     : m_menu(menu),
       m_settings(settings),
       m_openRun(std::move(openRun)),
-      m_reportError(std::move(reportError))
+      m_reportError(std::move(reportError)),
+      m_turnedOn(std::move(turnedOn))
 {
     m_keepItem = new QAction(QString::fromLatin1(KeepRunsText), this);
     m_keepItem->setObjectName(QStringLiteral("KeepRuns1"));
@@ -92,6 +94,8 @@ void RunHistoryControl::setKeeping(bool keeping)
     m_keeping = keeping;
     if (!keeping)
         finish();
+    else if (m_turnedOn && !m_history.recording())
+        m_turnedOn();
     writeRunHistoryEnabled(m_settings, keeping);
 }
 

@@ -28,10 +28,12 @@ constexpr const char* HistoryStoppedText =
 class RunHistoryControl : public QObject {
 public:
     // menu is File > Recent runs, filled each time it opens; openRun opens a run's capture;
-    // reportError shows an error box on the UI thread.
+    // reportError shows an error box on the UI thread; turnedOn is called when the user turns
+    // the history on, so that a port open keeps its measurement from then on.
     RunHistoryControl(QMenu* menu, const SettingsStore& settings,
                       std::function<void(const QString&)> openRun,
-                      std::function<void(const QString&)> reportError);
+                      std::function<void(const QString&)> reportError,
+                      std::function<void()> turnedOn);
 
     // Reader thread: every byte the reader receives, before framing.
     void append(std::span<const std::uint8_t> bytes) { m_history.append(bytes); }
@@ -62,6 +64,7 @@ private:
     const SettingsStore& m_settings;
     std::function<void(const QString&)> m_openRun;
     std::function<void(const QString&)> m_reportError;
+    std::function<void()> m_turnedOn;
     QAction* m_keepItem = nullptr;
     bool m_keeping = true;
     bool m_stopped = false;

@@ -282,7 +282,11 @@ void TForm1::FormCreate()
     m_runs = std::make_unique<RunHistoryControl>(
         RecentRuns1, m_settings,
         [this](const QString& path) { guarded([this, &path] { openCapture(path); }); },
-        [this](const QString& text) { reportError(text); });
+        [this](const QString& text) { reportError(text); },
+        [this] {
+            if (port().Connected())
+                startRun();
+        });
     m_reports = std::make_unique<ReportCommands>(
         this, m_settings, [this](const QString& notes) { return reportInput(notes); });
     m_linkClock.start();
