@@ -232,8 +232,7 @@ static void rememberThirteens(unsigned mask)
         return;
     }
     sharedThirteens = otherThirteens == 0 ? mask : sharedThirteens & mask;
-    ++otherThirteens;
-    if ((otherThirteens >= 2 && sharedThirteens != 0) || otherThirteens == ThirteensMoveAfter) {
+    if (++otherThirteens == ThirteensMoveAfter) {
         thirteens = sharedThirteens;
         otherThirteens = 0;
     }

@@ -98,16 +98,14 @@ void FrameSync::rememberThirteens(std::uint16_t mask)
         return;
     }
     m_plainRun = 0;
-    // One frame that puts its 13s elsewhere does not change where the stream puts them; two
-    // in a row that share some do, and three in a row that share none leave it unknown.
+    // One frame that puts its 13s elsewhere does not change where the stream puts them; three
+    // in a row do, to the 13s they share (none: unknown).
     if (thirteensAsBefore(mask)) {
         m_otherThirteens = 0;
         return;
     }
     m_sharedThirteens = m_otherThirteens == 0 ? mask : m_sharedThirteens & mask;
-    ++m_otherThirteens;
-    if ((m_otherThirteens >= 2 && m_sharedThirteens != 0) ||
-        m_otherThirteens == ThirteensMoveAfter) {
+    if (++m_otherThirteens == ThirteensMoveAfter) {
         m_thirteens = m_sharedThirteens;
         m_otherThirteens = 0;
     }
