@@ -10,6 +10,8 @@ packages=(
 # clang with libFuzzer's runtime (scripts/fuzz), and clang-format (scripts/format).
 fuzz_packages=(clang libclang-rt-14-dev)
 format_packages=(clang-format)
+# clang-tidy (scripts/lint).
+lint_packages=(clang-tidy)
 
 # ensure_deps [more packages...]: the build's packages and any named.
 ensure_deps() {

@@ -20,8 +20,7 @@ ReferenceCommands::ReferenceCommands(QWidget* owner)
 
 void ReferenceCommands::load(const QString& path)
 {
-    ReferenceCurve curve = readReferenceFile(path);
-    m_curve = std::move(curve);
+    m_curve = readReferenceFile(path);
     m_fileName = path;
     m_layer = QImage();
 }

@@ -22,8 +22,8 @@
 namespace {
 
 // Each size's pixels as the window system takes them, straight from the resources (drawn and
-// converted at build time by tools/artwork) and kept in that format: decoding the four PNGs
-// took some 3 ms of every start, converting them for the window twice more another half.
+// converted at build time by tools/artwork) and kept in that format, so that no start decodes
+// the four PNGs or converts them for the window (bench/README.md has what that costs).
 QIcon programIcon()
 {
     QIcon icon;
