@@ -162,6 +162,10 @@ bool CaptureWriter::writeBlock(const std::vector<std::uint8_t>& block)
 bool CaptureWriter::sync()
 {
 #ifdef Q_OS_WIN
+    // A file Qt opened by name has no C descriptor there, so nothing is handed over: what the
+    // system still caches is what a power cut can cost (a kill costs no more than elsewhere).
+    if (m_file.handle() < 0)
+        return true;
     const bool synced = ::_commit(m_file.handle()) == 0;
 #else
     const bool synced = ::fdatasync(m_file.handle()) == 0;
