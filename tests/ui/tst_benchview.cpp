@@ -1,0 +1,230 @@
+// The bench view: digits that scale with the window (at 1920x1080 the speed's digits are at
+// least a tenth of the height, the advance's as large), the lamp and figures for the states of
+// the link, the marker where the curve puts the current bin, the hover readout, full screen
+// and the look.
+#include "core/AdvanceTable.h"
+#include "ui/bench/BenchCurve.h"
+#include "ui/bench/BenchDigits.h"
+#include "ui/bench/BenchLampBar.h"
+#include "ui/bench/BenchWindow.h"
+
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// What the view is fed, changed by each test.
+struct FakeLink {
+    LinkInput link{0, {}, 0, false, "/dev/ttyUSB0"};
+    QString status;
+
+    BenchFeed feed()
+    {
+        return {[this] { return link; }, [this] { return status; }};
+    }
+    void frames(std::uint64_t more)
+    {
+        link.counters.framesDecoded += more;
+        link.counters.bytesReceived += 11 * more;
+    }
+};
+
+QString text(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(LampState)
+
+class TestBenchView : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void digitsScaleWithTheView_data();
+    void digitsScaleWithTheView();
+    void lampAndFigures_data();
+    void lampAndFigures();
+    void markerOnTheCurrentBin();
+    void hoverReadout();
+    void fullScreenAndLook();
+};
+
+void TestBenchView::digitsScaleWithTheView_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("least");  // pixels
+    QTest::newRow("full screen 1920x1080") << QSize(1920, 1080) << 108;
+    QTest::newRow("1366x768") << QSize(1366, 768) << 77;
+    QTest::newRow("half of 1080p") << QSize(960, 540) << 54;
+    QTest::newRow("narrow and tall") << QSize(1000, 1400) << 80;
+}
+
+void TestBenchView::digitsScaleWithTheView()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, least);
+    FakeLink fake;
+    BenchWindow view(fake.feed());
+    view.resize(size);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    BenchDigits* digits = view.digits();
+    QVERIFY2(digits->rpmDigitHeight() >= least,
+             qPrintable(QString::number(digits->rpmDigitHeight())));
+    QCOMPARE(digits->advanceDigitHeight(), digits->rpmDigitHeight());
+    QVERIFY(digits->smallDigitHeight() < digits->rpmDigitHeight());
+    QVERIFY(digits->smallDigitHeight() >= digits->rpmDigitHeight() / 4);
+    // Half the height, about half the digits.
+    const int big = digits->rpmDigitHeight();
+    view.resize(size / 2);
+    QTRY_VERIFY(digits->rpmDigitHeight() < big * 0.6);
+    QVERIFY(digits->rpmDigitHeight() > big * 0.35);
+}
+
+void TestBenchView::lampAndFigures_data()
+{
+    QTest::addColumn<int>("skipped");
+    QTest::addColumn<int>("missedTicks");
+    QTest::addColumn<bool>("capture");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<LampState>("state");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("rpm");
+    QTest::addColumn<QString>("polarity");
+    const QString line = QStringLiteral("NEGATIVE, RPM = 4300, 281uS, 5deg, L12.5v, H14v");
+    QTest::newRow("frames flowing") << 0 << 0 << false << line << LampState::Live << "LINK OK"
+                                    << "4300"
+                                    << "NEGATIVE";
+    QTest::newRow("bytes skipped")
+        << 23 << 0 << false << line << LampState::Troubled << "LINK ERRORS"
+        << "4300"
+        << "NEGATIVE";
+    QTest::newRow("watchdog fired")
+        << 0 << 4 << false << "NO CONNECTION" << LampState::Lost << "NO CONNECTION"
+        << "4300"
+        << "NEGATIVE";
+    QTest::newRow("capture shown")
+        << 0 << 9 << true << "CAPTURE run.bin: 3 frames" << LampState::Capture << "CAPTURE"
+        << "5700"
+        << "";
+}
+
+void TestBenchView::lampAndFigures()
+{
+    QFETCH(int, skipped);
+    QFETCH(int, missedTicks);
+    QFETCH(bool, capture);
+    QFETCH(QString, status);
+    FakeLink fake;
+    BenchWindow view(fake.feed());
+    AdvanceTable table;
+    table.FileBin(57, 400, 9, 120, 14);
+    view.showReading(table.readAll(), nullptr, 1);
+    // Frames flowing first, as live.
+    fake.frames(50);
+    fake.status = QStringLiteral("NEGATIVE, RPM = 4300, 281uS, 5deg, L12.5v, H14v");
+    view.refresh();
+    QTest::qWait(120);
+    fake.frames(10);
+    fake.link.counters.bytesSkipped += skipped;
+    fake.link.missedTicks = missedTicks;
+    fake.link.captureShown = capture;
+    if (capture)
+        fake.link.source = "run.bin";
+    fake.status = status;
+    view.refresh();
+    QTEST(view.lampBar()->lamp().state, "state");
+    QTEST(text(view.lampBar()->lamp().word), "word");
+    QCOMPARE(text(view.lampBar()->lamp().source),
+             capture ? QStringLiteral("run.bin") : QStringLiteral("/dev/ttyUSB0"));
+    QTEST(text(view.digits()->figures().rpm), "rpm");
+    QTEST(text(view.digits()->figures().polarity), "polarity");
+    // The figures stay on screen while the link is down, but the marker does not.
+    QCOMPARE(view.curve()->markerPoint().has_value(), missedTicks <= 3 || capture);
+}
+
+void TestBenchView::markerOnTheCurrentBin()
+{
+    FakeLink fake;
+    BenchWindow view(fake.feed());
+    view.resize(1200, 800);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    AdvanceTable table;
+    for (int bin = 20; bin <= 80; ++bin)
+        table.FileBin(bin, 300, bin / 4, 120, 14);
+    view.showReading(table.readAll(), nullptr, 1);
+    fake.frames(5);
+    fake.status = QStringLiteral("RPM = 4300, 281uS, 11deg, L12.5v, H14v");
+    view.refresh();
+    QTRY_VERIFY(view.curve()->markerPoint().has_value());
+    view.curve()->repaint();
+    const AdvancePlotFrame& frame = view.curve()->frame();
+    const QPointF marker = *view.curve()->markerPoint();
+    QCOMPARE(marker, frame.pointOf(43, 11));
+    QCOMPARE(frame.binAt(marker.x()), 43);
+    QVERIFY(frame.plot.contains(marker));
+    // The engine moves: so does the point, to the right and up with speed and advance.
+    QTest::qWait(120);
+    fake.frames(5);
+    fake.status = QStringLiteral("RPM = 6100, 281uS, 15deg, L12.5v, H14v");
+    view.refresh();
+    const QPointF moved = *view.curve()->markerPoint();
+    QCOMPARE(moved, frame.pointOf(61, 15));
+    QVERIFY(moved.x() > marker.x());
+    QVERIFY(moved.y() < marker.y());
+    // The marker is drawn there, in the marker's colour.
+    const QImage picture = view.curve()->grab().toImage();
+    const QColor drawn = picture.pixelColor(moved.toPoint());
+    QCOMPARE(drawn.rgb(), BenchLook::light().marker.rgb());
+}
+
+void TestBenchView::hoverReadout()
+{
+    FakeLink fake;
+    BenchWindow view(fake.feed());
+    view.resize(1200, 800);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    AdvanceTable table;
+    table.FileBin(43, 300, 4, 120, 14);
+    table.FileBin(43, 300, 5, 120, 14);
+    table.FileBin(43, 300, 6, 120, 14);
+    table.FileBin(50, 300, 9, 120, 14);
+    ReferenceCurve reference;
+    reference.advance[43] = 8;
+    view.showReading(table.readAll(), &reference, 2);
+    view.curve()->repaint();
+    QCOMPARE(view.curve()->readoutText(43),
+             QStringLiteral("4300 rpm\n3 frames\nmean 5.0\u00b0\n\u03c3 0.8\u00b0\nref 8\u00b0 "
+                            "(-3.0) !"));
+    QCOMPARE(view.curve()->readoutText(44), QStringLiteral("4400 rpm\nno frames"));
+    const QPointF at = view.curve()->frame().pointOf(43, 5);
+    QTest::mouseMove(view.curve(), at.toPoint());
+    QTRY_COMPARE(view.curve()->hoveredBin(), 43);
+}
+
+void TestBenchView::fullScreenAndLook()
+{
+    FakeLink fake;
+    BenchWindow view(fake.feed());
+    view.open(nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(!view.isFullScreen());
+    QTest::keyClick(&view, Qt::Key_F11);
+    QTRY_VERIFY(view.isFullScreen());
+    QTest::keyClick(&view, Qt::Key_Escape);
+    QTRY_VERIFY(!view.isFullScreen());
+    const QColor before = view.digits()->grab().toImage().pixelColor(2, 2);
+    QCOMPARE(before.rgb(), BenchLook::light().background.rgb());
+    view.lampBar()->lookButton()->click();
+    QVERIFY(view.dark());
+    QCOMPARE(view.digits()->grab().toImage().pixelColor(2, 2).rgb(),
+             BenchLook::dark().background.rgb());
+    QTest::keyClick(&view, Qt::Key_D, Qt::ControlModifier);
+    QVERIFY(!view.dark());
+}
+
+QTEST_MAIN(TestBenchView)
+#include "tst_benchview.moc"

@@ -1,0 +1,200 @@
+#include "ui/bench/BenchCurve.h"
+
+#include "core/StatsReport.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+
+BenchCurve::BenchCurve(QWidget* parent)
+    : QWidget(parent), m_reading(std::make_shared<TableReading>())
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setMinimumSize(200, 100);
+}
+
+void BenchCurve::setReading(std::shared_ptr<const TableReading> reading,
+                            const ReferenceCurve* reference, int tolerance)
+{
+    m_reading = reading ? std::move(reading) : std::make_shared<TableReading>();
+    m_reference = reference ? std::optional<ReferenceCurve>(*reference) : std::nullopt;
+    m_tolerance = tolerance;
+    m_stale = true;
+    update();
+}
+
+void BenchCurve::setMarker(std::optional<BenchModel::Marker> marker,
+                           std::vector<HistoryPoint> trail)
+{
+    const bool moved =
+        marker.has_value() != m_marker.has_value() ||
+        (marker && (marker->bin != m_marker->bin || marker->advance != m_marker->advance));
+    if (!moved && trail.size() == m_trail.size() &&
+        (trail.empty() || trail.back().seconds == m_trail.back().seconds))
+        return;
+    m_marker = marker;
+    m_trail = std::move(trail);
+    // A point beyond the range widens it at once rather than at the next reading.
+    const CurveRange& r = m_frame.range;
+    if (marker && (marker->bin < r.firstBin || marker->bin > r.lastBin ||
+                   marker->advance < r.minAdvance || marker->advance > r.maxAdvance))
+        m_stale = true;
+    update();
+}
+
+void BenchCurve::setLook(const BenchLook& look)
+{
+    m_look = look;
+    m_stale = true;
+    update();
+}
+
+void BenchCurve::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_stale = true;
+}
+
+QRectF BenchCurve::plotArea() const
+{
+    const double margin = std::max(4.0, height() * 0.02);
+    return QRectF(rect()).adjusted(margin, margin, -margin, -margin);
+}
+
+void BenchCurve::rebuild()
+{
+    const TableReading& reading = *m_reading;
+    const ReferenceCurve* reference = m_reference ? &*m_reference : nullptr;
+    const CurveRange range =
+        m_marker ? fitRange(reading, reference, m_tolerance, m_marker->bin, m_marker->advance)
+                 : fitRange(reading, reference, m_tolerance);
+    const qreal ratio = devicePixelRatioF();
+    m_picture = QPixmap((QSizeF(size()) * ratio).toSize());
+    m_picture.setDevicePixelRatio(ratio);
+    m_picture.fill(m_look.background);
+    QPainter painter(&m_picture);
+    m_frame =
+        drawAdvancePlot(painter, plotArea(), reading, reference, m_tolerance, m_look.plot, range);
+    m_stale = false;
+}
+
+std::optional<QPointF> BenchCurve::markerPoint() const
+{
+    if (!m_marker)
+        return std::nullopt;
+    return m_frame.pointOf(m_marker->bin, m_marker->advance);
+}
+
+QString BenchCurve::readoutText(int bin) const
+{
+    QString text = QStringLiteral("%1 rpm").arg(bin * 100);
+    if (bin < 0 || bin >= TableBins)
+        return text;
+    const BinStats& stats = m_reading->stats[bin];
+    if (!stats.measured()) {
+        text += m_reading->cells[bin].filled()
+                    ? QStringLiteral("\n%1\u00b0").arg(m_reading->cells[bin].advance)
+                    : QStringLiteral("\nno frames");
+    } else {
+        text += QStringLiteral("\n%1 frames\nmean %2\u00b0\n\u03c3 %3\u00b0")
+                    .arg(stats.frames)
+                    .arg(QString::fromStdString(oneDecimalText(stats.advance.mean())),
+                         QString::fromStdString(oneDecimalText(stats.advanceDeviation())));
+    }
+    if (m_reference && m_reference->advance[bin]) {
+        text += QStringLiteral("\nref %1\u00b0").arg(*m_reference->advance[bin]);
+        if (stats.measured()) {
+            const Comparison c = compare(stats, *m_reference->advance[bin], m_tolerance);
+            text += QStringLiteral(" (%1%2)").arg(
+                c.difference >= 0.05 ? QStringLiteral("+") : QString(),
+                QString::fromStdString(oneDecimalText(c.difference)));
+            if (c.outside)
+                text += QStringLiteral(" !");
+        }
+    }
+    return text;
+}
+
+void BenchCurve::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF at = event->position();
+    const int bin = m_frame.plot.adjusted(-8, -8, 8, 8).contains(at) ? m_frame.binAt(at.x()) : -1;
+    if (bin != m_hoverBin) {
+        m_hoverBin = bin;
+        update();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void BenchCurve::leaveEvent(QEvent* event)
+{
+    if (m_hoverBin >= 0) {
+        m_hoverBin = -1;
+        update();
+    }
+    QWidget::leaveEvent(event);
+}
+
+void BenchCurve::paintEvent(QPaintEvent*)
+{
+    if (m_stale || m_picture.deviceIndependentSize() != QSizeF(size()))
+        rebuild();
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_picture);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setClipRect(m_frame.plot.adjusted(-20, -20, 20, 20));
+    const double scale = m_frame.scale;
+
+    // The trail: the last seconds, fading towards the oldest.
+    if (m_trail.size() >= 2) {
+        const double newest = m_trail.back().seconds;
+        for (std::size_t i = 1; i < m_trail.size(); ++i) {
+            const HistoryPoint& a = m_trail[i - 1];
+            const HistoryPoint& b = m_trail[i];
+            QColor colour = m_look.marker;
+            colour.setAlphaF(std::clamp(1.0 - (newest - b.seconds) / TrailSeconds, 0.15, 1.0));
+            painter.setPen(QPen(colour, 3 * scale, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(m_frame.pointOf(a.rpm / 100.0, a.advance),
+                             m_frame.pointOf(b.rpm / 100.0, b.advance));
+        }
+    }
+    if (const auto point = markerPoint()) {
+        QPen line(m_look.marker, std::max(1.0, scale), Qt::DashLine);
+        painter.setPen(line);
+        painter.drawLine(QPointF(point->x(), m_frame.plot.top()),
+                         QPointF(point->x(), m_frame.plot.bottom()));
+        const double radius = 9 * scale;
+        painter.setPen(QPen(m_look.text, 2 * scale));
+        painter.setBrush(m_look.marker);
+        painter.drawEllipse(*point, radius, radius);
+    }
+
+    if (m_hoverBin >= 0) {
+        painter.setClipping(false);
+        const QString text = readoutText(m_hoverBin);
+        QFont font = m_look.plot.font;
+        font.setPixelSize(std::max(11, static_cast<int>(std::lround(15 * scale))));
+        painter.setFont(font);
+        const QFontMetricsF metrics(font);
+        const QRectF bounds =
+            metrics.boundingRect(QRectF(0, 0, 1000, 1000), Qt::AlignLeft | Qt::AlignTop, text);
+        const double pad = metrics.height() * 0.4;
+        const double x = m_frame.pointOf(m_hoverBin, 0).x();
+        painter.setPen(QPen(m_look.dimText, 1, Qt::DotLine));
+        painter.drawLine(QPointF(x, m_frame.plot.top()), QPointF(x, m_frame.plot.bottom()));
+        QRectF box(x + pad, m_frame.plot.top() + pad, bounds.width() + 2 * pad,
+                   bounds.height() + 2 * pad);
+        if (box.right() > m_frame.plot.right())
+            box.moveRight(x - pad);
+        painter.setPen(QPen(m_look.dimText, 1));
+        painter.setBrush(m_look.panel);
+        painter.drawRect(box);
+        painter.setPen(m_look.text);
+        painter.drawText(box.adjusted(pad, pad, -pad, -pad), Qt::AlignLeft | Qt::AlignTop, text);
+    }
+}

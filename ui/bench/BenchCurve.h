@@ -1,0 +1,60 @@
+// The bench view's curve: the advance curve of the table reading (every bin with data, the
+// reference and its band, the bins outside the tolerance), where the engine is now with a
+// trail of the last seconds, and a readout of the bin under the mouse.
+#pragma once
+
+#include "core/AdvanceTable.h"
+#include "core/BenchModel.h"
+#include "core/ReferenceCurve.h"
+#include "ui/bench/BenchLook.h"
+#include "ui/look/AdvancePlot.h"
+
+#include <QPixmap>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class BenchCurve : public QWidget {
+    Q_OBJECT
+public:
+    explicit BenchCurve(QWidget* parent = nullptr);
+
+    // The tick's reading; reference null when none is loaded.
+    void setReading(std::shared_ptr<const TableReading> reading, const ReferenceCurve* reference,
+                    int tolerance);
+    void setMarker(std::optional<BenchModel::Marker> marker, std::vector<HistoryPoint> trail);
+    void setLook(const BenchLook& look);
+
+    // Where the point of the engine is drawn now, in this widget's pixels; nothing when none.
+    std::optional<QPointF> markerPoint() const;
+    const AdvancePlotFrame& frame() const { return m_frame; }
+    // What the readout says for bin: rpm, frames, mean and sigma of the advance, and the
+    // reference and the difference from it when there is one.
+    QString readoutText(int bin) const;
+    // The bin the readout is shown for; -1 when none.
+    int hoveredBin() const { return m_hoverBin; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    // The range, the frame and the picture of everything that changes only with the reading.
+    void rebuild();
+    QRectF plotArea() const;
+
+    std::shared_ptr<const TableReading> m_reading;
+    std::optional<ReferenceCurve> m_reference;
+    int m_tolerance = 0;
+    std::optional<BenchModel::Marker> m_marker;
+    std::vector<HistoryPoint> m_trail;
+    BenchLook m_look = BenchLook::light();
+    AdvancePlotFrame m_frame;
+    QPixmap m_picture;
+    bool m_stale = true;
+    int m_hoverBin = -1;
+};

@@ -1,0 +1,39 @@
+// The bench view's figures: the speed and the advance in digits that fill the space they are
+// given, the delay, both voltages and the polarity word smaller below them.
+#pragma once
+
+#include "core/BenchModel.h"
+#include "ui/bench/BenchLook.h"
+
+#include <QFont>
+#include <QWidget>
+
+class BenchDigits : public QWidget {
+    Q_OBJECT
+public:
+    explicit BenchDigits(QWidget* parent = nullptr);
+
+    // lost: the link is down; the figures stay, drawn dim, so they are not taken for live ones.
+    void setFigures(const FigureTexts& texts, bool lost);
+    void setLook(const BenchLook& look);
+
+    const FigureTexts& figures() const { return m_texts; }
+    // How tall a digit of the speed, of the advance and of the small figures is drawn now.
+    int rpmDigitHeight() const;
+    int advanceDigitHeight() const;
+    int smallDigitHeight() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fitFonts();
+
+    FigureTexts m_texts = figureTexts(std::nullopt);
+    bool m_lost = true;
+    BenchLook m_look = BenchLook::light();
+    QFont m_big;
+    QFont m_small;
+    QFont m_label;
+};

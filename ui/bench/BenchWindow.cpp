@@ -1,0 +1,187 @@
+#include "ui/bench/BenchWindow.h"
+
+#include "ui/bench/BenchCurve.h"
+#include "ui/bench/BenchDigits.h"
+#include "ui/bench/BenchLampBar.h"
+#include "ui/bench/BenchStrip.h"
+#include "ui/bench/DesktopScheme.h"
+#include "ui/widgets/ScreenFit.h"
+
+#include <QKeyEvent>
+#include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Shares of the height: the lamp bar, the figures, the curve, the strip.
+constexpr int LampStretch = 7;
+constexpr int DigitsStretch = 38;
+constexpr int CurveStretch = 38;
+constexpr int StripStretch = 17;
+// The size the view opens at, where the screen has room for it.
+constexpr QSize OpeningSize{1280, 800};
+constexpr QSize SmallestSize{480, 320};
+
+}  // namespace
+
+BenchWindow::BenchWindow(BenchFeed feed, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      m_feed(std::move(feed)),
+      m_reading(std::make_shared<TableReading>()),
+      m_timer(new QTimer(this)),
+      m_scheme(new DesktopScheme(this)),
+      m_lampBar(new BenchLampBar(this)),
+      m_digits(new BenchDigits(this)),
+      m_curve(new BenchCurve(this)),
+      m_strip(new BenchStrip(this))
+{
+    setObjectName(QStringLiteral("BenchView"));
+    setWindowTitle(QString::fromLatin1(BenchViewCaption));
+    setMinimumSize(SmallestSize);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_lampBar, LampStretch);
+    layout->addWidget(m_digits, DigitsStretch);
+    layout->addWidget(m_curve, CurveStretch);
+    layout->addWidget(m_strip, StripStretch);
+
+    m_clock.start();
+    m_timer->setInterval(BenchRefreshMs);
+    connect(m_timer, &QTimer::timeout, this, &BenchWindow::refresh);
+    connect(m_lampBar->lookButton(), &QToolButton::clicked, this, [this] {
+        m_lookChosen = true;
+        setDark(!dark());
+    });
+    connect(m_lampBar->fullScreenButton(), &QToolButton::clicked, this,
+            &BenchWindow::toggleFullScreen);
+    auto* lookKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
+    connect(lookKey, &QShortcut::activated, this, [this] {
+        m_lookChosen = true;
+        setDark(!dark());
+    });
+    connect(m_scheme, &DesktopScheme::changed, this, [this](bool darkScheme) {
+        if (!m_lookChosen)
+            setDark(darkScheme);
+    });
+    applyLook();
+}
+
+BenchWindow::~BenchWindow() = default;
+
+void BenchWindow::showReading(const TableReading& reading, const ReferenceCurve* reference,
+                              int tolerance)
+{
+    // A table cleared since (File > New, a capture opened) is a new measurement: the figures
+    // and the strip of the last one go.
+    if (m_clears && *m_clears != reading.clears)
+        m_model.clear();
+    m_clears = reading.clears;
+    m_reading = std::make_shared<const TableReading>(reading);
+    m_curve->setReading(m_reading, reference, tolerance);
+}
+
+void BenchWindow::clear()
+{
+    m_model.clear();
+    m_reading = std::make_shared<const TableReading>();
+    m_curve->setReading(m_reading, nullptr, 0);
+    refresh();
+}
+
+void BenchWindow::refresh()
+{
+    const double now = double(m_clock.elapsed()) / 1000.0;
+    LinkInput link = m_feed.link ? m_feed.link() : LinkInput{};
+    link.seconds = now;
+    m_model.sampleLink(link);
+    const QString status = m_feed.status ? m_feed.status() : QString();
+    m_model.offerStatus(status.toStdString(), lastBinFigures(*m_reading), now);
+    const LampView lamp = m_model.lamp();
+    const bool lost = lamp.state == LampState::Lost;
+    m_lampBar->setLamp(lamp);
+    m_digits->setFigures(m_model.texts(), lost);
+    m_curve->setMarker(lost ? std::nullopt : m_model.marker(),
+                       lost ? std::vector<HistoryPoint>{} : m_model.trail());
+    if (isVisible())
+        m_strip->setHistory(m_model.history(), now);
+}
+
+void BenchWindow::open(const QWidget* near)
+{
+    if (!isVisible()) {
+        if (near && near->screen())
+            setScreen(near->screen());
+        const QRect available = availableAreaOf(near ? *near : *this);
+        if (!available.isEmpty()) {
+            const QSize size = fittedClientSize(
+                OpeningSize.boundedTo(available.size() * 9 / 10).expandedTo(SmallestSize),
+                AssumedFrame, available);
+            resize(size);
+            move(centredIn(size.grownBy(AssumedFrame), available));
+        }
+        refresh();
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void BenchWindow::toggleFullScreen()
+{
+    if (isFullScreen())
+        showNormal();
+    else
+        showFullScreen();
+}
+
+void BenchWindow::setDark(bool darkLook)
+{
+    if (darkLook == m_look.isDark)
+        return;
+    m_look = BenchLook::of(darkLook);
+    applyLook();
+}
+
+void BenchWindow::applyLook()
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, m_look.background);
+    palette.setColor(QPalette::WindowText, m_look.text);
+    setPalette(palette);
+    setAutoFillBackground(true);
+    m_lampBar->setLook(m_look);
+    m_digits->setLook(m_look);
+    m_curve->setLook(m_look);
+    m_strip->setLook(m_look);
+}
+
+void BenchWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F11 && event->modifiers() == Qt::NoModifier) {
+        toggleFullScreen();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && isFullScreen()) {
+        showNormal();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void BenchWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_scheme->ask();
+    m_timer->start();
+    keepOnScreen(*this);
+}
+
+void BenchWindow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_timer->stop();
+}

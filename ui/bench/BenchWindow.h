@@ -1,0 +1,86 @@
+// View > "Bench view": a window of its own that a mechanic reads from a couple of metres: the
+// speed and the advance in digits that fill it, the link lamp, where the engine is on the
+// advance curve, and the last 30 seconds. It scales with its size, goes full screen (F11, Esc
+// back), and has a light and a dark look that follows the desktop until toggled (Ctrl+D).
+#pragma once
+
+#include "core/AdvanceTable.h"
+#include "core/BenchModel.h"
+#include "core/ReferenceCurve.h"
+#include "ui/bench/BenchLook.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class BenchCurve;
+class BenchDigits;
+class BenchLampBar;
+class BenchStrip;
+class DesktopScheme;
+class QTimer;
+
+constexpr const char* BenchViewCaption = "Torvidane bench view";
+constexpr int BenchRefreshMs = 100;
+
+// Where the view takes the link's state and the newest status line from, on each refresh.
+struct BenchFeed {
+    std::function<LinkInput()> link;
+    std::function<QString()> status;
+};
+
+class BenchWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit BenchWindow(BenchFeed feed, QWidget* parent = nullptr);
+    ~BenchWindow() override;
+
+    // The tick's table reading, with the reference (null when none) and the tolerance. A
+    // reading of a table cleared since the last one starts the figures and the strip afresh.
+    void showReading(const TableReading& reading, const ReferenceCurve* reference, int tolerance);
+    // Forgets the figures and the history: a new measurement, a capture opened.
+    void clear();
+
+    // Shows the view whole on the screen of near (or the primary one) and raises it.
+    void open(const QWidget* near);
+    void toggleFullScreen();
+    void setDark(bool dark);
+    bool dark() const { return m_look.isDark; }
+
+    // One look at the feed; the view's timer does this every BenchRefreshMs while it is shown.
+    void refresh();
+
+    BenchModel& model() { return m_model; }
+    BenchDigits* digits() const { return m_digits; }
+    BenchLampBar* lampBar() const { return m_lampBar; }
+    BenchCurve* curve() const { return m_curve; }
+    BenchStrip* strip() const { return m_strip; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void applyLook();
+
+    BenchFeed m_feed;
+    BenchModel m_model;
+    BenchLook m_look = BenchLook::light();
+    // Set once the user toggles the look: the desktop's scheme is no longer followed.
+    bool m_lookChosen = false;
+    std::shared_ptr<const TableReading> m_reading;
+    std::optional<std::uint64_t> m_clears;  // of the last reading shown
+    QElapsedTimer m_clock;
+    QTimer* m_timer;
+    DesktopScheme* m_scheme;
+    BenchLampBar* m_lampBar;
+    BenchDigits* m_digits;
+    BenchCurve* m_curve;
+    BenchStrip* m_strip;
+};
