@@ -40,6 +40,7 @@ struct CommandLine {
     QString reference;
     QString report;     // --report: the PDF to write, no window
     QString sensorPos;  // --sensor-pos, as given
+    bool benchView = false;
 };
 
 CommandLine parseCommandLine(int& argc, char** argv)
@@ -95,6 +96,12 @@ CommandLine parseCommandLine(int& argc, char** argv)
                        "100) instead of the one saved."),
         QStringLiteral("degrees"));
     parser.addOption(sensorPos);
+    const QCommandLineOption benchView(
+        QStringLiteral("bench-view"),
+        QStringLiteral("Opens the bench view (View > Bench view) when the window is first "
+                       "shown: big live figures, the link lamp and the curve, for reading from "
+                       "a distance."));
+    parser.addOption(benchView);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -107,7 +114,7 @@ CommandLine parseCommandLine(int& argc, char** argv)
     }
     return {parser.value(port),      parser.values(port),       !parser.isSet(noScan),
             parser.isSet(listPorts), parser.value(openCapture), parser.value(reference),
-            parser.value(report),    parser.value(sensorPos)};
+            parser.value(report),    parser.value(sensorPos),   parser.isSet(benchView)};
 }
 
 // --list-ports: opens each port once and closes it; no window, no settings.
@@ -246,6 +253,7 @@ int main(int argc, char** argv)
     Form1->setStartPort(commandLine.port);
     Form1->setStartCapture(commandLine.capture);
     Form1->setStartReference(commandLine.reference);
+    Form1->setStartBenchView(commandLine.benchView);
     if (commandLine.scan)
         Form1->setPortCandidates(systemPortCandidates);
     Form1->show();

@@ -57,6 +57,7 @@ void TestCommandLine::help()
     QVERIFY(result.out.contains(QLatin1String("--port <device>")));
     QVERIFY(result.out.contains(QLatin1String("--open-capture <file>")));
     QVERIFY(result.out.contains(QLatin1String("--reference <file>")));
+    QVERIFY(result.out.contains(QLatin1String("--bench-view")));
     QVERIFY(result.out.contains(QLatin1String("--version")));
 }
 

@@ -3,10 +3,13 @@
 // the link, the marker where the curve puts the current bin, the hover readout, full screen
 // and the look.
 #include "core/AdvanceTable.h"
+#include "core/ProcessState.h"
 #include "ui/bench/BenchCurve.h"
 #include "ui/bench/BenchDigits.h"
 #include "ui/bench/BenchLampBar.h"
 #include "ui/bench/BenchWindow.h"
+#include "ui/commands/BenchViewCommand.h"
+#include "ui/forms/Unit1.h"
 
 #include <QToolButton>
 #include <QtTest>
@@ -48,6 +51,7 @@ private Q_SLOTS:
     void markerOnTheCurrentBin();
     void hoverReadout();
     void fullScreenAndLook();
+    void wiredIntoTheMainWindow();
 };
 
 void TestBenchView::digitsScaleWithTheView_data()
@@ -224,6 +228,41 @@ void TestBenchView::fullScreenAndLook()
              BenchLook::dark().background.rgb());
     QTest::keyClick(&view, Qt::Key_D, Qt::ControlModifier);
     QVERIFY(!view.dark());
+}
+
+void TestBenchView::wiredIntoTheMainWindow()
+{
+    MissedTicks.store(0);
+    Table.ClearTable();
+    auto window = std::make_unique<TForm1>();
+    window->Timer1->stop();
+    // --bench-view: open from the first show on.
+    window->setStartBenchView(true);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    BenchWindow* view = window->benchView().window();
+    QVERIFY(view);
+    QTRY_VERIFY(view->isVisible());
+    QVERIFY(view->screen()->availableGeometry().contains(view->frameGeometry()));
+    // Each tick's reading reaches it.
+    Table.FileBin(43, 300, 5, 120, 14);
+    window->Timer1Timer();
+    QVERIFY(view->curve()->readoutText(43).contains(QStringLiteral("1 frames")));
+    window->ShowStatusLine(QStringLiteral("RPM = 4300, 281uS, 5deg, L12.5v, H14v"));
+    QTest::qWait(BenchRefreshMs * 3);
+    QCOMPARE(text(view->digits()->figures().rpm), QStringLiteral("4300"));
+    QCOMPARE(text(view->lampBar()->lamp().source), QStringLiteral("no port"));
+    // File > New starts its figures afresh with the table.
+    window->New1->trigger();
+    window->Timer1Timer();
+    QVERIFY(view->curve()->readoutText(43).contains(QStringLiteral("no frames")));
+    // View > Bench view opens it again; closing the main window closes it.
+    view->hide();
+    window->BenchView1->trigger();
+    QVERIFY(view->isVisible());
+    QCOMPARE(window->BenchView1->shortcut(), QKeySequence(Qt::Key_F11));
+    window->close();
+    QVERIFY(!view->isVisible());
 }
 
 QTEST_MAIN(TestBenchView)

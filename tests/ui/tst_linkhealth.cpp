@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <vector>
 
@@ -156,6 +157,23 @@ void TestLinkHealth::liveTooltipShowsTheFramersCounters()
     const QString tip = window->Panel1->toolTip();
     QVERIFY2(tip.contains(countersLines(expected)), qPrintable(tip));
     QVERIFY2(tip.contains(QStringLiteral("Frames per second (last 5 s): ")), qPrintable(tip));
+    QVERIFY2(tip.startsWith(QStringLiteral("Link on %1 since it opened\n")
+                                .arg(QString::fromStdString(pty.slavePath()))),
+             qPrintable(tip));
+
+    // With the tip open over the panel, a tick shows the new counters in it at once.
+    const QPoint centre = window->Panel1->rect().center();
+    QTest::mouseMove(window->Panel1, centre);
+    QTRY_VERIFY(window->Panel1->underMouse());
+    QToolTip::showText(window->Panel1->mapToGlobal(centre), tip, window->Panel1);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY(pty.write(bytes));
+    QTRY_COMPARE_WITH_TIMEOUT(window->port().linkCounters().bytesReceived,
+                              std::uint64_t(2 * bytes.size()), 5000);
+    window->Timer1Timer();
+    QVERIFY(window->Panel1->toolTip() != tip);
+    QCOMPARE(QToolTip::text(), window->Panel1->toolTip());
+    QToolTip::hideText();
 }
 
 void TestLinkHealth::captureTooltipShowsItsCounters()
@@ -196,8 +214,9 @@ void TestLinkHealth::tooltipSaysWhenTheFramerWaitsOnAnAmbiguousStream()
     QCOMPARE(counters.ambiguous, ambiguous);
     const QString line = QString::fromUtf16(AmbiguousLine);
     LinkHealth health;
-    QCOMPARE(health.portText(counters).endsWith(line), false);  // the rate comes last
-    QCOMPARE(health.portText(counters).contains(line), ambiguous);
+    QCOMPARE(health.portText(QStringLiteral("/dev/ttyUSB0"), counters).endsWith(line),
+             false);  // the rate comes last
+    QCOMPARE(health.portText(QStringLiteral("/dev/ttyUSB0"), counters).contains(line), ambiguous);
     QCOMPARE(LinkHealth::captureText(QStringLiteral("run.bin"), counters).endsWith(line),
              ambiguous);
 }

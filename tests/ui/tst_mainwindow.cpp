@@ -182,7 +182,8 @@ void TestMainWindow::menuBar()
 {
     QMenuBar* bar = m_window->menuBar();
     const QList<QAction*> top = bar->actions();
-    QCOMPARE(top.size(), 3);
+    // The designed three, then View.
+    QCOMPARE(top.size(), 4);
     QCOMPARE(top[0]->text(), QStringLiteral("&File"));
     QCOMPARE(top[0]->menu(), m_window->File1);
     QCOMPARE(top[1], m_window->ConfigPort1);
@@ -191,6 +192,10 @@ void TestMainWindow::menuBar()
     QCOMPARE(top[2], m_window->Autor1);
     QCOMPARE(top[2]->text(), QStringLiteral("&Autor"));
     QVERIFY(top[2]->menu() == nullptr);
+    QCOMPARE(top[3]->text(), QStringLiteral("&View"));
+    QCOMPARE(top[3]->menu(), m_window->View1);
+    QCOMPARE(m_window->View1->actions(), QList<QAction*>{m_window->BenchView1});
+    QCOMPARE(m_window->BenchView1->text(), QStringLiteral("&Bench view"));
 
     // The designed three come first and in their order; later commands follow them.
     const QList<QAction*> file = m_window->File1->actions();
@@ -214,8 +219,19 @@ void TestMainWindow::menuBar()
         QCOMPARE(file[first + i], added[i]);
         QCOMPARE(file[first + i]->text(), addedTexts[i]);
     }
-    for (QAction* action : file + top)
-        QVERIFY2(action->shortcuts().isEmpty(), qPrintable(action->text()));
+    // Quit last, after a separator.
+    QCOMPARE(file.last(), m_window->Quit1);
+    QCOMPARE(m_window->Quit1->text(), QStringLiteral("&Quit"));
+    QVERIFY(file[file.size() - 2]->isSeparator());
+    // These keys and no others; Ctrl+R sits on Record while nothing is recorded.
+    const QHash<QAction*, QString> keys{
+        {m_window->New1, "Ctrl+N"},         {m_window->SaveAs1, "Ctrl+S"},
+        {m_window->Export1, "Ctrl+E"},      {m_window->RecordRaw1, "Ctrl+R"},
+        {m_window->OpenCapture1, "Ctrl+O"}, {m_window->BenchView1, "F11"},
+        {m_window->Quit1, "Ctrl+Q"},
+    };
+    for (QAction* action : file + top + m_window->View1->actions())
+        QCOMPARE(action->shortcut().toString(), keys.value(action));
 }
 
 void TestMainWindow::startState()

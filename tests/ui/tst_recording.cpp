@@ -36,7 +36,7 @@ QByteArray bytesOf(const std::vector<Frame>& frames)
     return bytes;
 }
 
-enum class Ending { Stop, New, PortClose, WindowClose };
+enum class Ending { Stop, StopKey, New, PortClose, WindowClose };
 
 }  // namespace
 
@@ -120,6 +120,7 @@ void TestRecording::fileHoldsTheBytesSentWhileRecording_data()
 {
     QTest::addColumn<Ending>("ending");
     QTest::newRow("Stop recording") << Ending::Stop;
+    QTest::newRow("Ctrl+R") << Ending::StopKey;
     QTest::newRow("New") << Ending::New;
     QTest::newRow("port closed by Config") << Ending::PortClose;
     QTest::newRow("window closed") << Ending::WindowClose;
@@ -140,6 +141,9 @@ void TestRecording::fileHoldsTheBytesSentWhileRecording()
     QCOMPARE(m_window->windowTitle(), title + QStringLiteral(" [REC]"));
     QVERIFY(m_window->RecordRaw1->isChecked());
     QVERIFY(m_window->StopRecording1->isEnabled());
+    // The key that started it now stops it, and the menu shows it there.
+    QVERIFY(m_window->RecordRaw1->shortcut().isEmpty());
+    QCOMPARE(m_window->StopRecording1->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
 
     std::vector<Frame> sent;
     for (int i = 0; i < 60; ++i)
@@ -160,6 +164,11 @@ void TestRecording::fileHoldsTheBytesSentWhileRecording()
         case Ending::Stop:
             m_window->StopRecording1->trigger();
             break;
+        case Ending::StopKey:
+            m_window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_window));
+            QTest::keyClick(m_window, Qt::Key_R, Qt::ControlModifier);
+            break;
         case Ending::New:
             m_window->New1->trigger();
             break;
@@ -179,6 +188,8 @@ void TestRecording::fileHoldsTheBytesSentWhileRecording()
     QCOMPARE(m_window->windowTitle(), title);
     QVERIFY(!m_window->RecordRaw1->isChecked());
     QVERIFY(!m_window->StopRecording1->isEnabled());
+    QCOMPARE(m_window->RecordRaw1->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+    QVERIFY(m_window->StopRecording1->shortcut().isEmpty());
     if (ending != Ending::WindowClose)
         sendAndSee({frameWithDelay(m_nextDelay++)});
     QCOMPARE(fileBytes(path), expected);

@@ -40,9 +40,12 @@ double LinkHealth::framesPerSecond() const
     return span > 0 ? double(last.frames - first.frames) / span : 0;
 }
 
-QString LinkHealth::portText(const LinkCounters& counters) const
+QString LinkHealth::portText(const QString& portName, const LinkCounters& counters) const
 {
-    return QStringLiteral("Link since the port opened\n") + countersText(counters) +
+    const QString head = portName.isEmpty()
+                             ? QStringLiteral("No port open; the last link\n")
+                             : QStringLiteral("Link on %1 since it opened\n").arg(portName);
+    return head + countersText(counters) +
            QStringLiteral("\nFrames per second (last %1 s): %2")
                .arg(FrameRateWindowSeconds)
                .arg(framesPerSecond(), 0, 'f', 1);

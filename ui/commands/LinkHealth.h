@@ -1,6 +1,6 @@
-// Link health where the user finds it: the status panel's tooltip lists the link counters of
-// the open port (or of the capture shown) and the frames per second of the last few seconds,
-// brought up to date on every tick.
+// Link health where the user finds it: the status panel's tooltip names the open port (or the
+// capture shown) and lists its link counters and the frames per second of the last few
+// seconds, brought up to date on every tick, also while the tip is open.
 #pragma once
 
 #include "core/LinkCounters.h"
@@ -25,8 +25,9 @@ public:
     // are two.
     double framesPerSecond() const;
 
-    // The tooltip for a live port: the counters and the rate.
-    QString portText(const LinkCounters& counters) const;
+    // The tooltip for a live port: its name (empty when none is open), the counters and the
+    // rate.
+    QString portText(const QString& portName, const LinkCounters& counters) const;
     // The tooltip while a capture is shown: its counters, no rate.
     static QString captureText(const QString& fileName, const LinkCounters& counters);
 

@@ -5,6 +5,7 @@
 #include "storage/StorageNames.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMetaObject>
 #include <QWidget>
 
@@ -61,6 +62,11 @@ void RecordingControl::showState()
     const bool on = m_writer.recording();
     m_recordItem->setChecked(on);
     m_stopItem->setEnabled(on);
+    // One key starts and stops: it sits on the item it would trigger, so the menu shows it
+    // there, and never on both (Qt would take it for neither).
+    const QKeySequence keys(QString::fromLatin1(RecordKeys));
+    m_recordItem->setShortcut(on ? QKeySequence() : keys);
+    m_stopItem->setShortcut(on ? keys : QKeySequence());
     const QString mark = QString::fromLatin1(RecordingMark);
     QString title = m_window->windowTitle();
     if (title.endsWith(mark))

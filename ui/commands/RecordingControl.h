@@ -1,6 +1,6 @@
 // File > "Record raw stream..." and "Stop recording": the capture file the raw stream goes to,
-// the menu item's check mark and the window title's recording mark, and the error box when
-// writing fails.
+// the menu item's check mark, the one key for both and the window title's recording mark, and
+// the error box when writing fails.
 #pragma once
 
 #include "storage/CaptureWriter.h"
@@ -21,6 +21,8 @@ class QWidget;
 constexpr const char* RecordingMark = " [REC]";
 inline constexpr auto CaptureFilterText = filterText("Raw capture", CaptureExtension);
 constexpr const char* CaptureFilter = CaptureFilterText.data();  // "Raw capture|*.bin"
+// Record while not recording, Stop recording while recording.
+constexpr const char* RecordKeys = "Ctrl+R";
 
 class RecordingControl : public QObject {
 public:

@@ -8,6 +8,7 @@
 #include "storage/StorageNames.h"
 #include "storage/TextExport.h"
 #include "storage/XmlExport.h"
+#include "ui/commands/BenchViewCommand.h"
 #include "ui/commands/CaptureView.h"
 #include "ui/commands/Connection.h"
 #include "ui/commands/RecordingControl.h"
@@ -19,8 +20,10 @@
 #include "ui/forms/Unit4.h"
 #include "ui/look/ChartPictures.h"
 #include "ui/look/Fonts.h"
+#include "ui/widgets/LiveToolTip.h"
 #include "ui/widgets/PanelTrace.h"
 #include "ui/widgets/PictureBox.h"
+#include "ui/widgets/ScreenFit.h"
 #include "ui/widgets/StatsPage.h"
 #include "ui/widgets/StatusPanel.h"
 #include "ui/widgets/TextGrid.h"
@@ -31,6 +34,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QLocale>
@@ -111,6 +115,7 @@ struct MenuLine {
     QAction* TForm1::*item = nullptr;
     void (TForm1::*click)() = nullptr;
     QMenu* TForm1::*menu = nullptr;  // set for a menu
+    const char* keys = nullptr;      // the item's shortcut, as QKeySequence reads it
 };
 
 constexpr MenuLine menu(QMenu* TForm1::*in, const char* name, const char* text,
@@ -120,9 +125,10 @@ constexpr MenuLine menu(QMenu* TForm1::*in, const char* name, const char* text,
 }
 
 constexpr MenuLine item(QMenu* TForm1::*in, const char* name, const char* text,
-                        QAction* TForm1::*member, void (TForm1::*click)())
+                        QAction* TForm1::*member, void (TForm1::*click)(),
+                        const char* keys = nullptr)
 {
-    return {in, name, text, member, click, nullptr};
+    return {in, name, text, member, click, nullptr, keys};
 }
 
 constexpr MenuLine separator(QMenu* TForm1::*in)
@@ -134,15 +140,17 @@ constexpr MenuLine separator(QMenu* TForm1::*in)
 // items. A new item is one more line here (and its member and handler in TForm1).
 constexpr MenuLine MenuLines[] = {
     menu(nullptr, "File1", "&File", &TForm1::File1),
-    item(&TForm1::File1, "New1", "&New", &TForm1::New1, &TForm1::New1Click),
-    item(&TForm1::File1, "SaveAs1", "&Save As...", &TForm1::SaveAs1, &TForm1::SaveAs1Click),
-    item(&TForm1::File1, "Export1", "&Export ...", &TForm1::Export1, &TForm1::Export1Click),
+    item(&TForm1::File1, "New1", "&New", &TForm1::New1, &TForm1::New1Click, "Ctrl+N"),
+    item(&TForm1::File1, "SaveAs1", "&Save As...", &TForm1::SaveAs1, &TForm1::SaveAs1Click,
+         "Ctrl+S"),
+    item(&TForm1::File1, "Export1", "&Export ...", &TForm1::Export1, &TForm1::Export1Click,
+         "Ctrl+E"),
     item(&TForm1::File1, "RecordRaw1", "Record ra&w stream...", &TForm1::RecordRaw1,
          &TForm1::RecordRaw1Click),
     item(&TForm1::File1, "StopRecording1", "Stop recordin&g", &TForm1::StopRecording1,
          &TForm1::StopRecording1Click),
     item(&TForm1::File1, "OpenCapture1", "Open ca&pture...", &TForm1::OpenCapture1,
-         &TForm1::OpenCapture1Click),
+         &TForm1::OpenCapture1Click, "Ctrl+O"),
     separator(&TForm1::File1),
     item(&TForm1::File1, "OpenReference1", "Open &reference...", &TForm1::OpenReference1,
          &TForm1::OpenReference1Click),
@@ -160,8 +168,13 @@ constexpr MenuLine MenuLines[] = {
          &TForm1::ExportReport1Click),
     item(&TForm1::File1, "ExportChart1", "Export c&hart as PNG...", &TForm1::ExportChart1,
          &TForm1::ExportChart1Click),
+    separator(&TForm1::File1),
+    item(&TForm1::File1, "Quit1", "&Quit", &TForm1::Quit1, &TForm1::Quit1Click, "Ctrl+Q"),
     item(nullptr, "ConfigPort1", "&Config", &TForm1::ConfigPort1, &TForm1::ConfigPort1Click),
     item(nullptr, "Autor1", "&Autor", &TForm1::Autor1, &TForm1::Autor1Click),
+    menu(nullptr, "View1", "&View", &TForm1::View1),
+    item(&TForm1::View1, "BenchView1", "&Bench view", &TForm1::BenchView1, &TForm1::BenchView1Click,
+         "F11"),
 };
 
 }  // namespace
@@ -185,6 +198,8 @@ void TForm1::createMenu()
         }
         auto* action = new QAction(QString::fromLatin1(line.text), in);
         action->setObjectName(QString::fromLatin1(line.name));
+        if (line.keys)
+            action->setShortcut(QKeySequence(QString::fromLatin1(line.keys)));
         in->addAction(action);
         connect(action, &QAction::triggered, this, handler(line.click));
         this->*line.item = action;
@@ -316,6 +331,9 @@ void TForm1::FormCreate()
                                          },
                                          [this] { startRun(); },
                                      });
+    m_benchView = std::make_unique<BenchViewCommand>(this, *m_port, *m_captureView, m_reference,
+                                                     [this] { return Panel1->text(); });
+    addTableView([this](const TableReading& reading) { m_benchView->show(reading); });
     SensorPos.store(DefaultSensorPos);
     NewMeasurement();
     // "." as the decimal separator from now on, whatever the user's regional settings: Qt's
@@ -338,16 +356,13 @@ void TForm1::showEvent(QShowEvent* event)
     guarded([this] { m_reference.curve() ? showReference() : refreshStats(); });
     guarded([this] { m_runs->loadSettings(); });
     guarded([this] { FormShow(); });
+    if (m_startBenchView)
+        guarded([this] { BenchView1Click(); });
 }
 
 void TForm1::centreOnScreen()
 {
-    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!shownOn)
-        return;
-    QRect placed(QPoint(), frameGeometry().size());
-    placed.moveCenter(shownOn->availableGeometry().center());
-    move(placed.topLeft());
+    placeDesignedWindow(*this);
 }
 
 void TForm1::FormShow()
@@ -359,6 +374,9 @@ void TForm1::FormShow()
 void TForm1::closeEvent(QCloseEvent* event)
 {
     guarded([this] { FormClose(); });
+    // The program ends with its main window, whatever else is open.
+    if (m_benchView)
+        m_benchView->close();
     event->accept();
 }
 
@@ -475,7 +493,7 @@ void TForm1::ClearReference1Click()
 void TForm1::Tolerance1Click()
 {
     if (m_reference.askTolerance())
-        refreshStats();
+        showReference();
 }
 
 void TForm1::ExportStats1Click()
@@ -528,6 +546,16 @@ void TForm1::ConfigPort1Click()
     if (EndRequested.load())
         return;
     m_connection->afterConfig(*Form2);
+}
+
+void TForm1::Quit1Click()
+{
+    close();
+}
+
+void TForm1::BenchView1Click()
+{
+    m_benchView->open();
 }
 
 void TForm1::Autor1Click()
@@ -642,13 +670,14 @@ void TForm1::addTableView(TableView view)
 void TForm1::refreshLinkHealth()
 {
     if (m_captureView->shown()) {
-        Panel1->setToolTip(LinkHealth::captureText(QFileInfo(m_captureView->path()).fileName(),
-                                                   m_captureView->counters()));
+        setLiveToolTip(*Panel1, LinkHealth::captureText(QFileInfo(m_captureView->path()).fileName(),
+                                                        m_captureView->counters()));
         return;
     }
     const LinkCounters counters = port().linkCounters();
     m_linkHealth.sample(counters, double(m_linkClock.elapsed()) / 1000.0);
-    Panel1->setToolTip(m_linkHealth.portText(counters));
+    setLiveToolTip(*Panel1, m_linkHealth.portText(
+                                port().Connected() ? port().portName() : QString(), counters));
 }
 
 void TForm1::showReference()
@@ -656,6 +685,7 @@ void TForm1::showReference()
     const TableReading reading = Table.readAll();
     DrawChart(reading);
     refreshStats(reading);
+    m_benchView->show(reading);
 }
 
 void TForm1::refreshStats()

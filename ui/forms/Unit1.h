@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+class BenchViewCommand;
 class CaptureView;
 class RecordingControl;
 class ReportCommands;
@@ -77,8 +78,12 @@ public:
     QAction* PrintReport1 = nullptr;
     QAction* ExportReport1 = nullptr;
     QAction* ExportChart1 = nullptr;
+    QAction* Quit1 = nullptr;  // the last File item
     QAction* ConfigPort1 = nullptr;
     QAction* Autor1 = nullptr;
+    // View, after the designed menus.
+    QMenu* View1 = nullptr;
+    QAction* BenchView1 = nullptr;
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;    // "DATA"
     QWidget* CHART = nullptr;        // "CHART"
@@ -120,6 +125,8 @@ public:
     void PrintReport1Click();
     void ExportReport1Click();
     void ExportChart1Click();
+    void Quit1Click();
+    void BenchView1Click();
 
     // The measurement views. Without a reading each reads the table itself.
     void NewMeasurement();
@@ -152,6 +159,12 @@ public:
     // A device named on the command line (--port): FormShow lists it first and opens it,
     // whatever port was saved.
     void setStartPort(const QString& device) { m_connection->setStartPort(device); }
+
+    // --bench-view: the bench view opens at first show.
+    void setStartBenchView(bool open) { m_startBenchView = open; }
+
+    // The bench view (View > Bench view); exists from FormCreate on.
+    BenchViewCommand& benchView() { return *m_benchView; }
 
     // A reference file named on the command line (--reference): loaded at first show in place
     // of the one saved.
@@ -235,6 +248,8 @@ private:
     std::vector<TableView> m_tableViews;
     // The port choice and the switch between port and capture; exists from FormCreate on.
     std::unique_ptr<Connection> m_connection;
+    std::unique_ptr<BenchViewCommand> m_benchView;
+    bool m_startBenchView = false;
     bool m_shownOnce = false;
     bool m_reportingError = false;
 };

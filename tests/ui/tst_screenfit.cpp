@@ -1,0 +1,166 @@
+// Windows that lie whole on the screen: the placement rules, and the main window shown at scale
+// factors 1, 1.5 and 2 on a 1920x1080 and a 1366x768 screen (each run in a child process on an
+// offscreen screen of that size), whole on screen and unchanged wherever it fits.
+#include "ui/forms/Startup.h"
+#include "ui/forms/Unit1.h"
+#include "ui/look/Style.h"
+#include "ui/widgets/ScreenFit.h"
+
+#include <QMenuBar>
+#include <QProcess>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr const char* ChildVariable = "TORVIDANE_SCREENFIT_CHILD";
+
+// The offscreen platform's configuration: one screen of that size at 96 dpi.
+QString writeScreenConfig(const QTemporaryDir& dir, QSize size)
+{
+    const QString path = dir.filePath(QStringLiteral("screen.json"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(QStringLiteral(R"({"synchronousWindowSystemEvents": false,
+        "windowFrameMargins": true,
+        "screens": [{"name": "bench", "x": 0, "y": 0, "width": %1, "height": %2,
+                     "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                   .arg(size.width())
+                   .arg(size.height())
+                   .toUtf8());
+    return path;
+}
+
+}  // namespace
+
+class TestScreenFit : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void placement_data();
+    void placement();
+    void mainWindowOnScreen_data();
+    void mainWindowOnScreen();
+    // Run only inside the child that mainWindowOnScreen starts.
+    void placedInChild();
+};
+
+void TestScreenFit::placement_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<bool>("fits");
+    QTest::addColumn<QPoint>("topLeft");
+    QTest::addColumn<QSize>("client");
+    // The designed window, 737x663 with its menu bar, in a frame of 8, 40, 8, 8 (753x711).
+    QTest::newRow("1920x1080 at 1")
+        << QRect(0, 0, 1920, 1040) << true << QPoint(583, 164) << QSize(737, 663);
+    QTest::newRow("1920x1080 at 2")
+        << QRect(0, 0, 960, 520) << false << QPoint(103, 0) << QSize(737, 472);
+    QTest::newRow("1366x768 at 1.5")
+        << QRect(0, 0, 911, 492) << false << QPoint(79, 0) << QSize(737, 444);
+    QTest::newRow("1366x768 at 2")
+        << QRect(0, 0, 683, 364) << false << QPoint(0, 0) << QSize(667, 316);
+    QTest::newRow("second screen, panel on top")
+        << QRect(1920, 30, 1366, 738) << true << QPoint(2226, 43) << QSize(737, 663);
+}
+
+void TestScreenFit::placement()
+{
+    QFETCH(QRect, available);
+    const QSize designed(737, 663);
+    const QSize framed = designed.grownBy(AssumedFrame);
+    QTEST(fitsWhole(framed, available), "fits");
+    QFETCH(bool, fits);
+    const QSize client = fits ? designed : fittedClientSize(designed, AssumedFrame, available);
+    QTEST(client, "client");
+    const QPoint topLeft = centredIn(client.grownBy(AssumedFrame), available);
+    QTEST(topLeft, "topLeft");
+    QVERIFY(available.contains(QRect(topLeft, client.grownBy(AssumedFrame))));
+}
+
+void TestScreenFit::mainWindowOnScreen_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QString>("scale");
+    for (const QSize screen : {QSize(1920, 1080), QSize(1366, 768)}) {
+        for (const char* scale : {"1", "1.5", "2"}) {
+            QTest::addRow("%dx%d at %s", screen.width(), screen.height(), scale)
+                << screen << QString::fromLatin1(scale);
+        }
+    }
+}
+
+void TestScreenFit::mainWindowOnScreen()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QString, scale);
+    QTemporaryDir dir;
+    const QString config = writeScreenConfig(dir, screen);
+    QVERIFY(!config.isEmpty());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       QStringLiteral("offscreen:configfile=") + config);
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+    environment.insert(QString::fromLatin1(ChildVariable), QStringLiteral("1"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("placedInChild")});
+    QVERIFY(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("PASS   : TestScreenFit::placedInChild()")),
+             qPrintable(output));
+}
+
+void TestScreenFit::placedInChild()
+{
+    if (!qEnvironmentVariableIsSet(ChildVariable))
+        QSKIP("runs in the child process of mainWindowOnScreen");
+    prepareApplication();
+    QVERIFY(TrySetStyle(QString::fromLatin1(StyleName)));
+    TForm1 window;
+    window.Timer1->stop();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+    const QSize designed(737, 638 + window.menuBar()->height());
+    const QRect available = window.screen()->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    qInfo("screen %dx%d, scale %s: free area %dx%d, window frame %d,%d %dx%d",
+          window.screen()->geometry().width(), window.screen()->geometry().height(),
+          qgetenv("QT_SCALE_FACTOR").constData(), available.width(), available.height(), frame.x(),
+          frame.y(), frame.width(), frame.height());
+    QVERIFY2(available.contains(frame), "the window lies off screen");
+    // The client is the designed one whatever happens to the window round it.
+    auto* scroll = qobject_cast<QScrollArea*>(window.centralWidget());
+    QWidget* client = scroll ? scroll->widget() : window.centralWidget();
+    QCOMPARE(client->objectName(), QStringLiteral("ClientArea"));
+    QCOMPARE(client->size(), QSize(737, 638));
+    QCOMPARE(window.Panel1->geometry(), QRect(0, 586, 737, 52));
+    // Judged with the frame assumed before the window system tells it, or with the one it told.
+    const bool fitsAssumed = fitsWhole(designed.grownBy(AssumedFrame), available);
+    const bool fitsTold = fitsWhole(designed.grownBy(frameMarginsOf(window)), available);
+    if (fitsAssumed)
+        QVERIFY(!scroll);
+    if (!fitsTold)
+        QVERIFY(scroll);
+    if (!scroll) {
+        // Unchanged: fixed at the designed size, centred as it always was.
+        QCOMPARE(window.size(), designed);
+        QCOMPARE(window.minimumSize(), window.maximumSize());
+        QVERIFY(qAbs(frame.center().x() - available.center().x()) <= 1);
+    } else {
+        QVERIFY(window.size().width() <= designed.width());
+        QVERIFY(window.size().height() < designed.height());
+        QVERIFY(window.menuBar()->isVisible());
+        QCOMPARE(window.maximumSize(), designed);
+    }
+}
+
+QTEST_MAIN(TestScreenFit)
+#include "tst_screenfit.moc"

@@ -1,0 +1,60 @@
+#include "ui/commands/BenchViewCommand.h"
+
+#include "core/ProcessState.h"
+#include "serial/PortUnit.h"
+#include "ui/bench/BenchWindow.h"
+#include "ui/commands/CaptureView.h"
+#include "ui/commands/ReferenceCommands.h"
+
+#include <QFileInfo>
+
+BenchViewCommand::BenchViewCommand(QWidget* mainWindow, PortUnit& port, const CaptureView& capture,
+                                   const ReferenceCommands& reference,
+                                   std::function<QString()> status)
+    : m_mainWindow(mainWindow),
+      m_port(port),
+      m_capture(capture),
+      m_reference(reference),
+      m_status(std::move(status))
+{
+}
+
+BenchViewCommand::~BenchViewCommand() = default;
+
+void BenchViewCommand::open()
+{
+    if (!m_window) {
+        BenchFeed feed;
+        feed.link = [this] {
+            LinkInput input;
+            input.missedTicks = MissedTicks.load();
+            input.captureShown = m_capture.shown();
+            if (input.captureShown) {
+                input.counters = m_capture.counters();
+                input.source = QFileInfo(m_capture.path()).fileName().toStdString();
+            } else {
+                input.counters = m_port.linkCounters();
+                if (m_port.Connected())
+                    input.source = m_port.portName().toStdString();
+            }
+            return input;
+        };
+        feed.status = m_status;
+        m_window = std::make_unique<BenchWindow>(std::move(feed));
+    }
+    if (!m_window->isVisible())
+        m_window->showReading(Table.readAll(), m_reference.curve(), m_reference.tolerance());
+    m_window->open(m_mainWindow);
+}
+
+void BenchViewCommand::show(const TableReading& reading)
+{
+    if (m_window && m_window->isVisible())
+        m_window->showReading(reading, m_reference.curve(), m_reference.tolerance());
+}
+
+void BenchViewCommand::close()
+{
+    if (m_window)
+        m_window->close();
+}
