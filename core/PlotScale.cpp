@@ -100,8 +100,8 @@ std::vector<std::vector<CurvePoint>> curveRuns(const TableReading& reading,
         }
         CurvePoint point{bin, advanceOf(reading, bin), false};
         const BinStats& stats = reading.stats[bin];
-        if (reference && reference->advance[bin] && stats.measured())
-            point.outside = compare(stats, *reference->advance[bin], tolerance).outside;
+        if (const auto at = reference ? reference->at(bin) : std::nullopt; at && stats.measured())
+            point.outside = compare(stats, *at, tolerance).outside;
         if (!inRun)
             runs.emplace_back();
         runs.back().push_back(point);

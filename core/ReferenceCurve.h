@@ -20,5 +20,27 @@ struct ReferenceCurve {
         return n;
     }
     bool empty() const { return points() == 0; }
+
+    // The advance the chart's line gives the bin: its own point, or between two points the
+    // straight line that joins them; none before the first point or after the last. So the
+    // STATS page compares a bin where the chart draws the reference, not only at its points.
+    std::optional<double> at(int bin) const
+    {
+        if (bin < 0 || bin >= TableBins)
+            return std::nullopt;
+        if (advance[bin])
+            return *advance[bin];
+        int below = bin - 1;
+        while (below >= 0 && !advance[below])
+            --below;
+        int above = bin + 1;
+        while (above < TableBins && !advance[above])
+            ++above;
+        if (below < 0 || above >= TableBins)
+            return std::nullopt;
+        const double low = *advance[below];
+        const double high = *advance[above];
+        return low + (high - low) * (bin - below) / (above - below);
+    }
     bool operator==(const ReferenceCurve&) const = default;
 };

@@ -35,15 +35,17 @@ std::string signedOneDecimal(double value)
     return text;
 }
 
-const std::optional<std::int16_t>& noPoint()
+std::optional<double> pointOf(const ReferenceCurve* reference, int bin)
 {
-    static const std::optional<std::int16_t> none;
-    return none;
+    return reference ? reference->at(bin) : std::nullopt;
 }
 
-const std::optional<std::int16_t>& pointOf(const ReferenceCurve* reference, int bin)
+// A whole reference as a whole number, one between two points with the decimals given.
+std::string referenceText(double value, int decimals)
 {
-    return reference ? reference->advance[bin] : noPoint();
+    if (value == std::round(value))
+        return decimalText(static_cast<std::int64_t>(value));
+    return fixedText(value, decimals);
 }
 
 }  // namespace
@@ -53,7 +55,7 @@ std::string oneDecimalText(double value)
     return fixedText(value, 1);
 }
 
-Comparison compare(const BinStats& stats, std::int16_t reference, int tolerance)
+Comparison compare(const BinStats& stats, double reference, int tolerance)
 {
     const double difference = stats.advance.mean() - reference;
     return {difference, std::fabs(difference) > tolerance};
@@ -64,9 +66,9 @@ StatsRow statsRowOf(int bin, const BinStats& stats, const ReferenceCurve* refere
     StatsRow row;
     auto& t = row.texts;
     t[StatsRpm] = rpmText(bin);
-    const auto& point = pointOf(reference, bin);
+    const auto point = pointOf(reference, bin);
     if (point)
-        t[StatsReference] = decimalText(*point);
+        t[StatsReference] = referenceText(*point, 1);
     if (!stats.measured())
         return row;
     t[StatsFrames] = decimalText(static_cast<std::int64_t>(stats.frames));
@@ -98,7 +100,7 @@ std::string statsSummaryText(const TableReading& reading, const ReferenceCurve* 
             continue;
         ++measured;
         frames += stats.frames;
-        if (const auto& point = pointOf(reference, bin)) {
+        if (const auto point = pointOf(reference, bin)) {
             ++compared;
             within += compare(stats, *point, tolerance).outside ? 0 : 1;
         }
@@ -136,8 +138,8 @@ std::string formatStatsCsv(const TableReading& reading, const ReferenceCurve* re
             csv += field;
             csv += ',';
         }
-        if (const auto& point = pointOf(reference, bin)) {
-            csv += decimalText(*point);
+        if (const auto point = pointOf(reference, bin)) {
+            csv += referenceText(*point, 3);
             csv += ',';
             csv += fixedText(s.advance.mean() - *point, 3);
         } else {

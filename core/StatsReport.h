@@ -41,13 +41,15 @@ struct Comparison {
     double difference = 0;
     bool outside = false;
 };
-Comparison compare(const BinStats& stats, std::int16_t reference, int tolerance);
+Comparison compare(const BinStats& stats, double reference, int tolerance);
 
 // One row of the STATS page. A bin without frames shows only its RPM (and the reference
-// advance when there is one); reference is null when none is loaded.
+// advance when there is one); reference is null when none is loaded. A bin between two points
+// of the reference is compared with the line that joins them (ReferenceCurve::at), which
+// shows with one decimal when it is not whole.
 struct StatsRow {
     std::array<std::string, StatsColumns> texts;
-    bool outside = false;  // measured, has a reference point, and lies outside the tolerance
+    bool outside = false;  // measured, has a reference there, and lies outside the tolerance
 };
 StatsRow statsRowOf(int bin, const BinStats& stats, const ReferenceCurve* reference, int tolerance);
 
@@ -58,6 +60,6 @@ std::string statsSummaryText(const TableReading& reading, const ReferenceCurve* 
 
 // The statistics as CSV (RFC 4180: "," between fields, "." in numbers, one header line, CR LF
 // after every line, ASCII): one row per measured bin 10 to 200 in ascending order. Means and
-// deviations carry three decimals; Reference and Difference are empty without a reference
-// point for the bin.
+// deviations carry three decimals; Reference and Difference are empty where the reference has
+// no value for the bin (before its first point, after its last).
 std::string formatStatsCsv(const TableReading& reading, const ReferenceCurve* reference);

@@ -50,6 +50,8 @@ private Q_SLOTS:
     void rows();
     void summary_data();
     void summary();
+    void sparseReferenceComparedWhereTheChartDrawsIt_data();
+    void sparseReferenceComparedWhereTheChartDrawsIt();
     void csvBytes_data();
     void csvBytes();
 };
@@ -145,6 +147,50 @@ void TestStatsReport::summary()
     one.FileBin(10, 1, 1, 1, 1);
     QCOMPARE(QString::fromStdString(statsSummaryText(one.readAll(), nullptr, 1)),
              QStringLiteral("1 bin measured, 1 frame; no reference"));
+}
+
+void TestStatsReport::sparseReferenceComparedWhereTheChartDrawsIt_data()
+{
+    QTest::addColumn<int>("bin");
+    QTest::addColumn<int>("advance");
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QString>("difference");
+    // Points at 2000 rpm (10 deg), 4000 rpm (30 deg) and 4300 rpm (31 deg): the chart joins them.
+    QTest::newRow("on a point") << 20 << 10 << "10"
+                                << "0.0";
+    QTest::newRow("halfway, on the line") << 30 << 20 << "20"
+                                          << "0.0";
+    QTest::newRow("between, 2 deg off the line") << 25 << 13 << "15"
+                                                 << "-2.0 !";
+    QTest::newRow("between, not whole") << 41 << 30 << "30.3"
+                                        << "-0.3";
+    QTest::newRow("before the first point") << 15 << 5 << ""
+                                            << "";
+    QTest::newRow("after the last point") << 44 << 31 << ""
+                                          << "";
+}
+
+void TestStatsReport::sparseReferenceComparedWhereTheChartDrawsIt()
+{
+    QFETCH(int, bin);
+    QFETCH(int, advance);
+    ReferenceCurve curve;
+    curve.advance[20] = 10;
+    curve.advance[40] = 30;
+    curve.advance[43] = 31;
+    AdvanceTable table;
+    table.FileBin(bin, 300, static_cast<std::int16_t>(advance), 120, 14);
+    const StatsRow row = statsRowOf(bin, table.readBinStats(bin).stats, &curve, 1);
+    QTEST(QString::fromStdString(row.texts[StatsReference]), "reference");
+    QTEST(QString::fromUtf8(row.texts[StatsDifference]), "difference");
+    // The summary counts the bin as compared wherever the row shows a reference.
+    const QString summary = QString::fromUtf8(statsSummaryText(table.readAll(), &curve, 1));
+    QFETCH(QString, reference);
+    QFETCH(QString, difference);
+    const QString counted = reference.isEmpty()         ? QStringLiteral("0 of 0")
+                            : difference.endsWith(u'!') ? QStringLiteral("0 of 1")
+                                                        : QStringLiteral("1 of 1");
+    QVERIFY2(summary.contains(counted), qPrintable(summary));
 }
 
 void TestStatsReport::csvBytes_data()
