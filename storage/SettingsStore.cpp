@@ -213,6 +213,21 @@ QString SettingsStore::readText(const char* name) const
     return readValue(*settings, name);
 }
 
+void SettingsStore::writeMore(const MoreSettings& more) const
+{
+    if (!problem().isEmpty())
+        return;
+    const auto settings = open();
+    if (settings->status() != QSettings::NoError)
+        return;
+    if (!lockIsFree(m_fileName, m_format))
+        throw UserError(
+            QString::fromLatin1(FailedToSetDataText).arg(more.front().first).toStdString());
+    if (!m_group.isEmpty())
+        settings->beginGroup(m_group);
+    writeValues(*settings, more);
+}
+
 void SettingsStore::writeText(const char* name, const QString& text) const
 {
     if (!problem().isEmpty())
@@ -246,8 +261,14 @@ bool LoadSettings(const SettingsStore& store, PortChoice& ports,
 void SaveSettings(const SettingsStore& store, const PortChoice& ports,
                   const std::atomic<std::uint8_t>& sensorPos, const MoreSettings& more)
 {
-    if (ports.portCount() == 0)
+    if (ports.portCount() == 0) {
+        // Nothing to choose a port from (a capture opened with no port about): the stored port
+        // and position stay, and the more values join them where there are stored settings,
+        // never alone in a store of their own.
+        if (!more.empty() && store.read().keyExists)
+            store.writeMore(more);
         return;
+    }
     const int selected = ports.selectedPort();
     const QString port = selected >= 0 ? ports.portAt(selected) : QString();
     store.write(port, sensorPos.load(), more);

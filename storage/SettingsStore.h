@@ -70,6 +70,8 @@ public:
     // MaxSettingsValueChars throws, a failed write "Failed to set data". Reading never creates
     // the store.
     QString readText(const char* name) const;
+    // Writes the values in one go, by the rules of write(); more must not be empty.
+    void writeMore(const MoreSettings& more) const;
     void writeText(const char* name, const QString& text) const;
 
 private:
@@ -88,8 +90,9 @@ bool LoadSettings(const SettingsStore& store, PortChoice& ports,
                   std::atomic<std::uint8_t>& sensorPos = SensorPos);
 
 // Writes the dialog's selected port (the empty text when none is selected), sensorPos and the
-// more values, in one write. With an empty port list nothing is written and the store is not
-// created.
+// more values, in one write. With an empty port list the port and the position are not
+// written and the store is not created; the more values are written beside settings already
+// stored.
 void SaveSettings(const SettingsStore& store, const PortChoice& ports,
                   const std::atomic<std::uint8_t>& sensorPos = SensorPos,
                   const MoreSettings& more = {});

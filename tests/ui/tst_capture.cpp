@@ -4,12 +4,14 @@
 #include "core/CellText.h"
 #include "core/ProcessState.h"
 #include "core/TextTable.h"
+#include "storage/TextExport.h"
 #include "tests/common/ExportFiles.h"
 #include "tests/common/FrameBytes.h"
 #include "tests/common/ModalAnswer.h"
 #include "tests/common/ProgramWindows.h"
 #include "tools/common/PseudoTerminal.h"
 #include "ui/commands/CaptureView.h"
+#include "ui/commands/ReferenceCommands.h"
 #include "ui/forms/Unit2.h"
 #include "ui/widgets/OpenDialog.h"
 
@@ -108,6 +110,8 @@ private Q_SLOTS:
     void newLeavesTheCapture();
     void configAtTheSamePositionGoesBackToThePort();
     void startCaptureOpensNoPort();
+    void captureSessionSavesReferenceAndTolerance_data();
+    void captureSessionSavesReferenceAndTolerance();
 
 private:
     void openWindow(const QString& startPort = {});
@@ -327,6 +331,43 @@ void TestCapture::startCaptureOpensNoPort()
     QCOMPARE(windowTable(), decodeTool(path, 12));
     // The port is listed, so Config can connect later.
     QCOMPARE(Form2->portCount(), 1);
+}
+
+void TestCapture::captureSessionSavesReferenceAndTolerance_data()
+{
+    QTest::addColumn<bool>("portListed");
+    QTest::newRow("a port listed") << true;
+    QTest::newRow("no port at all") << false;
+}
+
+void TestCapture::captureSessionSavesReferenceAndTolerance()
+{
+    QFETCH(bool, portListed);
+    PseudoTerminal pty;
+    openWindow(portListed ? QString::fromStdString(pty.slavePath()) : QString());
+    // Settings of an earlier live session.
+    {
+        QFile store(m_window->settings().fileName());
+        QVERIFY(store.open(QIODevice::WriteOnly));
+        store.write("[General]\nPort=/dev/ttyS9\nSensorPos=20\n");
+    }
+    const QString reference = m_dir.filePath(QStringLiteral("ref.txt"));
+    writeTextExport(reference,
+                    {{"2000", "300", "12", "12", "14"}, {"3000", "300", "20", "12", "14"}});
+    m_window->setStartCapture(writeCapture(QStringLiteral("session.bin"), captureBytes(200)));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(m_window->capture().shown());
+    m_window->reference().load(reference);
+    m_window->reference().setTolerance(4);
+    QVERIFY(m_window->close());
+    QCOMPARE(m_windows->stored(QStringLiteral("Reference")), reference);
+    QCOMPARE(m_windows->stored(QStringLiteral("Tolerance")), QStringLiteral("4"));
+    if (!portListed) {
+        // Nothing to choose from: the earlier port and position stay as they were.
+        QCOMPARE(m_windows->stored(QStringLiteral("Port")), QStringLiteral("/dev/ttyS9"));
+        QCOMPARE(m_windows->stored(QStringLiteral("SensorPos")), QStringLiteral("20"));
+    }
 }
 
 QTEST_MAIN(TestCapture)
