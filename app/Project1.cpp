@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include <csignal>
 
@@ -42,6 +43,47 @@ struct CommandLine {
     QString sensorPos;  // --sensor-pos, as given
     bool benchView = false;
 };
+
+// Qt's own options (-style Fusion, -platform offscreen, -reverse, ...), which the application
+// object takes out of the command line as it is made: accepted as every Qt program accepts
+// them, with one dash or two and the value after a space or an "=".
+constexpr const char* QtValueOptions[] = {"platform",      "platformpluginpath",
+                                          "platformtheme", "plugin",
+                                          "qmljsdebugger", "qwindowgeometry",
+                                          "qwindowicon",   "qwindowtitle",
+                                          "session",       "style",
+                                          "stylesheet",    "display",
+                                          "geometry",      "title",
+                                          "name",          "visual"};
+constexpr const char* QtFlagOptions[] = {"reverse", "nograb",      "dograb",
+                                         "sync",    "widgetcount", "testability"};
+
+QStringList withoutQtOptions(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (i == 0 || !argument.startsWith(u'-') || argument == QLatin1String("--")) {
+            arguments << argument;
+            continue;
+        }
+        QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+        const qsizetype equals = name.indexOf(u'=');
+        const bool valueGiven = equals >= 0;
+        if (valueGiven)
+            name.truncate(equals);
+        const auto named = [&name](const char* option) { return name == QLatin1String(option); };
+        if (std::any_of(std::begin(QtValueOptions), std::end(QtValueOptions), named)) {
+            if (!valueGiven)
+                ++i;  // its value
+            continue;
+        }
+        if (!valueGiven && std::any_of(std::begin(QtFlagOptions), std::end(QtFlagOptions), named))
+            continue;
+        arguments << argument;
+    }
+    return arguments;
+}
 
 CommandLine parseCommandLine(int& argc, char** argv)
 {
@@ -102,15 +144,13 @@ CommandLine parseCommandLine(int& argc, char** argv)
                        "shown: big live figures, the link lamp and the curve, for reading from "
                        "a distance."));
     parser.addOption(benchView);
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    const QStringList arguments = withoutQtOptions(argc, argv);
     // A start that only opens the window is read as it is: making and ending an application
     // object just to read it cost half a millisecond of every start.
     if (!parser.parse(arguments) || parser.isSet(help) || parser.isSet(version) ||
         parser.optionNames().contains(QLatin1String("help-all"))) {
-        QCoreApplication options(argc, argv);
-        parser.process(options);
+        const QCoreApplication options(argc, argv);
+        parser.process(arguments);
     }
     return {parser.value(port),      parser.values(port),       !parser.isSet(noScan),
             parser.isSet(listPorts), parser.value(openCapture), parser.value(reference),

@@ -39,6 +39,9 @@ private Q_SLOTS:
     void version();
     void help();
     void unknownOptionIsRefused();
+    void qtOptionsAreAccepted_data();
+    void qtOptionsAreAccepted();
+    void windowStartsWithQtOptions();
     void portOpensTheNamedDevice();
     void fileSizeLimitDoesNotEndTheProgram();
 };
@@ -66,6 +69,43 @@ void TestCommandLine::unknownOptionIsRefused()
     const ProgramRun result = run({QStringLiteral("--baud"), QStringLiteral("9600")});
     QVERIFY(result.exitCode > 0);
     QVERIFY(result.err.contains(QLatin1String("baud")));
+}
+
+void TestCommandLine::qtOptionsAreAccepted_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("-style Fusion") << QStringList{"-style", "Fusion"};
+    QTest::newRow("-style=Fusion") << QStringList{"-style=Fusion"};
+    QTest::newRow("--style Fusion") << QStringList{"--style", "Fusion"};
+    QTest::newRow("-reverse, -platform") << QStringList{"-reverse", "-platform", "offscreen"};
+    QTest::newRow("-qwindowtitle") << QStringList{"-qwindowtitle", "Bench 2"};
+}
+
+void TestCommandLine::qtOptionsAreAccepted()
+{
+    QFETCH(QStringList, options);
+    const ProgramRun result = run(options << QStringLiteral("--version"));
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out.trimmed(), QStringLiteral("Torvidane 1.0"));
+    QCOMPARE(result.err, QString());
+}
+
+void TestCommandLine::windowStartsWithQtOptions()
+{
+    // Qt takes its own options as the window starts; the program's still count beside them.
+    PseudoTerminal pty;
+    QProcess program;
+    program.setProcessEnvironment(withoutDisplay());
+    program.start(QStringLiteral(PROGRAM_PATH),
+                  {QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                   QStringLiteral("-style"), QStringLiteral("Fusion"), QStringLiteral("--no-scan"),
+                   QStringLiteral("--port"), QString::fromStdString(pty.slavePath())});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(pty.hasListener(), 10000);
+    program.terminate();
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY2(!program.readAllStandardError().contains("Unknown option"), "refused");
 }
 
 void TestCommandLine::portOpensTheNamedDevice()

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void fontsExistOnThisMachine();
     void gridOptions();
     void styleApplied();
+    void disabledMenuItemsAreGreyed();
     void missingStyleIsReported();
     void creationResetsSensorPositionOnly();
     void tickRefreshesThenShowsNoConnection();
@@ -97,6 +98,7 @@ private Q_SLOTS:
     void ticksGoOnBehindAModalBox();
     void closingWithoutAPort();
     void autorOpensTheMakersPage();
+    void autorWithoutBrowserShowsTheAddress();
     void formsAreCreatedInOrder();
 
 private:
@@ -316,6 +318,30 @@ void TestMainWindow::styleApplied()
     QVERIFY(QApplication::palette().color(QPalette::Window).lightness() > 200);
 }
 
+void TestMainWindow::disabledMenuItemsAreGreyed()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QMenu* menu = m_window->File1;
+    QVERIFY(m_window->New1->isEnabled());
+    QVERIFY(!m_window->StopRecording1->isEnabled());  // not recording
+    menu->popup(m_window->mapToGlobal(QPoint(10, 10)));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    const QImage shot = menu->grab().toImage();
+    menu->hide();
+    // The ink of an item's caption: dark for one that can be chosen, grey for one that cannot.
+    const auto darkPixels = [&](QAction* item) {
+        const QRect area = menu->actionGeometry(item).intersected(shot.rect());
+        int dark = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                dark += QColor(shot.pixel(x, y)).lightness() < 90 ? 1 : 0;
+        return dark;
+    };
+    QVERIFY(darkPixels(m_window->New1) > 10);
+    QCOMPARE(darkPixels(m_window->StopRecording1), 0);
+}
+
 void TestMainWindow::missingStyleIsReported()
 {
     const QString sheet = qApp->styleSheet();
@@ -501,6 +527,18 @@ void TestMainWindow::autorOpensTheMakersPage()
     m_window->Autor1->trigger();
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QString::fromLatin1(MakerPageUrl))});
+}
+
+void TestMainWindow::autorWithoutBrowserShowsTheAddress()
+{
+    // The offscreen platform has no browser to open.
+    QString shown;
+    onModalBox([&](QMessageBox* box) {
+        shown = box->text();
+        QVERIFY(box->textInteractionFlags() & Qt::TextSelectableByMouse);
+    });
+    m_window->Autor1->trigger();
+    QVERIFY2(shown.contains(QString::fromLatin1(MakerPageUrl)), qPrintable(shown));
 }
 
 void TestMainWindow::formsAreCreatedInOrder()

@@ -560,7 +560,15 @@ void TForm1::BenchView1Click()
 
 void TForm1::Autor1Click()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(MakerPageUrl)));
+    if (QDesktopServices::openUrl(QUrl(QString::fromLatin1(MakerPageUrl))))
+        return;
+    // No browser to open it: the address is shown, ready to be copied.
+    QMessageBox box(QMessageBox::Information, QString::fromLatin1(AppTitle),
+                    QStringLiteral("No web browser could be opened. The maker's page is at:\n%1")
+                        .arg(QString::fromLatin1(MakerPageUrl)),
+                    QMessageBox::Ok, this);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
 }
 
 void TForm1::NewMeasurement()
