@@ -4,6 +4,8 @@
 #include "core/AdvanceTable.h"
 #include "core/ProcessState.h"
 #include "storage/TextExport.h"
+#include "ui/bench/BenchWindow.h"
+#include "ui/commands/BenchViewCommand.h"
 #include "ui/forms/Unit1.h"
 
 #include <QApplication>
@@ -155,6 +157,75 @@ void BM_DrawChartWithReference(benchmark::State& state)
     window().reference().clear();
 }
 BENCHMARK(BM_DrawChartWithReference);
+
+// The bench view open beside the window at 1920x1080, a reference loaded, the status line live.
+BenchWindow& openBenchView()
+{
+    TForm1& form = window();
+    loadReference();
+    form.ShowStatusLine(QStringLiteral("POSITIVE, RPM = 4300, 281uS, 5deg, L12.5v, H14v"));
+    form.benchView().open();
+    BenchWindow& view = *form.benchView().window();
+    view.resize(1920, 1080);
+    QApplication::processEvents();
+    return view;
+}
+
+void closeBenchView()
+{
+    window().benchView().close();
+    window().reference().clear();
+}
+
+// The refreshing tick with the bench view open: its reading copied and its curve due.
+void BM_TickWithBenchView(benchmark::State& state)
+{
+    openBenchView();
+    withNewValues(state, Refresh::Tick, [] { window().Timer1Timer(); });
+    closeBenchView();
+}
+BENCHMARK(BM_TickWithBenchView);
+
+// The tick and the repaints it causes with the DATA page and the bench view on screen: the
+// bench view's curve drawn anew over every bin.
+void BM_TickAndPaintWithBenchView(benchmark::State& state)
+{
+    TForm1& form = window();
+    form.PageControl1->setCurrentIndex(0);
+    form.show();
+    openBenchView();
+    withNewValues(state, Refresh::Tick, [] {
+        window().Timer1Timer();
+        QApplication::processEvents();
+    });
+    closeBenchView();
+    form.hide();
+}
+BENCHMARK(BM_TickAndPaintWithBenchView);
+
+// One of the bench view's own refreshes (ten a second) and its repaint, the figures changed:
+// the digits, the lamp, the marker over the curve's kept picture, the strip.
+void BM_BenchViewRefresh(benchmark::State& state)
+{
+    BenchWindow& view = openBenchView();
+    fillTable(0);
+    window().Timer1Timer();
+    QApplication::processEvents();
+    int rpm = 4300;
+    for (auto _ : state) {
+        rpm = rpm == 4300 ? 5100 : 4300;
+        window().ShowStatusLine(
+            QStringLiteral("POSITIVE, RPM = %1, 281uS, 5deg, L12.5v, H14v").arg(rpm));
+        // Past the figures' interval, so every refresh shows new ones.
+        state.PauseTiming();
+        view.model().clear();
+        state.ResumeTiming();
+        view.refresh();
+        QApplication::processEvents();
+    }
+    closeBenchView();
+}
+BENCHMARK(BM_BenchViewRefresh);
 
 }  // namespace
 

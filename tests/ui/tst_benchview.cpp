@@ -218,7 +218,13 @@ void TestBenchView::fullScreenAndLook()
     QVERIFY(!view.isFullScreen());
     QTest::keyClick(&view, Qt::Key_F11);
     QTRY_VERIFY(view.isFullScreen());
+    QCOMPARE(view.lampBar()->fullScreenButton()->text(), QStringLiteral("Leave full screen"));
     QTest::keyClick(&view, Qt::Key_Escape);
+    QTRY_VERIFY(!view.isFullScreen());
+    QCOMPARE(view.lampBar()->fullScreenButton()->text(), QStringLiteral("Full screen"));
+    view.lampBar()->fullScreenButton()->click();
+    QTRY_VERIFY(view.isFullScreen());
+    QTest::keyClick(&view, Qt::Key_F11);
     QTRY_VERIFY(!view.isFullScreen());
     const QColor before = view.digits()->grab().toImage().pixelColor(2, 2);
     QCOMPARE(before.rgb(), BenchLook::light().background.rgb());

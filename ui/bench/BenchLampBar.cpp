@@ -48,6 +48,13 @@ void BenchLampBar::setLook(const BenchLook& look)
     update();
 }
 
+void BenchLampBar::setFullScreen(bool fullScreen)
+{
+    m_fullScreenButton->setText(fullScreen ? QStringLiteral("Leave full screen")
+                                           : QStringLiteral("Full screen"));
+    placeButtons();
+}
+
 void BenchLampBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

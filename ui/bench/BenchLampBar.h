@@ -17,6 +17,8 @@ public:
 
     void setLamp(const LampView& lamp);
     void setLook(const BenchLook& look);
+    // The full-screen button says what it does next.
+    void setFullScreen(bool fullScreen);
     const LampView& lamp() const { return m_lamp; }
 
     QToolButton* lookButton() const { return m_lookButton; }

@@ -172,6 +172,13 @@ void BenchWindow::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+void BenchWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        m_lampBar->setFullScreen(isFullScreen());
+}
+
 void BenchWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
