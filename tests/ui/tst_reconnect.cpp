@@ -10,8 +10,11 @@
 #include "tests/common/ProgramWindows.h"
 #include "tests/common/PtyPath.h"
 #include "tools/common/PseudoTerminal.h"
+#include "ui/commands/RecordingControl.h"
+#include "ui/widgets/SaveDialog.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -49,6 +52,7 @@ private Q_SLOTS:
     void configEndsTheSearch();
     void newAndClosingWhileSearching();
     void configListsThePortsAgain();
+    void unplugEndsTheRecording();
 
 private:
     // A window on the link, which points at a fresh pseudo-terminal; shown, port open.
@@ -258,6 +262,39 @@ void TestReconnect::configListsThePortsAgain()
     QCOMPARE(selected, pathOf(a));
     QVERIFY(a.hasListener());
     m_windows.reset();
+}
+
+void TestReconnect::unplugEndsTheRecording()
+{
+    openWindow();
+    const QString title = m_window->windowTitle();
+    const QString path = m_dir.filePath(QStringLiteral("unplugged.bin"));
+    SaveDialog::setAnswer([path](const SaveDialog&) { return std::optional<QString>(path); });
+    m_window->RecordRaw1->trigger();
+    SaveDialog::setAnswer({});
+    QVERIFY(m_window->recording().recording());
+    const Frame sent = frameWithDelay(180);
+    QVERIFY(send(sent));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(sent), 5000);
+
+    const auto box = whenErrorBox();
+    unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(!box->isEmpty(), 10000);
+    QVERIFY2(box->contains(QStringLiteral("the port's device has gone")), qPrintable(*box));
+    QVERIFY2(box->contains(QDir::toNativeSeparators(path)), qPrintable(*box));
+    QVERIFY(!m_window->recording().recording());
+    QCOMPARE(m_window->windowTitle(), title);
+
+    // Back again: frames flow, and nothing joins the recording that ended.
+    plugIn();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->port().searching(), 10000);
+    const Frame again = frameWithDelay(190);
+    QVERIFY(send(again));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(again), 5000);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(),
+             QByteArray(reinterpret_cast<const char*>(sent.data()), qsizetype(sent.size())));
 }
 
 QTEST_MAIN(TestReconnect)

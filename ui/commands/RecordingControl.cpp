@@ -5,6 +5,7 @@
 #include "storage/StorageNames.h"
 
 #include <QAction>
+#include <QDir>
 #include <QKeySequence>
 #include <QMetaObject>
 #include <QWidget>
@@ -20,6 +21,10 @@ RecordingControl::RecordingControl(QWidget* window, QAction* recordItem, QAction
       m_dialog(window, QString::fromLatin1(CaptureFilter), QStringLiteral("Record raw stream"))
 {
     m_recordItem->setCheckable(true);
+    // Well inside the second the port's watcher takes between two looks for a lost device, so
+    // a replug within that second is still seen as a loss.
+    m_lostCheck.setInterval(200);
+    connect(&m_lostCheck, &QTimer::timeout, this, &RecordingControl::lookForLostStream);
     showState();
 }
 
@@ -40,13 +45,26 @@ void RecordingControl::record()
                            this, [this, id, message] { writingFailed(id, message); },
                            Qt::QueuedConnection);
                    });
+    m_lostCheck.start();
     showState();
 }
 
 void RecordingControl::stop()
 {
+    m_lostCheck.stop();
     m_writer.stop();
     showState();
+}
+
+void RecordingControl::lookForLostStream()
+{
+    if (!m_writer.recording() || !m_streamLost || !m_streamLost())
+        return;
+    stop();
+    m_reportError(QStringLiteral("Recording stopped: the port's device has gone. What was "
+                                 "recorded until then is in \"%1\"; once the device is back, a "
+                                 "new recording can be started.")
+                      .arg(QDir::toNativeSeparators(m_writer.path())));
 }
 
 void RecordingControl::writingFailed(unsigned recordingId, const QString& message)

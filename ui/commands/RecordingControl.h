@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,11 @@ public:
     // Ends the recording, if one runs: Stop recording, New, the port closing, the window closing.
     void stop();
 
+    // Tells whether the port's device has vanished (it is being looked for). While recording
+    // this is asked a few times a second, and a vanished device ends the recording with a
+    // message: the stream after a replug is another stream, never joined to this one unmarked.
+    void setStreamLost(std::function<bool()> lost) { m_streamLost = std::move(lost); }
+
     bool recording() const { return m_writer.recording(); }
     // The file of the running or the last recording.
     const QString& path() const { return m_writer.path(); }
@@ -51,6 +57,7 @@ public:
 
 private:
     void writingFailed(unsigned recordingId, const QString& message);
+    void lookForLostStream();
     void showState();
 
     QWidget* m_window;
@@ -58,6 +65,9 @@ private:
     QAction* m_stopItem;
     std::function<bool()> m_hasStream;
     std::function<void(const QString&)> m_reportError;
+    std::function<bool()> m_streamLost;
+    // Runs while recording, on the UI thread.
+    QTimer m_lostCheck;
     SaveDialog m_dialog;
     // Counts the recordings started, so a failure reported late ends only its own. UI thread.
     unsigned m_recordingId = 0;

@@ -293,6 +293,7 @@ void TForm1::FormCreate()
     m_recording = std::make_unique<RecordingControl>(
         this, RecordRaw1, StopRecording1, [this] { return port().Connected(); },
         [this](const QString& text) { reportError(text); });
+    m_recording->setStreamLost([this] { return port().searching(); });
     m_captureView = std::make_unique<CaptureView>(this);
     m_runs = std::make_unique<RunHistoryControl>(
         RecentRuns1, m_settings,
