@@ -5,7 +5,8 @@
 #include <QString>
 
 // Makes bytes the content of the file at path, creating or replacing it. The old file stays
-// untouched until every byte is written. Throws UserError naming the path and the system's
-// reason when the file cannot be created ("Cannot create file ...") or written ("Cannot write
-// file ...").
+// untouched until every byte is written. Once it is replaced, leftovers of earlier writes of
+// the same file that were cut short (their temporary "NAME.XXXXXX" files, beginning as these
+// bytes do) are removed. Throws UserError naming the path and the system's reason when the
+// file cannot be created ("Cannot create file ...") or written ("Cannot write file ...").
 void replaceFileWith(const QString& path, const QByteArray& bytes);

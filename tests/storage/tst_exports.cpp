@@ -51,6 +51,7 @@ private Q_SLOTS:
     void textSampleLineIsExact();
     void textFullTable();
     void textReplacesExistingFile();
+    void leftoversOfACutWriteAreRemoved();
 
     void xmlRecordsTakeGridColumns();
     void xmlEmptyTableIsBareRoot();
@@ -112,6 +113,25 @@ void TestExports::textReplacesExistingFile()
     QCOMPARE(fileBytes(path), QByteArray("RPM,Delay,Deg,Volt L,Volt H\r\n"));
     // Nothing but the target is left in the folder.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"run.txt"});
+}
+
+void TestExports::leftoversOfACutWriteAreRemoved()
+{
+    const QString path = m_dir->filePath("run.txt");
+    const QByteArray oldExport = "RPM,Delay,Deg,Volt L,Volt H\r\n4300;281;5;12.5;14\r\n";
+    // Left by a write killed before its commit: complete, under the save file's name.
+    writeBytes(path + ".Ab3dE9", oldExport);
+    // Not ours: a name of the same shape holding something else, and other names.
+    writeBytes(path + ".backup", "my own notes\n");
+    writeBytes(path + ".Zz9Zz9", "my own notes\n");
+    writeBytes(path + ".Ab3dE9x", oldExport);
+    writeBytes(m_dir->filePath("other.txt.Ab3dE9"), oldExport);
+    writeTextExport(path, {{"2000", "300", "12", "12", "14"}});
+    QVERIFY(!QFile::exists(path + ".Ab3dE9"));
+    for (const QString& kept : {path + ".backup", path + ".Zz9Zz9", path + ".Ab3dE9x",
+                                m_dir->filePath("other.txt.Ab3dE9")})
+        QVERIFY2(QFile::exists(kept), qPrintable(kept));
+    QCOMPARE(fileBytes(path), QByteArray("RPM,Delay,Deg,Volt L,Volt H\r\n2000;300;12;12;14\r\n"));
 }
 
 void TestExports::xmlRecordsTakeGridColumns()
