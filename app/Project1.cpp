@@ -22,6 +22,9 @@
 
 #include <csignal>
 
+#ifdef Q_OS_WIN
+#include "app/WinConsole.h"
+#endif
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
 #include <unistd.h>
@@ -147,9 +150,13 @@ CommandLine parseCommandLine(int& argc, char** argv)
     const QStringList arguments = withoutQtOptions(argc, argv);
     // A start that only opens the window is read as it is: making and ending an application
     // object just to read it cost half a millisecond of every start.
-    if (!parser.parse(arguments) || parser.isSet(help) || parser.isSet(version) ||
+    const bool parsed = parser.parse(arguments);
+    if (!parsed || parser.isSet(help) || parser.isSet(version) ||
         parser.optionNames().contains(QLatin1String("help-all"))) {
         const QCoreApplication options(argc, argv);
+#ifdef Q_OS_WIN
+        answerOnConsole(parser, parsed, help, version);
+#endif
         parser.process(arguments);
     }
     return {parser.value(port),      parser.values(port),       !parser.isSet(noScan),
@@ -268,6 +275,9 @@ void quitOnTermination(QCoreApplication& application)
 
 int main(int argc, char** argv)
 {
+#ifdef Q_OS_WIN
+    attachParentConsole();
+#endif
 #ifdef SIGXFSZ
     // Past the file-size limit the system would end the program (the table lost) instead of
     // failing the write; ignored, the write fails and the export reports it in its error box.

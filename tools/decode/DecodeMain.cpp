@@ -25,6 +25,11 @@
 #include <variant>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
 
 constexpr const char* ToolName = "torvidane-decode";
@@ -233,6 +238,12 @@ int run(const Options& options)
 
 int main(int argc, char** argv)
 {
+#ifdef _WIN32
+    // Bytes in and out as they are: a recording is read as bytes (a CR LF or a Ctrl-Z in it
+    // is data), and the output gets no CR before each LF, as on every other system.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     const auto parsed = parseArguments(argc, argv);
     if (const auto* failure = std::get_if<Failure>(&parsed))
         return fail(failure->message);
