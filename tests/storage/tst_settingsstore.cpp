@@ -22,6 +22,16 @@
 
 namespace {
 
+// An INI file's bytes as QSettings writes them here: its lines end in CR LF on Windows.
+QByteArray iniText(const char* text)
+{
+    QByteArray bytes(text);
+#ifdef Q_OS_WIN
+    bytes.replace("\n", "\r\n");
+#endif
+    return bytes;
+}
+
 // The configuration dialog's port list and spinner, as plain data.
 class FakePorts : public PortChoice {
 public:
@@ -276,7 +286,7 @@ void TestSettingsStore::saveWritesTexts()
     m_sensorPos = 15;
     SaveSettings(store(), ports, m_sensorPos);
 
-    QCOMPARE(fileBytes(storePath()), QByteArray("[General]\nPort=COM3\nSensorPos=15\n"));
+    QCOMPARE(fileBytes(storePath()), iniText("[General]\nPort=COM3\nSensorPos=15\n"));
     QSettings settings(storePath(), QSettings::IniFormat);
     QCOMPARE(settings.value("SensorPos").typeId(), QMetaType::QString);
     QCOMPARE(settings.value("Port").typeId(), QMetaType::QString);
@@ -287,7 +297,7 @@ void TestSettingsStore::saveWithoutSelectionWritesEmptyPort()
     FakePorts ports = Ports({"COM1", "COM3"}, -1);
     m_sensorPos = 255;
     SaveSettings(store(), ports, m_sensorPos);
-    QCOMPARE(fileBytes(storePath()), QByteArray("[General]\nPort=\nSensorPos=255\n"));
+    QCOMPARE(fileBytes(storePath()), iniText("[General]\nPort=\nSensorPos=255\n"));
 
     // The next start loads that without error and leaves the choice to the workflow.
     FakePorts next = Ports({"COM1", "COM3"}, -1);
@@ -301,7 +311,7 @@ void TestSettingsStore::firstRunSaveWritesTwelve()
     QVERIFY(!LoadSettings(store(), ports, m_sensorPos));
     ports.selectPort(0);  // what the workflow does when the load finds nothing
     SaveSettings(store(), ports, m_sensorPos);
-    QCOMPARE(fileBytes(storePath()), QByteArray("[General]\nPort=COM1\nSensorPos=12\n"));
+    QCOMPARE(fileBytes(storePath()), iniText("[General]\nPort=COM1\nSensorPos=12\n"));
 }
 
 void TestSettingsStore::firstSaveMakesTheFolder()
@@ -310,7 +320,7 @@ void TestSettingsStore::firstSaveMakesTheFolder()
     const QString path = m_dir->filePath(QStringLiteral("new/config/Vantorell.conf"));
     FakePorts ports = Ports({"COM2"}, 0);
     SaveSettings(SettingsStore(path, QSettings::IniFormat, {}), ports, m_sensorPos);
-    QCOMPARE(fileBytes(path), QByteArray("[General]\nPort=COM2\nSensorPos=12\n"));
+    QCOMPARE(fileBytes(path), iniText("[General]\nPort=COM2\nSensorPos=12\n"));
 }
 
 void TestSettingsStore::saveWithEmptyListWritesNothing()
@@ -437,7 +447,7 @@ void TestSettingsStore::stuckLockFailsTheSave()
     other.unlock();
     QVERIFY(!QFileInfo::exists(lockPath));
     SaveSettings(store(), ports, m_sensorPos);
-    QCOMPARE(fileBytes(storePath()), QByteArray("[General]\nPort=COM3\nSensorPos=20\n"));
+    QCOMPARE(fileBytes(storePath()), iniText("[General]\nPort=COM3\nSensorPos=20\n"));
 }
 
 void TestSettingsStore::userStoreFollowsSettingsPath()
@@ -454,7 +464,7 @@ void TestSettingsStore::userStoreFollowsSettingsPath()
     FakePorts ports = Ports({"COM1", "COM3"}, 1);
     m_sensorPos = 15;
     SaveSettings(user, ports, m_sensorPos);
-    QCOMPARE(fileBytes(expected), QByteArray("[General]\nPort=COM3\nSensorPos=15\n"));
+    QCOMPARE(fileBytes(expected), iniText("[General]\nPort=COM3\nSensorPos=15\n"));
     QVERIFY(QFile::remove(expected));
 #endif
 }
@@ -533,8 +543,8 @@ void TestSettingsStore::moreValuesAreWrittenWithThePort()
     SaveSettings(store(), ports, m_sensorPos,
                  {{"Reference", "/data/run 1.txt"}, {"Tolerance", "3"}});
     QCOMPARE(fileBytes(storePath()),
-             QByteArray("[General]\nPort=COM3\nReference=/data/run 1.txt\nSensorPos=15\n"
-                        "Tolerance=3\n"));
+             iniText("[General]\nPort=COM3\nReference=/data/run 1.txt\nSensorPos=15\n"
+                     "Tolerance=3\n"));
     // With no port list, the more values are not written either.
     QVERIFY(QFile::remove(storePath()));
     SaveSettings(store(), Ports({}, -1), m_sensorPos, {{"Tolerance", "3"}});
