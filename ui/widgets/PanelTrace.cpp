@@ -1,10 +1,11 @@
 // Timestamps the status panel's paints into a file when asked to.
 #include "ui/widgets/PanelTrace.h"
 
+#include "ui/widgets/StatusPanel.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
-#include <QLabel>
 
 #include <chrono>
 #include <memory>
@@ -13,7 +14,7 @@ namespace {
 
 class PanelTrace final : public QObject {
 public:
-    PanelTrace(QLabel* panel, std::unique_ptr<QFile> file)
+    PanelTrace(StatusPanel* panel, std::unique_ptr<QFile> file)
         : QObject(panel), m_panel(panel), m_file(std::move(file))
     {
     }
@@ -31,13 +32,13 @@ protected:
         const QByteArray line =
             QByteArray::number(static_cast<qint64>(
                 std::chrono::duration_cast<std::chrono::nanoseconds>(now).count())) +
-            ' ' + m_panel->text().toUtf8() + '\n';
+            ' ' + m_panel->shownCaption().toUtf8() + '\n';
         m_file->write(line);
         return handled;
     }
 
 private:
-    QLabel* m_panel;
+    StatusPanel* m_panel;
     bool m_painting = false;
     // Written on the UI thread only, one unbuffered write per paint.
     std::unique_ptr<QFile> m_file;
@@ -45,7 +46,7 @@ private:
 
 }  // namespace
 
-void tracePanelIfAsked(QLabel* panel)
+void tracePanelIfAsked(StatusPanel* panel)
 {
     const QString path = qEnvironmentVariable(PanelTraceVariable);
     if (path.isEmpty())

@@ -4,8 +4,8 @@
 // Without the variable nothing is installed and the panel behaves exactly as always.
 #pragma once
 
-class QLabel;
+class StatusPanel;
 
 constexpr const char* PanelTraceVariable = "TORVIDANE_PANEL_TRACE";
 
-void tracePanelIfAsked(QLabel* panel);
+void tracePanelIfAsked(StatusPanel* panel);
