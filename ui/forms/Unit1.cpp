@@ -70,7 +70,9 @@ constexpr const char* GridHeaders[GridColumns] = {"RPM", "Delay uS", "Advance", 
 
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent),
-      m_statusRelay(this, [this](const QString& text) { ShowStatusLine(text); })
+      m_statusRelay(
+          this, [this](const QString& text) { ShowStatusLine(text); },
+          [this] { return Panel1->pace(); })
 {
     Form1 = this;
     setObjectName(QStringLiteral("Form1"));

@@ -5,8 +5,12 @@
 
 #include <utility>
 
-StatusRelay::StatusRelay(QObject* context, Show show) : m_context(context), m_show(std::move(show))
+StatusRelay::StatusRelay(QObject* context, Show show, Hold hold)
+    : m_context(context), m_show(std::move(show)), m_hold(std::move(hold))
 {
+    m_holdTimer.setSingleShot(true);
+    m_holdTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_holdTimer, &QTimer::timeout, context, [this] { drain(); });
 }
 
 void StatusRelay::post(std::string_view text)
@@ -25,20 +29,45 @@ void StatusRelay::post(std::string_view text)
 
 void StatusRelay::drain()
 {
-    // Cleared before taking the text: a text stored after this point queues a drain of its own.
-    m_posted.store(false);
+    if (!m_hold) {
+        // Cleared before taking the text: a text stored after this point queues a drain of
+        // its own.
+        m_posted.store(false);
+        showWaiting();
+        return;
+    }
+    // A drain queued while a hold runs leaves the text to the hold's end.
+    if (m_holdTimer.isActive())
+        return;
+    // While a text is held the flag stays set, so the reader queues nothing: newer texts just
+    // replace the one waiting, and the hold's end takes the newest.
+    if (!showWaiting()) {
+        m_posted.store(false);
+        // A text stored between the look and the clear found the flag set and queued nothing.
+        if (!showWaiting())
+            return;
+        m_posted.store(true);
+    }
+    if (!m_closed)
+        m_holdTimer.start(std::chrono::ceil<std::chrono::milliseconds>(m_hold()));
+}
+
+bool StatusRelay::showWaiting()
+{
     {
         const std::lock_guard hold(m_lock);
         if (!m_waiting)
-            return;
+            return false;
         m_waiting = false;
         m_taken.swap(m_latest);
     }
     if (!m_closed)
         m_show(QString::fromUtf8(m_taken.data(), static_cast<qsizetype>(m_taken.size())));
+    return true;
 }
 
 void StatusRelay::close()
 {
     m_closed = true;
+    m_holdTimer.stop();
 }

@@ -1,11 +1,15 @@
 // Carries the reader thread's newest status text to the UI thread without ever making the
-// reader wait and without queueing more than one call at a time.
+// reader wait and without queueing more than one call at a time; given a hold, at most one text
+// per hold is taken, so that texts faster than the panel can show them cost the UI thread
+// nothing.
 #pragma once
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -14,9 +18,12 @@
 class StatusRelay {
 public:
     using Show = std::function<void(const QString&)>;
+    using Hold = std::function<std::chrono::nanoseconds()>;
 
-    // show runs on the thread of context, which must outlive the relay's last post().
-    StatusRelay(QObject* context, Show show);
+    // show runs on the thread of context, which must outlive the relay's last post(); the
+    // relay is made on that thread. After a text is shown, the next is taken no sooner than
+    // hold() later (none: at once).
+    StatusRelay(QObject* context, Show show, Hold hold = {});
     StatusRelay(const StatusRelay&) = delete;
     StatusRelay& operator=(const StatusRelay&) = delete;
 
@@ -26,13 +33,21 @@ public:
 
     // UI thread: shows the newest text, if any is waiting and the relay is still open.
     void drain();
+    // UI thread: true while the relay waits out a hold before it takes the next text.
+    bool holding() const { return m_holdTimer.isActive(); }
 
     // UI thread: texts still queued are dropped and later ones are never shown.
     void close();
 
 private:
+    // UI thread: shows the waiting text, if any; false when none was waiting.
+    bool showWaiting();
+
     QObject* m_context;
     Show m_show;
+    Hold m_hold;
+    // Written and read on the UI thread only: runs while a shown text is held.
+    QTimer m_holdTimer;
     std::mutex m_lock;
     // Written by the reader in post(), taken by the UI thread in drain(); under m_lock. The
     // taken text's buffer comes back as the next slot, so both keep their capacity.
@@ -40,7 +55,8 @@ private:
     bool m_waiting = false;  // m_latest holds a text not taken yet; under m_lock
     // Written and read on the UI thread only: the text drain() took last.
     std::string m_taken;
-    // Set by the reader when it queues a drain, cleared by the UI thread as the drain starts.
+    // Set by the reader when it queues a drain; cleared by the UI thread as the drain starts,
+    // or, with a hold, once a hold ends with nothing waiting.
     std::atomic<bool> m_posted{false};
     // Written and read on the UI thread only.
     bool m_closed = false;
