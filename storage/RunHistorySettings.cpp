@@ -48,7 +48,7 @@ RunHistorySettingsRead readRunHistorySettings(const SettingsStore& store)
     return read;
 }
 
-void writeRunHistoryEnabled(const SettingsStore& store, bool enabled)
+MoreSettings runHistoryStored(bool enabled)
 {
-    store.writeText(HistoryValueName, enabled ? QStringLiteral("1") : QStringLiteral("0"));
+    return {{HistoryValueName, enabled ? QStringLiteral("1") : QStringLiteral("0")}};
 }

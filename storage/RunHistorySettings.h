@@ -3,6 +3,7 @@
 #pragma once
 
 #include "storage/RunFolder.h"
+#include "storage/SettingsStore.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,5 +24,6 @@ struct RunHistorySettingsRead {
 
 RunHistorySettingsRead readRunHistorySettings(const SettingsStore& store);
 
-// Writes "History" ("1" or "0"); the bound is the user's to write, in the store itself.
-void writeRunHistoryEnabled(const SettingsStore& store, bool enabled);
+// "History" as it is saved beside the port and the position ("1" or "0"); the bound is the
+// user's to write, in the store itself.
+MoreSettings runHistoryStored(bool enabled);

@@ -346,8 +346,10 @@ void TestRunHistory::settingsReadDefensively()
     for (int i = 0; i < named.size(); ++i)
         QVERIFY2(read.problems[i].startsWith(QStringLiteral("The stored %1 '").arg(named[i])),
                  qPrintable(read.problems[i]));
-    writeRunHistoryEnabled(store, false);
+    store.write(QStringLiteral("/dev/ttyS0"), 12, runHistoryStored(false));
     QVERIFY(!readRunHistorySettings(store).settings.enabled);
+    store.write(QStringLiteral("/dev/ttyS0"), 12, runHistoryStored(true));
+    QVERIFY(readRunHistorySettings(store).settings.enabled);
 }
 
 void TestRunHistory::menuTextSaysWhenHowLongAndWhat()

@@ -11,6 +11,7 @@
 #include "tests/common/ProgramWindows.h"
 #include "ui/commands/CaptureView.h"
 #include "ui/commands/ReportCommands.h"
+#include "ui/forms/Unit2.h"
 #include "ui/look/AdvancePlot.h"
 #include "ui/widgets/SaveDialog.h"
 
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void cleanup();
 
     void pdfHoldsTheCapturesReport();
+    void notesAreRemembered_data();
     void notesAreRemembered();
     void cancelWritesNothing_data();
     void cancelWritesNothing();
@@ -144,18 +146,38 @@ void TestReportCommands::pdfHoldsTheCapturesReport()
     QVERIFY2(red > 20, qPrintable(QString::number(red)));
 }
 
+void TestReportCommands::notesAreRemembered_data()
+{
+    QTest::addColumn<bool>("portListed");
+    QTest::newRow("saved with the port") << true;
+    QTest::newRow("no port: nothing saved") << false;
+}
+
 void TestReportCommands::notesAreRemembered()
 {
+    QFETCH(bool, portListed);
+    Form2->clearPorts();
+    if (portListed) {
+        Form2->addPort(QStringLiteral("/dev/ttyS7"));
+        Form2->selectPort(0);
+    }
     answerSave(m_dir.filePath(QStringLiteral("first.pdf")));
     const auto asked = answerNotes(QStringLiteral("  Husqvarna   TE 250  "));
     m_window->ExportReport1->trigger();
     QVERIFY(*asked);
-    QCOMPARE(m_windows->stored(QString::fromLatin1(ReportNotesValueName)),
-             QStringLiteral("Husqvarna TE 250"));
-    // Offered again, at the next report of this run and of the next.
+    // Offered again at the next report.
     const auto offered = offeredNotes();
     m_window->ExportReport1->trigger();
     QCOMPARE(*offered, QStringLiteral("Husqvarna TE 250"));
+    // Saved when the window closes, with the port and the position, never alone: a store
+    // holding notes but no position would not read at the next start.
+    QVERIFY(m_window->close());
+    QCOMPARE(m_windows->storeExists(), portListed);
+    if (!portListed)
+        return;
+    QCOMPARE(m_windows->stored(QString::fromLatin1(ReportNotesValueName)),
+             QStringLiteral("Husqvarna TE 250"));
+    QCOMPARE(m_windows->stored(QStringLiteral("Port")), QStringLiteral("/dev/ttyS7"));
 }
 
 void TestReportCommands::cancelWritesNothing_data()
@@ -168,6 +190,7 @@ void TestReportCommands::cancelWritesNothing_data()
 void TestReportCommands::cancelWritesNothing()
 {
     QFETCH(bool, atNotes);
+    Form2->clearPorts();
     const QStringList before = QDir(m_dir.path()).entryList(QDir::Files);
     bool askedForFile = false;
     SaveDialog::setAnswer([&](const SaveDialog&) {
@@ -179,7 +202,8 @@ void TestReportCommands::cancelWritesNothing()
     QVERIFY(*asked);
     QCOMPARE(askedForFile, !atNotes);
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), before);
-    QCOMPARE(m_windows->stored(QString::fromLatin1(ReportNotesValueName)).isEmpty(), atNotes);
+    QVERIFY(m_window->close());
+    QVERIFY(!m_windows->storeExists());
 }
 
 void TestReportCommands::printGivesThePrinterThePages()

@@ -231,10 +231,9 @@ void TestRuns::settingTurnsTheHistoryOff()
     sendFrames(5, sent);
     QVERIFY(listRuns(m_window->runs().folder()).empty());
 
-    // Turned on again, it is saved, and what arrives from then on is kept.
+    // Turned on again, what arrives from then on is kept; the choice is saved with the port.
     m_window->runs().keepItem()->trigger();
     QVERIFY(m_window->runs().keeping());
-    QCOMPARE(m_windows->stored(QString::fromLatin1(HistoryValueName)), QStringLiteral("1"));
     const QString run = m_window->runs().currentRun();
     QVERIFY(!run.isEmpty());
     QByteArray kept;
@@ -242,7 +241,9 @@ void TestRuns::settingTurnsTheHistoryOff()
     m_window->New1->trigger();
     QVERIFY(!m_window->runs().currentRun().isEmpty());
     QVERIFY(m_window->runs().currentRun() != run);
+    QVERIFY(m_window->close());
     QCOMPARE(fileBytes(run), kept);
+    QCOMPARE(m_windows->stored(QString::fromLatin1(HistoryValueName)), QStringLiteral("1"));
 }
 
 void TestRuns::recentRunsListsAndOpensThem()

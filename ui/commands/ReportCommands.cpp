@@ -31,10 +31,14 @@ ReportCommands::ReportCommands(QWidget* owner, const SettingsStore& settings,
 bool ReportCommands::askNotes(QString& notes)
 {
     QString stored;
-    try {
-        stored = m_settings.readText(ReportNotesValueName);
-    } catch (const std::exception&) {
-        // Offered empty; the line typed now replaces what did not read.
+    if (m_notes) {
+        stored = *m_notes;
+    } else {
+        try {
+            stored = m_settings.readText(ReportNotesValueName);
+        } catch (const std::exception&) {
+            // Offered empty; the line typed now replaces what did not read.
+        }
     }
     QInputDialog dialog(m_owner);
     dialog.setObjectName(QStringLiteral("ReportNotes"));
@@ -44,9 +48,15 @@ bool ReportCommands::askNotes(QString& notes)
     if (dialog.exec() != QDialog::Accepted)
         return false;
     notes = dialog.textValue().simplified();
-    if (notes != stored)
-        m_settings.writeText(ReportNotesValueName, notes);
+    m_notes = notes;
     return true;
+}
+
+MoreSettings ReportCommands::stored() const
+{
+    if (!m_notes)
+        return {};
+    return {{ReportNotesValueName, *m_notes}};
 }
 
 bool ReportCommands::print()

@@ -3,6 +3,7 @@
 // picture written whole or not at all.
 #pragma once
 
+#include "storage/SettingsStore.h"
 #include "ui/report/ReportDocument.h"
 #include "ui/report/ReportText.h"
 #include "ui/widgets/FileDialog.h"
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QPrinter;
 class QWidget;
@@ -32,6 +34,9 @@ public:
     bool exportPdf();
     bool exportPng();
 
+    // What is saved beside the port and the position: the notes typed last, once there are.
+    MoreSettings stored() const;
+
     SaveDialog& pdfDialog() { return m_pdfDialog; }
     SaveDialog& pngDialog() { return m_pngDialog; }
 
@@ -46,12 +51,13 @@ private:
         static PrintAnswer answer;
         return answer;
     }
-    // The notes line, offered as typed last; false when cancelled. What is typed is saved.
+    // The notes line, offered as typed last (in this run, else as saved); false when cancelled.
     bool askNotes(QString& notes);
 
     QWidget* m_owner;
     const SettingsStore& m_settings;
     std::function<ReportInput(const QString&)> m_input;
+    std::optional<QString> m_notes;  // typed in this run
     SaveDialog m_pdfDialog;
     SaveDialog m_pngDialog;
 };

@@ -96,7 +96,11 @@ void RunHistoryControl::setKeeping(bool keeping)
         finish();
     else if (m_turnedOn && !m_history.recording())
         m_turnedOn();
-    writeRunHistoryEnabled(m_settings, keeping);
+}
+
+MoreSettings RunHistoryControl::stored() const
+{
+    return runHistoryStored(m_keeping);
 }
 
 void RunHistoryControl::fillMenu()

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "storage/RunHistory.h"
+#include "storage/SettingsStore.h"
 
 #include <QObject>
 #include <QString>
@@ -49,6 +50,8 @@ public:
     void finish();
 
     bool keeping() const { return m_keeping; }
+    // What is saved beside the port and the position: whether the history is kept.
+    MoreSettings stored() const;
     // False once writing failed; until the program starts again.
     bool stopped() const { return m_stopped; }
     QString currentRun() const { return m_history.currentPath(); }

@@ -396,9 +396,12 @@ void TForm1::saveSettings()
 {
     if (!Form2)
         return;
-    // The reference and the tolerance go with the port and the position, in one write, so the
-    // store never holds them alone.
-    SaveSettings(m_settings, *Form2, SensorPos, m_reference.stored());
+    // The reference and the tolerance, whether the run history is kept and the report's notes go
+    // with the port and the position, in one write, so the store never holds them alone.
+    MoreSettings more = m_reference.stored();
+    for (const MoreSettings& also : {m_runs->stored(), m_reports->stored()})
+        more.insert(more.end(), also.begin(), also.end());
+    SaveSettings(m_settings, *Form2, SensorPos, more);
 }
 
 void TForm1::New1Click()
