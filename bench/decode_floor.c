@@ -289,6 +289,22 @@ static int tryLock(size_t cr)
     return 1;
 }
 
+static int thirteensElsewhere(size_t endAt)
+{
+    const unsigned mask = thirteensAt(endAt);
+    return thirteens != 0 && mask != 0 && !thirteensAsBefore(mask);
+}
+
+/* The frame and the next put 13s where the stream has none, the next begins with one, and the
+ * frame ending a byte after the next one puts them as before: the line gained a byte. */
+static int gainedAByte(size_t endAt)
+{
+    const size_t nextEnd = endAt + FrameSize;
+    return thirteensElsewhere(endAt) && held[nextEnd - (FrameSize - 1)] == Cr &&
+           thirteensElsewhere(nextEnd) && fits(nextEnd + 1) &&
+           thirteensAsBefore(thirteensAt(nextEnd + 1));
+}
+
 static int judgeInStep(void)
 {
     const size_t endAt = begin + FrameSize - 1;
@@ -310,6 +326,8 @@ static int judgeInStep(void)
                 return LoseBefore;
         }
     }
+    if (gainedAByte(endAt))
+        return LoseBefore;
     rememberThirteens(mask);
     return Take;
 }
@@ -323,8 +341,11 @@ static int process(void)
         if (n < FrameSize)
             return 0;
         const size_t endAt = begin + FrameSize - 1;
-        if (n < 2 * FrameSize && held[endAt] == Cr && memchr(held + begin, Cr, FrameSize - 1) &&
-            plausible(held + begin))
+        if (held[endAt] == Cr && memchr(held + begin, Cr, FrameSize - 1) &&
+            plausible(held + begin) &&
+            (n < 2 * FrameSize ||
+             (n == 2 * FrameSize && thirteensElsewhere(endAt) && fits(endAt + FrameSize) &&
+              held[endAt + 1] == Cr && thirteensElsewhere(endAt + FrameSize))))
             return 0;
         const int verdict = judgeInStep();
         if (verdict == Take) {

@@ -74,6 +74,7 @@ int main(int argc, char** argv)
 {
     const int seeds = argc > 1 ? std::atoi(argv[1]) : 5;
     table("Clean streams", cleanKinds(), seeds);
+    table("Clean streams that may never read one way only", heldKinds(), seeds);
     table("Damaged streams", damagedKinds(), seeds);
     return 0;
 }

@@ -203,8 +203,29 @@ FrameSync::Verdict FrameSync::judgeInStep()
                 return Verdict::LoseBefore;
         }
     }
+    if (gainedAByte(end))
+        return Verdict::LoseBefore;
     rememberThirteens(mask);
     return Verdict::Take;
+}
+
+bool FrameSync::gainedAByte(std::size_t end) const
+{
+    // This frame and the next put 13s where the frames taken before had none, the next one in
+    // its first byte, and the frame that ends one byte after the next one fits and puts them
+    // as before: the line gained a byte here, a 13 of the frame's own stands where its CR was
+    // and the CR now begins the next. The plain rule refuses such a frame for its inner 13s;
+    // so does the search that follows. Needs the byte after the next frame.
+    const std::size_t nextEnd = end + FrameSize;
+    return thirteensElsewhere(end) && m_bytes[nextEnd - (FrameSize - 1)] == FrameTerminator &&
+           thirteensElsewhere(nextEnd) && fits(nextEnd + 1) &&
+           thirteensAsBefore(thirteensAt(nextEnd + 1));
+}
+
+bool FrameSync::thirteensElsewhere(std::size_t end) const
+{
+    const std::uint16_t mask = thirteensAt(end);
+    return m_thirteens != 0 && mask != 0 && !thirteensAsBefore(mask);
 }
 
 bool FrameSync::process()
@@ -215,10 +236,15 @@ bool FrameSync::process()
         if (n < FrameSize)
             return false;
         const std::size_t end = m_begin + FrameSize - 1;
+        // A frame with 13s inside waits for the next frame's CR, and in the case gainedAByte()
+        // looks at, for one byte more.
         const bool waits =
-            n < 2 * FrameSize && m_bytes[end] == FrameTerminator &&
+            m_bytes[end] == FrameTerminator &&
             std::memchr(m_bytes.data() + m_begin, FrameTerminator, FrameSize - 1) != nullptr &&
-            plausible(m_bytes.data() + m_begin);
+            plausible(m_bytes.data() + m_begin) &&
+            (n < 2 * FrameSize ||
+             (n == 2 * FrameSize && thirteensElsewhere(end) && fits(end + FrameSize) &&
+              m_bytes[end + 1] == FrameTerminator && thirteensElsewhere(end + FrameSize)));
         if (waits)
             return false;
         const Verdict verdict = judgeInStep();

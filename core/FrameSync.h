@@ -8,8 +8,10 @@
 //
 // In step, the frame that ends 11 bytes after the last one taken is handed over at its own CR
 // when it holds no other CR (what the plain rule accepts). One with 13s inside is handed over
-// once the next frame's CR is there too, so up to one frame later (11.5 ms at 9600 baud). A
-// missing CR, an impossible frame or an unconfirmed one takes the framer out of step.
+// once the next frame's CR is there too, so up to one frame later (11.5 ms at 9600 baud); when
+// both put 13s where the stream has none and the next one begins with a 13, one byte more
+// tells whether the line gained a byte there. A missing CR, an impossible frame or an
+// unconfirmed one takes the framer out of step.
 //
 // Out of step it looks through the bytes it has held since the last frame taken, one CR at a
 // time. A chunk the plain rule accepts locks at once. Otherwise a chain of CRs 11 apart locks
@@ -60,7 +62,8 @@ public:
     std::size_t held() const { return m_end - m_begin; }
     // How many more bytes may come before the framer can decide something: in step, the rest
     // of the frame begun after the last one taken, or of the one after it when that frame
-    // holds 13s and waits for the next CR; out of step any byte may, so 1.
+    // holds 13s and waits for the next CR (then, rarely, one byte more); out of step any byte
+    // may, so 1.
     std::size_t bytesBeforeFrameEnd() const
     {
         if (!m_inStep)
@@ -93,6 +96,10 @@ private:
     enum class Verdict { Take, Lose, LoseAfter, LoseBefore };
     Verdict judgeInStep();
     bool tryLock(std::size_t cr);
+    // Whether the frame in step ending at `end` is one that gained a byte (see the .cpp).
+    bool gainedAByte(std::size_t end) const;
+    // Whether the frame ending at `end` holds 13s where the stream is known not to put them.
+    bool thirteensElsewhere(std::size_t end) const;
     bool boundaryBefore(std::size_t start) const;
     // Whether the 11 bytes ending at `end` (a held position) can be a frame: a CR at both
     // ends, and within the hard limits unless no other CR lies inside.

@@ -34,6 +34,7 @@ enum class Kind {
     DamageInsert,   // one random byte is added inside every 20th frame
     DamageChange,   // one byte of every 20th frame is changed (its CR too, now and then)
     DamageGarbage,  // 1 to 40 random bytes, a quarter of them 13, before every 20th frame
+    SteadyCounts,   // as FixedOffset, with both counts the same in every frame
 };
 
 struct Spec {
@@ -160,7 +161,9 @@ inline Stream make(const Spec& spec)
     std::mt19937 random(spec.seed);
     Engine engine(random);
     Stream out;
-    const bool damage = spec.kind >= Kind::DamageDrop;
+    const bool damage = spec.kind >= Kind::DamageDrop && spec.kind <= Kind::DamageGarbage;
+    const bool steady = spec.kind == Kind::SteadyCounts;
+    std::array<std::uint8_t, 4> counts{};  // SteadyCounts: the first frame's, kept
     for (int i = 0; i < spec.frames; ++i) {
         std::array<std::uint8_t, Size> b{};
         for (;;) {
@@ -172,8 +175,13 @@ inline Stream make(const Spec& spec)
             if (spec.kind == Kind::Counts010D)
                 f.left = f.right = 0x010D;
             b = bytesOf(f);
-            if (spec.kind == Kind::FixedOffset && !putThirteen(b, std::size_t(spec.offset), engine))
+            if (steady && i > 0)
+                std::copy(counts.begin(), counts.end(), b.begin());
+            if ((spec.kind == Kind::FixedOffset || steady) &&
+                !putThirteen(b, std::size_t(spec.offset), engine))
                 continue;
+            if (steady && i == 0)
+                std::copy(b.begin(), b.begin() + 4, counts.begin());
             if ((spec.kind == Kind::RandomField || (damage && spec.damageOnRandom)) &&
                 engine.below(10) < 3) {
                 // A field, then its low or high byte.
@@ -314,7 +322,19 @@ inline std::vector<Named> cleanKinds()
     for (int skip = 0; skip < int(Size); ++skip)
         kinds.push_back({"13 V, opened " + std::to_string(skip) + " bytes into a frame",
                          {Kind::VoltHigh13, 0, skip}});
+    for (int offset = 0; offset < 3; ++offset)
+        kinds.push_back({"a 13 at offset " + std::to_string(offset) + ", counts steady",
+                         {Kind::SteadyCounts, offset}});
     return kinds;
+}
+
+// Clean kinds that the CRs and hard limits may never read one way only: with the left count
+// steady and the right count's high byte 13, the frames read from that 13 on fit as well
+// whenever the steady low byte makes their period longer than their delay.
+inline std::vector<Named> heldKinds()
+{
+    return {{"a 13 at offset 3, counts steady", {Kind::SteadyCounts, 3}},
+            {"a 13 at offset 3, counts steady, opened mid-frame", {Kind::SteadyCounts, 3, 6}}};
 }
 
 inline std::vector<Named> damagedKinds()

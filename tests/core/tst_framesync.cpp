@@ -121,6 +121,8 @@ class TestFrameSync : public QObject {
 private Q_SLOTS:
     void cleanStreams_data();
     void cleanStreams();
+    void heldStreams_data();
+    void heldStreams();
     void damagedStreams_data();
     void damagedStreams();
     void readSplitDoesNotMatter_data();
@@ -158,6 +160,39 @@ void TestFrameSync::cleanStreams()
     QCOMPARE(ours.counters.bytesDropped, std::uint64_t(0));
 }
 
+void TestFrameSync::heldStreams_data()
+{
+    QTest::addColumn<Spec>("spec");
+    std::uint32_t seed = 300;
+    for (const enginestreams::Named& kind : enginestreams::heldKinds())
+        for (int i = 0; i < 4; ++i) {
+            Spec spec = kind.spec;
+            spec.seed = ++seed;
+            QTest::addRow("%s, seed %u", kind.name.c_str(), spec.seed) << spec;
+        }
+}
+
+void TestFrameSync::heldStreams()
+{
+    // Two readings fit every byte: nothing is guessed. Whatever is handed over (once the
+    // stream tells them apart) is right and in order, and the bytes held stay bounded.
+    QFETCH(Spec, spec);
+    const enginestreams::Stream made = enginestreams::make(spec);
+    const Result ours = runFramer(made.bytes, Split::Random);
+    const auto score = enginestreams::judge(made, ours.offsets, ours.held);
+    qInfo("%s", qPrintable(describe("framer", score)));
+
+    QVERIFY(ours.bytesMatch);
+    QCOMPARE(score.wrong, std::size_t(0));
+    QCOMPARE(score.lostLater, std::size_t(0));
+    QVERIFY(std::is_sorted(ours.offsets.begin(), ours.offsets.end()));
+    QVERIFY(ours.mostHeld <= FrameSync::HoldLimit);
+    QVERIFY(accountsForEveryByte(ours));
+    // Still undecided at the end: the counters say so.
+    if (ours.held > 2 * FrameSize)
+        QVERIFY(ours.counters.ambiguous);
+}
+
 void TestFrameSync::damagedStreams_data()
 {
     addKinds(enginestreams::damagedKinds(), 500);
@@ -177,9 +212,10 @@ void TestFrameSync::damagedStreams()
     QVERIFY(ours.mostHeld <= FrameSync::HoldLimit);
     QVERIFY(accountsForEveryByte(ours));
     // One frame in a hundred damaged may be beyond any framer that judges by CRs and hard
-    // limits alone: one that gained a byte, so that its 13 V stands where its CR was, and
-    // carries a 13 of its own too. In step it is taken; the plain rule refuses it only for
-    // that 13.
+    // limits alone, while the plain rule refuses it for a 13 inside: one that began with a 13
+    // and gained a byte after it reads, from that 13 on, exactly as a frame behind an added
+    // 13; one that lost a byte before a frame beginning with a 13, itself followed by another
+    // such, fits with its next frame too.
     const std::size_t damages = std::size_t(spec.frames) / 20;
     QVERIFY2(
         score.wrong <= plain.wrong + damages / 100,
@@ -254,6 +290,16 @@ void TestFrameSync::smallStreams_data()
         << a + Bytes{1, 2, 3} + b + c + a << Offsets{0, 25, 36} << std::size_t(0);
     QTest::newRow("a frame with 13s inside waits for the next CR")
         << a + frameOf(269, 10000) << Offsets{0} << std::size_t(11);
+    // At 13 V, a frame that gained a byte 13 before its 13 V now ends at its 13 V: it fits, and
+    // so does the next one read from the CR on (at this period), both with their 13s
+    // elsewhere. One byte later the frames as they were are back; the one that gained the byte
+    // is not taken.
+    const Bytes volt13 = frameOf(200, 10201, 125, 13);
+    Bytes gained = volt13;
+    gained.insert(gained.begin() + 8, 13);
+    QTest::newRow("a frame that gained a 13 before its 13 V is not taken")
+        << repeated(frameOf(200, 10000, 125, 13), 4) + gained + repeated(volt13, 4)
+        << Offsets{0, 11, 22, 33, 56, 67, 78} << std::size_t(11);
     QTest::newRow("the first frames of a 13 V stream are held, then handed over")
         << repeated(frameOf(200, 10000, 125, 13), 4) << Offsets{0, 11, 22} << std::size_t(11);
 }
