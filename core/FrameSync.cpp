@@ -15,18 +15,13 @@ constexpr int ThirteensMoveAfter = 3;
 // After this many frames in a row without a 13, where the stream had them is forgotten.
 constexpr int ThirteensForgottenAfter = 3;
 
-std::uint16_t word(const std::uint8_t* frame, std::size_t offset)
-{
-    return static_cast<std::uint16_t>(frame[offset] | (frame[offset + 1] << 8));
-}
-
 // What a frame from the box must be: counts within the range rule, a period the decoder can
 // file, and a spark that comes before the next revolution's sensor pulse.
 bool plausible(const std::uint8_t* frame)
 {
-    const std::uint16_t period = word(frame, 6);
-    return word(frame, 0) <= CountLimit && word(frame, 2) <= CountLimit && period <= CountLimit &&
-           period >= LowestFiledPeriod && word(frame, 4) < period;
+    const std::uint16_t period = frameWord(frame, 6);
+    return frameWord(frame, 0) <= CountLimit && frameWord(frame, 2) <= CountLimit &&
+           period <= CountLimit && period >= LowestFiledPeriod && frameWord(frame, 4) < period;
 }
 
 }  // namespace

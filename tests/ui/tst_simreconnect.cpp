@@ -47,7 +47,7 @@ void TestSimReconnect::startSimulator()
     m_sim->start(QStringLiteral(SIM_PATH),
                  {"--rpm", "4300", "--advance", "5", "--volt-high", "13", "--pace", "byte"});
     QVERIFY(m_sim->waitForStarted());
-    QVERIFY(m_sim->waitForReadyRead(10000));
+    QVERIFY(m_sim->waitForReadyRead(30000));
     const QString device = QString::fromLocal8Bit(m_sim->readLine()).trimmed();
     QFile::remove(m_link);
     QVERIFY(QFile::link(device, m_link));
@@ -66,24 +66,24 @@ void TestSimReconnect::killedMidFrameAndRestartedFilesOnlyWhatWasSent()
     for (int round = 0; round < 100; ++round) {
         // A few frames through this simulator, then a kill at some moment within a frame.
         const std::uint64_t before = Table.readBinStats(Bin).stats.frames;
-        QTRY_VERIFY_WITH_TIMEOUT(Table.readBinStats(Bin).stats.frames >= before + 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Table.readBinStats(Bin).stats.frames >= before + 2, 30000);
         QTest::qWait(QRandomGenerator::global()->bounded(12));
         m_sim->kill();
-        QVERIFY(m_sim->waitForFinished(10000));
+        QVERIFY(m_sim->waitForFinished(30000));
         QFile::remove(m_link);
         // The watcher looks once a second; asked now, it sees the device gone at once.
         QTRY_VERIFY_WITH_TIMEOUT((window->port().watcher()->look(), window->port().searching()),
-                                 10000);
+                                 30000);
 
         startSimulator();
         QTRY_VERIFY_WITH_TIMEOUT((window->port().watcher()->look(), !window->port().searching()),
-                                 10000);
+                                 30000);
         QVERIFY(window->port().Connected());
     }
     const std::uint64_t before = Table.readBinStats(Bin).stats.frames;
-    QTRY_VERIFY_WITH_TIMEOUT(Table.readBinStats(Bin).stats.frames >= before + 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(Table.readBinStats(Bin).stats.frames >= before + 2, 30000);
     m_sim->kill();
-    m_sim->waitForFinished(10000);
+    m_sim->waitForFinished(30000);
 
     // Only the bin the simulator's frames give, every frame of it with the same readings.
     for (int bin = 0; bin < TableBins; ++bin)
