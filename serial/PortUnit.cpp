@@ -3,13 +3,8 @@
 #include "serial/PortUnit.h"
 
 #include "serial/DevicePath.h"
+#include "serial/PortReader.h"
 #include "serial/PortWatcher.h"
-
-#ifdef Q_OS_WIN
-#include "serial/win/PortReader.h"
-#else
-#include "serial/posix/PortReader.h"
-#endif
 
 PortUnit::PortUnit(DecodeTarget target) : m_target(std::move(target)) {}
 

@@ -1,6 +1,6 @@
 // The reader thread's body: open, configure, and decode every frame the framer finds until told
 // to stop.
-#include "serial/posix/PortReader.h"
+#include "serial/PortReader.h"
 
 #include "core/FrameSync.h"
 #include "serial/posix/WakeThreshold.h"
@@ -149,30 +149,6 @@ bool farSideGone(int fd)
 #endif
 
 }  // namespace
-
-PortReader::PortReader(QString devicePath, const DecodeTarget& target, PublishedCounters& counters,
-                       const RawSink& rawSink)
-    : m_devicePath(std::move(devicePath)),
-      m_target(target),
-      m_counters(counters),
-      m_rawSink(rawSink)
-{
-}
-
-PortReader::~PortReader()
-{
-    stop();
-}
-
-bool PortReader::startAndOpen()
-{
-    std::future<bool> opened = m_opened.get_future();
-    start();
-    const bool ok = opened.get();
-    if (!ok)
-        wait();
-    return ok;
-}
 
 void PortReader::stop()
 {

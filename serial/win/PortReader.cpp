@@ -1,6 +1,6 @@
 // The reader thread's body on Windows: open, configure, and decode every frame the framer finds
 // until told to stop.
-#include "serial/win/PortReader.h"
+#include "serial/PortReader.h"
 
 #include "core/FrameSync.h"
 #include "serial/win/Win32Port.h"
@@ -8,31 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <utility>
-
-PortReader::PortReader(QString devicePath, const DecodeTarget& target, PublishedCounters& counters,
-                       const RawSink& rawSink)
-    : m_devicePath(std::move(devicePath)),
-      m_target(target),
-      m_counters(counters),
-      m_rawSink(rawSink)
-{
-}
-
-PortReader::~PortReader()
-{
-    stop();
-}
-
-bool PortReader::startAndOpen()
-{
-    std::future<bool> opened = m_opened.get_future();
-    start();
-    const bool ok = opened.get();
-    if (!ok)
-        wait();
-    return ok;
-}
 
 void PortReader::stop()
 {

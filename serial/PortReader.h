@@ -1,5 +1,7 @@
-// The reader thread on POSIX systems: owns the open serial port (QSerialPort on a terminal
-// device) and finds sensor frames in what it receives.
+// The reader thread: owns the open serial port and finds sensor frames in what it receives.
+// Its body is the system's own: QSerialPort on a terminal device (posix/), or the Win32 serial
+// API waiting in ReadFile with read time-outs (win/), which looks at its stop request between
+// reads.
 #pragma once
 
 #include "core/FrameDecoder.h"
@@ -9,6 +11,9 @@
 
 #include <QString>
 #include <QThread>
+#ifdef Q_OS_WIN
+#include <QSemaphore>
+#endif
 
 #include <atomic>
 #include <future>
@@ -26,14 +31,14 @@ public:
     // The wait is one way only: the reader never waits for the caller.
     bool startAndOpen();
 
-    // Ends the reader's event loop, which closes the port in the reader thread, and returns
-    // once the thread has ended.
+    // Tells the reader to stop and returns once the thread has ended and the port is closed.
     void stop();
 
     // What the port reported after the settings were applied; valid after startAndOpen().
     const LineSettings& appliedSettings() const { return m_applied; }
 
-    // True once the device has vanished (hang-up or resource error) and the reader only idles.
+    // True once the device has vanished (a hang-up, a resource error, failing reads) and the
+    // reader only idles.
     bool lost() const { return m_lost.load(); }
 
 protected:
@@ -55,4 +60,10 @@ private:
     std::promise<bool> m_opened;
     // Written by the reader thread before it fulfils m_opened; read by the UI thread after.
     LineSettings m_applied;
+#ifdef Q_OS_WIN
+    // Set by the UI thread to end the reader; read by the reader between reads.
+    std::atomic<bool> m_stopping{false};
+    // Released by stop(): what the reader waits on once its device has gone.
+    QSemaphore m_stopSignal;
+#endif
 };
