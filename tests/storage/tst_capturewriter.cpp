@@ -4,6 +4,7 @@
 // moved away while recording is reported at once and what was recorded is kept.
 #include "storage/CaptureWriter.h"
 #include "tests/common/ExportFiles.h"
+#include "tests/common/FailureLog.h"
 #include "tests/common/UserErrorText.h"
 
 #include <QDir>
@@ -17,7 +18,6 @@
 #endif
 
 #include <atomic>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -36,24 +36,6 @@ QByteArray toBytes(const std::vector<std::uint8_t>& bytes)
 {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
-
-// The failure messages a recording reported, from whatever thread.
-struct Failures {
-    std::mutex lock;
-    QStringList messages;
-    CaptureWriter::Failed sink()
-    {
-        return [this](const QString& message) {
-            const std::lock_guard hold(lock);
-            messages << message;
-        };
-    }
-    QStringList taken()
-    {
-        const std::lock_guard hold(lock);
-        return messages;
-    }
-};
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "storage/RunHistorySettings.h"
 #include "storage/SettingsStore.h"
 #include "tests/common/ExportFiles.h"
+#include "tests/common/FailureLog.h"
 #include "tests/common/FrameBytes.h"
 #include "tests/common/UserErrorText.h"
 
@@ -17,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -55,23 +55,6 @@ QString makeRun(const QString& folder, const QDateTime& start, int frameCount)
     writeSidecar(run);
     return run.capturePath;
 }
-
-struct Failures {
-    std::mutex lock;
-    QStringList messages;
-    RunHistory::Failed sink()
-    {
-        return [this](const QString& message) {
-            const std::lock_guard hold(lock);
-            messages << message;
-        };
-    }
-    QStringList taken()
-    {
-        const std::lock_guard hold(lock);
-        return messages;
-    }
-};
 
 }  // namespace
 
