@@ -17,6 +17,13 @@ constexpr const char* HistoryRunsValueName = "HistoryRuns";
 constexpr const char* HistoryMegabytesValueName = "HistoryMegabytes";
 // The report's notes line (engine, customer), kept for the next report.
 constexpr const char* ReportNotesValueName = "ReportNotes";
+// The folder each kind of file was chosen in last, where its dialog opens at the next start.
+constexpr const char* TextFolderValueName = "TextFolder";
+constexpr const char* XmlFolderValueName = "XmlFolder";
+constexpr const char* RecordingFolderValueName = "RecordingFolder";
+constexpr const char* StatsFolderValueName = "StatsFolder";
+constexpr const char* CaptureFolderValueName = "CaptureFolder";
+constexpr const char* ReferenceFolderValueName = "ReferenceFolder";
 
 // Error texts; %1 and %2 are filled in with QString::arg.
 constexpr const char* InvalidIntegerText = "'%1' is not a valid integer value";

@@ -1,6 +1,7 @@
 // File > Save As... and File > Export ... as the menu runs them, the save dialog answered by the
 // test: the files written, the names forced onto them, what the dialogs remember, and failures.
 #include "core/ProcessState.h"
+#include "storage/DialogFolders.h"
 #include "tests/common/ExportFiles.h"
 #include "tests/common/MenuCommand.h"
 #include "tests/common/ProgramWindows.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -475,7 +477,8 @@ void TestExportCommands::extensionForced()
 
 void TestExportCommands::dialogsSayWhatTheyDo()
 {
-    // Each save dialog is titled by its command and first offers a name of the date and time.
+    // Each save dialog is titled by its command and first offers a name of the date and time,
+    // in the default folder while no folder was chosen for its kind.
     const std::pair<const SaveDialog*, QString> saves[] = {
         {&Form1->SaveDialog1, QStringLiteral("Save table as text|txt")},
         {&Form1->SaveDialog2, QStringLiteral("Export table as XML|vantorell")},
@@ -488,8 +491,9 @@ void TestExportCommands::dialogsSayWhatTheyDo()
         const QRegularExpression dated(
             QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d\\.") +
             expected.section(u'|', 1) + u'$');
-        QVERIFY2(dated.match(dialog->proposedName()).hasMatch(),
-                 qPrintable(dialog->proposedName()));
+        const QFileInfo proposed(dialog->proposedName());
+        QVERIFY2(dated.match(proposed.fileName()).hasMatch(), qPrintable(proposed.filePath()));
+        QCOMPARE(proposed.absolutePath(), DialogFolders::defaultFolder());
     }
     // The open dialogs, as their commands show them.
     QStringList titles;
@@ -500,8 +504,9 @@ void TestExportCommands::dialogsSayWhatTheyDo()
     Form1->OpenCapture1->trigger();
     Form1->OpenReference1->trigger();
     OpenDialog::setAnswer({});
-    QCOMPARE(titles,
-             QStringList({QStringLiteral("Open capture|"), QStringLiteral("Open reference|")}));
+    const QString folder = DialogFolders::defaultFolder();
+    QCOMPARE(titles, QStringList({QStringLiteral("Open capture|") + folder,
+                                  QStringLiteral("Open reference|") + folder}));
 }
 
 void TestExportCommands::dialogOffersNameChosenLast_data()

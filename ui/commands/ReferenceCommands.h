@@ -54,6 +54,9 @@ public:
     // The reference's file name and the tolerance, as saved beside the port and the position.
     MoreSettings stored() const;
 
+    // File > Open reference...'s dialog.
+    OpenDialog& dialog() { return m_dialog; }
+
 private:
     QWidget* m_owner;
     OpenDialog m_dialog;

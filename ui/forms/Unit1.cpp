@@ -337,6 +337,7 @@ void TForm1::FormCreate()
     m_benchView = std::make_unique<BenchViewCommand>(this, *m_port, *m_captureView, m_reference,
                                                      [this] { return Panel1->text(); });
     addTableView([this](const TableReading& reading) { m_benchView->show(reading); });
+    keepDialogFolders();
     SensorPos.store(DefaultSensorPos);
     NewMeasurement();
     // "." as the decimal separator from now on, whatever the user's regional settings: Qt's
@@ -347,6 +348,16 @@ void TForm1::FormCreate()
     std::setlocale(LC_NUMERIC, "C");
 }
 
+void TForm1::keepDialogFolders()
+{
+    SaveDialog1.keepFolderIn(m_folders, FileKind::TextTable);
+    SaveDialog2.keepFolderIn(m_folders, FileKind::XmlTable);
+    SaveDialog3.keepFolderIn(m_folders, FileKind::Statistics);
+    m_recording->dialog().keepFolderIn(m_folders, FileKind::Recording);
+    m_captureView->dialog().keepFolderIn(m_folders, FileKind::Capture);
+    m_reference.dialog().keepFolderIn(m_folders, FileKind::Reference);
+}
+
 void TForm1::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
@@ -354,6 +365,8 @@ void TForm1::showEvent(QShowEvent* event)
         return;
     m_shownOnce = true;
     centreOnScreen();
+    // Never throws: a folder that does not read is only a dialog opening in the default one.
+    m_folders.load(m_settings);
     guarded([this] { m_reference.loadAtStart(m_settings, m_startReference); });
     // Nothing loaded leaves the chart as it is.
     guarded([this] { m_reference.curve() ? showReference() : refreshStats(); });
@@ -396,10 +409,11 @@ void TForm1::saveSettings()
 {
     if (!Form2)
         return;
-    // The reference and the tolerance, whether the run history is kept and the report's notes go
-    // with the port and the position, in one write, so the store never holds them alone.
+    // The reference and the tolerance, whether the run history is kept, the report's notes and
+    // the dialogs' folders go with the port and the position, in one write, so the store never
+    // holds them alone.
     MoreSettings more = m_reference.stored();
-    for (const MoreSettings& also : {m_runs->stored(), m_reports->stored()})
+    for (const MoreSettings& also : {m_runs->stored(), m_reports->stored(), m_folders.stored()})
         more.insert(more.end(), also.begin(), also.end());
     SaveSettings(m_settings, *Form2, SensorPos, more);
 }

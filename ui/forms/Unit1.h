@@ -5,6 +5,7 @@
 #include "core/AdvanceTable.h"
 #include "core/TextTable.h"
 #include "serial/PortUnit.h"
+#include "storage/DialogFolders.h"
 #include "storage/SettingsStore.h"
 #include "storage/StorageNames.h"
 #include "ui/commands/Connection.h"
@@ -212,6 +213,8 @@ private:
     void createPanel();
     void centreOnScreen();
     void saveSettings();
+    // Each file dialog opens in the folder its kind of file was chosen in last.
+    void keepDialogFolders();
     // The status panel's tooltip: the link counters of the port or of the capture shown.
     void refreshLinkHealth();
     // Ends the recording, then closes the port: every way the port closes ends a recording.
@@ -245,6 +248,7 @@ private:
     QString m_startReference;
     ReferenceCommands m_reference{this};
     SettingsStore m_settings;
+    DialogFolders m_folders;
     std::vector<TableView> m_tableViews;
     // The port choice and the switch between port and capture; exists from FormCreate on.
     std::unique_ptr<Connection> m_connection;

@@ -1,6 +1,7 @@
 #include "ui/widgets/FileDialog.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 
 QString dialogFilter(const QString& filter)
@@ -14,14 +15,19 @@ QString dialogFilter(const QString& filter)
 template <FileDialogMode Mode>
 QString FileDialog<Mode>::proposedName() const
 {
-    if (!m_fileName.isEmpty() || Mode == FileDialogMode::Open)
+    if (!m_fileName.isEmpty())
         return m_fileName;
+    const QString folder = m_folders ? m_folders->folder(m_kind) : QString();
+    if (Mode == FileDialogMode::Open)
+        return folder;
     // The first extension of the filter: "TEXT|*.txt" gives ".txt".
     const qsizetype star = m_filter.indexOf(QLatin1String("|*"));
     QString extension = star < 0 ? QString() : m_filter.mid(star + 2);
     if (const qsizetype space = extension.indexOf(u' '); space >= 0)
         extension.truncate(space);
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")) + extension;
+    const QString name =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")) + extension;
+    return folder.isEmpty() ? name : QDir(folder).filePath(name);
 }
 
 template <FileDialogMode Mode>
@@ -43,6 +49,8 @@ bool FileDialog<Mode>::Execute()
     if (!chosen || chosen->isEmpty())
         return false;
     m_fileName = *chosen;
+    if (m_folders)
+        m_folders->remember(m_kind, m_fileName);
     return true;
 }
 

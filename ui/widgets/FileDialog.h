@@ -1,8 +1,10 @@
 // The program's file dialogs: titled by what they do, they offer the file chosen last (a save
-// dialog, at first, a name of the date and time), take their filter as "Name|*.ext", and can be
-// answered by a test instead of a user. The save dialog asks nothing before an existing file is
-// replaced.
+// dialog, at first, a name of the date and time in the folder its kind of file was left in),
+// take their filter as "Name|*.ext", and can be answered by a test instead of a user. The save
+// dialog asks nothing before an existing file is replaced.
 #pragma once
+
+#include "storage/DialogFolders.h"
 
 #include <QString>
 
@@ -57,10 +59,18 @@ public:
     QString FileName() const { return m_fileName; }
     QString Filter() const { return m_filter; }
     QString Title() const { return m_title; }
-    // What the dialog offers when it opens: the file chosen last; before the first choice, for
-    // Save, a name made of the date and time now with the filter's extension
-    // ("2026-12-20 15-04-05.txt"), in the folder the dialog opens in.
+    // What the dialog offers when it opens: the file chosen last; before the first choice, the
+    // folder of its kind (see keepFolderIn), and for Save in it a name made of the date and
+    // time now with the filter's extension ("2026-12-20 15-04-05.txt").
     QString proposedName() const;
+
+    // The dialog opens in the folder folders keeps for kind, and each choice becomes that
+    // folder. Without it the dialog opens in the current folder. folders outlives the dialog.
+    void keepFolderIn(DialogFolders& folders, FileKind kind)
+    {
+        m_folders = &folders;
+        m_kind = kind;
+    }
 
     // Takes the place of the user: given the dialog, returns the chosen path, or nothing for
     // Cancel. While set, no window is shown.
@@ -78,6 +88,8 @@ private:
     QString m_filter;
     QString m_title;
     QString m_fileName;
+    DialogFolders* m_folders = nullptr;
+    FileKind m_kind = FileKind::TextTable;
 };
 
 extern template class FileDialog<FileDialogMode::Open>;
