@@ -4,6 +4,7 @@
 #include "serial/PortDiagnosis.h"
 #include "serial/PortDiscovery.h"
 #include "storage/SettingsStore.h"
+#include "storage/SystemPath.h"
 #include "ui/forms/Startup.h"
 #include "ui/forms/Unit1.h"
 #include "ui/report/CaptureReport.h"
@@ -65,7 +66,8 @@ QStringList withoutQtOptions(int argc, char** argv)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
-        const QString argument = QString::fromLocal8Bit(argv[i]);
+        // File names are taken as the system gives them, bytes that are not UTF-8 included.
+        const QString argument = pathFromArgument(argv[i], QString::fromLocal8Bit(argv[i]));
         if (i == 0 || !argument.startsWith(u'-') || argument == QLatin1String("--")) {
             arguments << argument;
             continue;

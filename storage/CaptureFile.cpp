@@ -3,6 +3,7 @@
 #include "core/UserError.h"
 #include "storage/RegularFile.h"
 #include "storage/StorageNames.h"
+#include "storage/SystemPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,7 @@ constexpr qint64 ReadBlock = qint64{1} << 18;
 
 bool replayCaptureFile(const QString& path, CaptureReplay& replay, const CaptureProgress& progress)
 {
-    const QString shown = QDir::toNativeSeparators(path);
+    const QString shown = QDir::toNativeSeparators(readablePath(path));
     QFile file;
     // A FIFO, a terminal, /dev/zero: refused before any read, which would wait or never end.
     const QString reason = openRegularFile(file, path, QIODevice::ReadOnly);

@@ -4,6 +4,7 @@
 #include "storage/RecordingPlace.h"
 #include "storage/RegularFile.h"
 #include "storage/StorageNames.h"
+#include "storage/SystemPath.h"
 
 #include <QDir>
 
@@ -32,7 +33,7 @@ void CaptureWriter::start(const QString& path, Failed failed)
         m_file, path, QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered);
     if (!reason.isEmpty())
         throw UserError(QString::fromLatin1(CannotCreateFileText)
-                            .arg(QDir::toNativeSeparators(path), reason)
+                            .arg(QDir::toNativeSeparators(readablePath(path)), reason)
                             .toStdString());
     m_path = path;
     m_failed = std::move(failed);
@@ -200,6 +201,6 @@ void CaptureWriter::fail(const QString& reason)
         m_overflowed = true;  // later appends are dropped at once
     }
     if (m_failed)
-        m_failed(
-            QString::fromLatin1(CannotWriteFileText).arg(QDir::toNativeSeparators(m_path), reason));
+        m_failed(QString::fromLatin1(CannotWriteFileText)
+                     .arg(QDir::toNativeSeparators(readablePath(m_path)), reason));
 }

@@ -2,6 +2,7 @@
 #include "storage/DialogFolders.h"
 
 #include "storage/StorageNames.h"
+#include "storage/SystemPath.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -70,7 +71,8 @@ QString DialogFolders::folder(FileKind kind) const
 
 void DialogFolders::remember(FileKind kind, const QString& chosenFile)
 {
-    if (chosenFile.isEmpty())
+    // A folder whose name is not UTF-8 could not be stored as it is; the kind keeps its folder.
+    if (chosenFile.isEmpty() || holdsRawBytes(chosenFile))
         return;
     const std::size_t i = indexOf(kind);
     m_folders[i] = QFileInfo(chosenFile).absolutePath();

@@ -1,5 +1,7 @@
 #include "storage/RecordingPlace.h"
 
+#include "storage/SystemPath.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -84,11 +86,11 @@ QString lostRecordingPlace(QFile& file, const QString& path)
     if (::fstat(file.handle(), &own) != 0)
         return {};
     struct stat named {};
-    const bool sameFile = ::stat(QFile::encodeName(path).constData(), &named) == 0 &&
+    const bool sameFile = ::stat(pathBytes(path).constData(), &named) == 0 &&
                           named.st_dev == own.st_dev && named.st_ino == own.st_ino;
     if (sameFile && own.st_nlink > 0)
         return {};
-    const QString shown = QDir::toNativeSeparators(path);
+    const QString shown = QDir::toNativeSeparators(readablePath(path));
     if (own.st_nlink > 0) {
 #ifdef Q_OS_LINUX
         const QString now =

@@ -4,6 +4,7 @@
 #include "core/UserError.h"
 #include "storage/RegularFile.h"
 #include "storage/StorageNames.h"
+#include "storage/SystemPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,7 @@ constexpr qint64 MaxReferenceBytes = 1 << 20;
 [[noreturn]] void refuse(const QString& path, const QString& what)
 {
     throw UserError(QString::fromLatin1(CannotReadReferenceText)
-                        .arg(QDir::toNativeSeparators(path), what)
+                        .arg(QDir::toNativeSeparators(readablePath(path)), what)
                         .toStdString());
 }
 

@@ -1,5 +1,7 @@
 #include "storage/RegularFile.h"
 
+#include "storage/SystemPath.h"
+
 #include <QFileInfo>
 
 #ifdef Q_OS_UNIX
@@ -41,7 +43,7 @@ QString notRegularReason(const QString& path)
 {
 #ifdef Q_OS_UNIX
     struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+    if (::stat(pathBytes(path).constData(), &status) != 0)
         return {};
     return reasonOfMode(status.st_mode);
 #else
@@ -70,7 +72,7 @@ QString openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mo
         flags |= O_CREAT | O_TRUNC;
     int fd = -1;
     do {
-        fd = ::open(QFile::encodeName(path).constData(), flags, 0666);
+        fd = ::open(pathBytes(path).constData(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return systemReason(errno);

@@ -4,6 +4,7 @@
 #include "core/UserError.h"
 #include "storage/RegularFile.h"
 #include "storage/StorageNames.h"
+#include "storage/SystemPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,12 +14,24 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#endif
+
 namespace {
 
 [[noreturn]] void throwError(const char* text, const QString& path, const QString& reason)
 {
-    throw UserError(
-        QString::fromLatin1(text).arg(QDir::toNativeSeparators(path), reason).toStdString());
+    throw UserError(QString::fromLatin1(text)
+                        .arg(QDir::toNativeSeparators(readablePath(path)), reason)
+                        .toStdString());
 }
 
 // The first line of what is written, by which a leftover of an earlier write of the same file
@@ -62,27 +75,136 @@ void removeLeftovers(const QString& path, const QByteArray& bytes)
     }
 }
 
-}  // namespace
-
-void replaceFileWith(const QString& path, const QByteArray& bytes)
+// Writes through QSaveFile at openPath (the target's name, or another way to it); shownPath is
+// the target as the messages name it.
+void saveThrough(const QString& openPath, const QString& shownPath, const QByteArray& bytes)
 {
-    QSaveFile file(path);
+    QSaveFile file(openPath);
     // Unbuffered, and every short write retried: a buffered QSaveFile that runs out of space
     // part-way keeps the bytes that fitted, reports no error and commits a cut file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throwError(CannotCreateFileText, path, file.errorString());
+        throwError(CannotCreateFileText, shownPath, file.errorString());
     qint64 written = 0;
     while (written < bytes.size()) {
         const qint64 chunk = file.write(bytes.constData() + written, bytes.size() - written);
         if (chunk <= 0) {
             const QString reason = file.errorString();
             file.cancelWriting();
-            throwError(CannotWriteFileText, path, reason);
+            throwError(CannotWriteFileText, shownPath, reason);
         }
         written += chunk;
     }
     // Without a commit the temporary file is removed and the old target stays as it was.
     if (!file.commit())
-        throwError(CannotWriteFileText, path, file.errorString());
-    removeLeftovers(path, bytes);
+        throwError(CannotWriteFileText, shownPath, file.errorString());
+    removeLeftovers(openPath, bytes);
+}
+
+#ifdef Q_OS_UNIX
+QString systemReason()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// A descriptor of the open folder, closed when it goes.
+struct OpenFolder {
+    explicit OpenFolder(const QByteArray& path)
+        : fd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~OpenFolder()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    int fd;
+};
+
+// What QSaveFile does, for a name Qt cannot spell: the bytes go to a new "NAME.XXXXXX" beside
+// the target, reach the disk, and are renamed over the target in one step.
+void saveRaw(int folder, const QByteArray& name, const QString& shownPath, const QByteArray& bytes)
+{
+    static constexpr char Letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device seed;
+    std::minstd_rand pick(seed());
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = name + '.';
+        for (int i = 0; i < 6; ++i)
+            temporary += Letters[pick() % (sizeof(Letters) - 1)];
+        fd = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            throwError(CannotCreateFileText, shownPath, systemReason());
+    }
+    if (fd < 0)
+        throwError(CannotCreateFileText, shownPath, systemReason());
+    // A replaced file keeps its permissions, as QSaveFile keeps them.
+    struct stat old {};
+    if (::fstatat(folder, name.constData(), &old, 0) == 0)
+        ::fchmod(fd, old.st_mode & 07777);
+    const auto giveUp = [&](const QString& reason) {
+        ::close(fd);
+        ::unlinkat(folder, temporary.constData(), 0);
+        throwError(CannotWriteFileText, shownPath, reason);
+    };
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t chunk =
+            ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (chunk < 0 && errno == EINTR)
+            continue;
+        if (chunk <= 0)
+            giveUp(chunk < 0 ? systemReason() : QStringLiteral("Nothing could be written."));
+        written += chunk;
+    }
+    if (::fdatasync(fd) != 0)
+        giveUp(systemReason());
+    if (::close(fd) != 0) {
+        fd = -1;
+        const QString reason = systemReason();
+        ::unlinkat(folder, temporary.constData(), 0);
+        throwError(CannotWriteFileText, shownPath, reason);
+    }
+    if (::renameat(folder, temporary.constData(), folder, name.constData()) != 0) {
+        const QString reason = systemReason();
+        ::unlinkat(folder, temporary.constData(), 0);
+        throwError(CannotWriteFileText, shownPath, reason);
+    }
+}
+
+// A target whose folder or name holds bytes Qt cannot spell: the folder is opened by its bytes
+// and written into through its descriptor.
+void replaceRawPath(const QString& path, const QByteArray& bytes)
+{
+    const QFileInfo target(path);
+    const OpenFolder folder(pathBytes(target.path()));
+    if (folder.fd < 0)
+        throwError(CannotCreateFileText, path, systemReason());
+    const QString name = target.fileName();
+#ifdef Q_OS_LINUX
+    // The folder's descriptor names it for QSaveFile, so its temporary file, the commit's
+    // rename and the leftovers' clean-up stay in that folder as for any other target.
+    if (!holdsRawBytes(name)) {
+        saveThrough(QStringLiteral("/proc/self/fd/%1/%2").arg(folder.fd).arg(name), path, bytes);
+        return;
+    }
+#endif
+    saveRaw(folder.fd, pathBytes(name), path, bytes);
+}
+#endif
+
+}  // namespace
+
+void replaceFileWith(const QString& path, const QByteArray& bytes)
+{
+#ifdef Q_OS_UNIX
+    if (holdsRawBytes(path)) {
+        replaceRawPath(path, bytes);
+        return;
+    }
+#endif
+    saveThrough(path, path, bytes);
 }

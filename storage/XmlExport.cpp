@@ -4,6 +4,7 @@
 #include "core/UserError.h"
 #include "storage/ReplaceFile.h"
 #include "storage/StorageNames.h"
+#include "storage/SystemPath.h"
 
 #include <QDir>
 #include <QXmlStreamWriter>
@@ -38,9 +39,9 @@ void writeXmlExport(const QString& path, const std::vector<XmlRecord>& records)
     }
     writer.writeEndElement();
     if (writer.hasError())
-        throw UserError(
-            QString::fromLatin1(CannotWriteFileText)
-                .arg(QDir::toNativeSeparators(path), QStringLiteral("The XML writer failed."))
-                .toStdString());
+        throw UserError(QString::fromLatin1(CannotWriteFileText)
+                            .arg(QDir::toNativeSeparators(readablePath(path)),
+                                 QStringLiteral("The XML writer failed."))
+                            .toStdString());
     replaceFileWith(path, document);
 }

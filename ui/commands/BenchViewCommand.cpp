@@ -2,6 +2,7 @@
 
 #include "core/ProcessState.h"
 #include "serial/PortUnit.h"
+#include "storage/SystemPath.h"
 #include "ui/bench/BenchWindow.h"
 #include "ui/commands/CaptureView.h"
 #include "ui/commands/ReferenceCommands.h"
@@ -31,7 +32,7 @@ void BenchViewCommand::open()
             input.captureShown = m_capture.shown();
             if (input.captureShown) {
                 input.counters = m_capture.counters();
-                input.source = QFileInfo(m_capture.path()).fileName().toStdString();
+                input.source = readableFileName(m_capture.path()).toStdString();
             } else {
                 input.counters = m_port.linkCounters();
                 if (m_port.Connected())

@@ -3,6 +3,7 @@
 #include "core/CaptureReplay.h"
 #include "core/ProcessState.h"
 #include "storage/CaptureFile.h"
+#include "storage/SystemPath.h"
 #include "ui/commands/RecordingControl.h"
 
 #include <QFileInfo>
@@ -28,7 +29,7 @@ std::optional<DecodedCapture> CaptureView::decode(const QString& path, std::uint
     decoded.table = std::make_unique<AdvanceTable>();
     CaptureReplay replay(*decoded.table, sensorPos);
 
-    QProgressDialog progress(QStringLiteral("Opening %1 ...").arg(QFileInfo(path).fileName()),
+    QProgressDialog progress(QStringLiteral("Opening %1 ...").arg(readableFileName(path)),
                              QStringLiteral("Cancel"), 0, ProgressSteps, m_owner);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(ProgressDelayMs);
@@ -57,5 +58,5 @@ void CaptureView::show(const QString& path, const DecodedCapture& decoded, std::
 
 QString CaptureView::panelText() const
 {
-    return QString::fromLatin1(CapturePanelText).arg(QFileInfo(m_path).fileName()).arg(frames());
+    return QString::fromLatin1(CapturePanelText).arg(readableFileName(m_path)).arg(frames());
 }

@@ -3,6 +3,7 @@
 #include "core/UserError.h"
 #include "storage/FileName.h"
 #include "storage/StorageNames.h"
+#include "storage/SystemPath.h"
 
 #include <QAction>
 #include <QDir>
@@ -64,7 +65,7 @@ void RecordingControl::lookForLostStream()
     m_reportError(QStringLiteral("Recording stopped: the port's device has gone. What was "
                                  "recorded until then is in \"%1\"; once the device is back, a "
                                  "new recording can be started.")
-                      .arg(QDir::toNativeSeparators(m_writer.path())));
+                      .arg(QDir::toNativeSeparators(readablePath(m_writer.path()))));
 }
 
 void RecordingControl::writingFailed(unsigned recordingId, const QString& message)

@@ -6,6 +6,7 @@
 #include "storage/FileName.h"
 #include "storage/StatsExport.h"
 #include "storage/StorageNames.h"
+#include "storage/SystemPath.h"
 #include "storage/TextExport.h"
 #include "storage/XmlExport.h"
 #include "ui/commands/BenchViewCommand.h"
@@ -542,7 +543,7 @@ void TForm1::ExportChart1Click()
 ReportInput TForm1::reportInput(const QString& notes)
 {
     const bool capture = m_captureView->shown();
-    const QString source = capture              ? QFileInfo(m_captureView->path()).fileName()
+    const QString source = capture              ? readableFileName(m_captureView->path())
                            : port().Connected() ? port().portName()
                                                 : QStringLiteral("none open");
     ReportInput input;
@@ -698,7 +699,7 @@ void TForm1::addTableView(TableView view)
 void TForm1::refreshLinkHealth()
 {
     if (m_captureView->shown()) {
-        setLiveToolTip(*Panel1, LinkHealth::captureText(QFileInfo(m_captureView->path()).fileName(),
+        setLiveToolTip(*Panel1, LinkHealth::captureText(readableFileName(m_captureView->path()),
                                                         m_captureView->counters()));
         return;
     }

@@ -11,6 +11,7 @@
 #include "storage/SettingsStore.h"
 #include "storage/StatsSettings.h"
 #include "storage/StorageNames.h"
+#include "storage/SystemPath.h"
 #include "ui/report/ReportDocument.h"
 #include "ui/report/ReportText.h"
 
@@ -52,9 +53,8 @@ CaptureReportResult writeCaptureReport(const CaptureReportRequest& request,
     replayCaptureFile(request.capture, replay);
     input.reading = table.readAll();
     input.tolerance = tolerance;
-    input.heading =
-        reportHeading(QDateTime::currentDateTime(), QFileInfo(request.capture).fileName(), true,
-                      position, notes, request.reference, tolerance);
+    input.heading = reportHeading(QDateTime::currentDateTime(), readableFileName(request.capture),
+                                  true, position, notes, request.reference, tolerance);
     result.written = forceExtension(request.output, QString::fromLatin1(ReportExtension));
     replaceFileWith(result.written, reportPdf(input));
     return result;

@@ -1,5 +1,7 @@
 #include "ui/report/ReportText.h"
 
+#include "storage/SystemPath.h"
+
 #include <QFileInfo>
 
 ReportHeading reportHeading(const QDateTime& when, const QString& source, bool fromCapture,
@@ -13,7 +15,7 @@ ReportHeading reportHeading(const QDateTime& when, const QString& source, bool f
     heading.sensorPos = sensorPos;
     heading.notes = notes.simplified().toStdString();
     heading.reference =
-        referencePath.isEmpty() ? std::string() : QFileInfo(referencePath).fileName().toStdString();
+        referencePath.isEmpty() ? std::string() : readableFileName(referencePath).toStdString();
     heading.tolerance = tolerance;
     return heading;
 }

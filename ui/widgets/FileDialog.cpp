@@ -1,5 +1,7 @@
 #include "ui/widgets/FileDialog.h"
 
+#include "storage/SystemPath.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -16,7 +18,7 @@ template <FileDialogMode Mode>
 QString FileDialog<Mode>::proposedName() const
 {
     if (!m_fileName.isEmpty())
-        return m_fileName;
+        return lossyPath(m_fileName);
     const QString folder = m_folders ? m_folders->folder(m_kind) : QString();
     if (Mode == FileDialogMode::Open)
         return folder;
@@ -48,7 +50,8 @@ bool FileDialog<Mode>::Execute()
     }
     if (!chosen || chosen->isEmpty())
         return false;
-    m_fileName = *chosen;
+    // A name Qt could not decode is found again on disk by its bytes.
+    m_fileName = resolveLossyPath(*chosen);
     if (m_folders)
         m_folders->remember(m_kind, m_fileName);
     return true;

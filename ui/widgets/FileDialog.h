@@ -52,10 +52,12 @@ public:
     }
 
     // Shows the modal dialog; true when the user chose a file (for Open, an existing one), false
-    // when cancelled.
+    // when cancelled. A name that is not UTF-8 is found on disk by its bytes (resolveLossyPath,
+    // whose error it throws).
     bool Execute();
 
-    // The full path chosen last; empty before the first choice.
+    // The full path chosen last, any byte that is not UTF-8 kept (SystemPath.h); empty before the
+    // first choice.
     QString FileName() const { return m_fileName; }
     QString Filter() const { return m_filter; }
     QString Title() const { return m_title; }
