@@ -133,7 +133,7 @@ static void decode(const uint8_t* f, int sensorPos, int lines)
  * since the last frame it took, one CR at a time: a plain chunk after another or after the
  * last frame taken locks at once, a chain of three locks once every other alignment has been
  * contradicted since it began (or loses on where it puts its 13s), and the chain's held frames
- * are handed over. In step with nothing held, plain frames are judged where they lie in the
+ * are handed over (but for a first one with 13s behind a lone CR after the last frame). In step with nothing held, plain frames are judged where they lie in the
  * read buffer. */
 enum {
     HoldLimit = 2048,
@@ -152,7 +152,7 @@ static uint8_t held[Storage]; /* held bytes are held[begin, end) */
 static size_t begin, end, scan, commitTo, readyCount;
 static size_t ready[HoldLimit / FrameSize + 1];
 static int inStep, anchor = AnchorStreamStart;
-static unsigned thirteens, sharedThirteens;
+static unsigned thirteens, sharedThirteens, lastThirteens;
 static int otherThirteens, plainRun;
 
 static inline unsigned word(const uint8_t* f, int at)
@@ -219,6 +219,7 @@ static int thirteensAsBefore(unsigned mask)
 
 static void rememberThirteens(unsigned mask)
 {
+    lastThirteens = mask;
     if (mask == 0) {
         if (plainRun < ThirteensForgottenAfter && ++plainRun == ThirteensForgottenAfter) {
             thirteens = 0;
@@ -242,6 +243,17 @@ static int losesOnThirteens(size_t ours, size_t endAt)
 {
     return thirteensAsBefore(thirteensAt(ours)) && fits(endAt) &&
            !thirteensAsBefore(thirteensAt(endAt));
+}
+
+/* A frame with 13s inside right after a lone CR behind the last frame taken: the CR may begin
+ * a frame that gained a byte after it, so it is left out, unless it puts its 13s as before and
+ * the last frame did not (then that one was read a byte early). */
+static int behindAStrayCr(size_t start)
+{
+    if (start != begin + 1 || anchor == AnchorStreamStart || held[begin] != Cr)
+        return 0;
+    const unsigned mask = thirteensAt(start + FrameSize - 1);
+    return mask != 0 && !(thirteensAsBefore(mask) && !thirteensAsBefore(lastThirteens));
 }
 
 static int tryLock(size_t cr)
@@ -278,6 +290,8 @@ static int tryLock(size_t cr)
         oldest -= FrameSize;
     if (plain && oldest < newest && !(oldest == begin && anchor != AnchorNone) &&
         thirteensAt(oldest + FrameSize - 1) != 0)
+        oldest += FrameSize;
+    else if (oldest < newest && behindAStrayCr(oldest))
         oldest += FrameSize;
     readyCount = (newest - oldest) / FrameSize + 1;
     for (size_t i = 0; i < readyCount; ++i)
@@ -355,8 +369,10 @@ static int process(void)
             return 1;
         }
         inStep = 0;
-        if (verdict == LoseAfter)
+        if (verdict == LoseAfter) {
+            lastThirteens = thirteensAt(begin + FrameSize - 1);
             begin += FrameSize;
+        }
         else if (verdict == LoseBefore)
             anchor = AnchorNone;
         scan = begin;

@@ -82,8 +82,25 @@ bool FrameSync::thirteensAsBefore(std::uint16_t mask) const
     return m_thirteens != 0 && (mask & m_thirteens) == m_thirteens;
 }
 
+bool FrameSync::behindAStrayCr(std::size_t start) const
+{
+    // Right after the last frame taken, a lone CR and then a frame with 13s inside: that CR is
+    // a stray byte before the frame, or the first byte of a frame that began with a 13 and
+    // gained a byte after it, which then ends where this one does. Both readings explain
+    // every byte, so the frame is not handed over (nor would the plain rule take it, for its
+    // 13s). Unless it puts its 13s where the frames taken before had them and the last one
+    // did not: then the last one was read a byte early, ending at a 13 of its own, and this
+    // CR is its true end.
+    if (start != m_begin + 1 || m_anchor == Anchor::StreamStart ||
+        m_bytes[m_begin] != FrameTerminator)
+        return false;
+    const std::uint16_t mask = thirteensAt(start + FrameSize - 1);
+    return mask != 0 && !(thirteensAsBefore(mask) && !thirteensAsBefore(m_lastThirteens));
+}
+
 void FrameSync::rememberThirteens(std::uint16_t mask)
 {
+    m_lastThirteens = mask;
     if (mask == 0) {
         // A few frames without a 13 in a row: where the 13s were is no longer known.
         if (m_plainRun < ThirteensForgottenAfter && ++m_plainRun == ThirteensForgottenAfter) {
@@ -157,6 +174,8 @@ bool FrameSync::tryLock(std::size_t cr)
         oldest -= FrameSize;
     if (plain && oldest < newest && !(oldest == m_begin && m_anchor != Anchor::None) &&
         thirteensAt(oldest + FrameSize - 1) != 0)
+        oldest += FrameSize;
+    else if (oldest < newest && behindAStrayCr(oldest))
         oldest += FrameSize;
     m_readyCount = (newest - oldest) / FrameSize + 1;
     for (std::size_t i = 0; i < m_readyCount; ++i)
@@ -254,6 +273,7 @@ bool FrameSync::process()
         m_inStep = false;
         ++m_counters.stepsLost;
         if (verdict == Verdict::LoseAfter) {
+            m_lastThirteens = thirteensAt(m_begin + FrameSize - 1);
             m_counters.bytesSkipped += FrameSize;
             m_begin += FrameSize;
         } else if (verdict == Verdict::LoseBefore) {

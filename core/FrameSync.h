@@ -20,7 +20,9 @@
 // faults. While another alignment fits every byte as well, nothing is handed over and the
 // bytes are held (the counters say so). Where the two differ only in where their frames put
 // the 13s, the one that puts them where the frames taken before had them is kept. On locking
-// the chain's held frames are handed over in order, so frames are not lost while it looks.
+// the chain's held frames are handed over in order, so frames are not lost while it looks;
+// but a first one with 13s inside that follows the last frame taken behind a lone CR is left
+// out, for that CR may begin a frame that gained a byte after it.
 //
 // No timing is used: the box sends back to back at high speed, and adapters deliver bursts.
 // The result does not depend on how the bytes are split into feeds.
@@ -101,6 +103,9 @@ private:
     // Whether the frame ending at `end` holds 13s where the stream is known not to put them.
     bool thirteensElsewhere(std::size_t end) const;
     bool boundaryBefore(std::size_t start) const;
+    // Whether the frame starting at `start`, found out of step, may be the tail of a frame
+    // that gained a byte after a 13 (see the .cpp).
+    bool behindAStrayCr(std::size_t start) const;
     // Whether the 11 bytes ending at `end` (a held position) can be a frame: a CR at both
     // ends, and within the hard limits unless no other CR lies inside.
     bool fits(std::size_t end) const;
@@ -132,6 +137,9 @@ private:
     int m_otherThirteens = 0;
     std::uint16_t m_sharedThirteens = 0;
     int m_plainRun = 0;  // frames taken without a 13 since the last one with (up to a few)
+    // Where the last frame taken put its 13s, or the one after it that fitted but was not
+    // confirmed.
+    std::uint16_t m_lastThirteens = 0;
 
     // Frames ready to hand over (their first bytes), oldest first, and where the held bytes
     // start once they are handed over.

@@ -102,6 +102,49 @@ Bytes repeated(const Bytes& part, int times)
     return all;
 }
 
+// What a frame from the box must be, as the framer's hard limits say; written out again here so
+// that the test does not take the framer's word for it.
+bool withinHardLimits(const std::uint8_t* f)
+{
+    const auto word = [f](int at) { return unsigned(f[at] | f[at + 1] << 8); };
+    return word(0) <= 60000 && word(2) <= 60000 && word(6) <= 60000 && word(6) >= 1713 &&
+           word(4) < word(6);
+}
+
+// Whether every 11 bytes from `start` on, one after another, can be a frame: a CR at the end
+// and, with 13s inside, within the hard limits.
+bool readsAsFrames(const Bytes& bytes, std::size_t start)
+{
+    for (std::size_t at = start; at + FrameSize <= bytes.size(); at += FrameSize) {
+        const std::uint8_t* f = bytes.data() + at;
+        if (f[FrameSize - 1] != 13)
+            return false;
+        if (std::find(f, f + FrameSize - 1, std::uint8_t(13)) != f + FrameSize - 1 &&
+            !withinHardLimits(f))
+            return false;
+    }
+    return true;
+}
+
+// Places where a frame lost a byte and the next two frames both begin with a 13. The frame
+// read in step there (the ten bytes left and the next frame's 13) fits, and so does the next
+// one read the same way: the other reading needs the frame after next, later than a frame may
+// wait. Either reading explains every byte by one lost byte.
+std::size_t lostByteBeforeTwoLeading13s(const enginestreams::Stream& s)
+{
+    std::size_t found = 0;
+    std::uint64_t previous = 0;
+    bool first = true;
+    for (const auto& [at, bytes] : s.arrived) {
+        if (!first && at == previous + 2 * FrameSize - 1 && bytes[0] == 13 &&
+            s.arrived.count(at + FrameSize) && s.bytes[at + FrameSize] == 13)
+            ++found;
+        previous = at;
+        first = false;
+    }
+    return found;
+}
+
 void addKinds(const std::vector<enginestreams::Named>& kinds, std::uint32_t seed)
 {
     QTest::addColumn<Spec>("spec");
@@ -188,9 +231,15 @@ void TestFrameSync::heldStreams()
     QVERIFY(std::is_sorted(ours.offsets.begin(), ours.offsets.end()));
     QVERIFY(ours.mostHeld <= FrameSync::HoldLimit);
     QVERIFY(accountsForEveryByte(ours));
-    // Still undecided at the end: the counters say so.
+    // Still undecided at the end: the counters say so, and the bytes bear it out: read from
+    // the 13 on, every frame fits as well.
     if (ours.held > 2 * FrameSize)
         QVERIFY(ours.counters.ambiguous);
+    if (ours.offsets.empty()) {
+        const std::size_t first = made.arrived.begin()->first;
+        QVERIFY(readsAsFrames(made.bytes, first));
+        QVERIFY(readsAsFrames(made.bytes, first + std::size_t(spec.offset) + 1));
+    }
 }
 
 void TestFrameSync::damagedStreams_data()
@@ -211,15 +260,16 @@ void TestFrameSync::damagedStreams()
     QVERIFY(ours.bytesMatch);
     QVERIFY(ours.mostHeld <= FrameSync::HoldLimit);
     QVERIFY(accountsForEveryByte(ours));
-    // One frame in a hundred damaged may be beyond any framer that judges by CRs and hard
-    // limits alone, while the plain rule refuses it for a 13 inside: one that began with a 13
-    // and gained a byte after it reads, from that 13 on, exactly as a frame behind an added
-    // 13; one that lost a byte before a frame beginning with a 13, itself followed by another
-    // such, fits with its next frame too.
-    const std::size_t damages = std::size_t(spec.frames) / 20;
-    QVERIFY2(
-        score.wrong <= plain.wrong + damages / 100,
-        qPrintable(QStringLiteral("%1 wrong, plain rule %2").arg(score.wrong).arg(plain.wrong)));
+    // No more wrong frames than the plain rule, but where a frame lost a byte before two
+    // frames that begin with a 13: there the frame in step fits until after it must be
+    // handed over, and the plain rule refuses it for its 13 inside.
+    const std::size_t beyondReach =
+        spec.kind == enginestreams::Kind::DamageDrop ? lostByteBeforeTwoLeading13s(made) : 0;
+    QVERIFY2(score.wrong <= plain.wrong + beyondReach,
+             qPrintable(QStringLiteral("%1 wrong, plain rule %2, %3 beyond reach")
+                            .arg(score.wrong)
+                            .arg(plain.wrong)
+                            .arg(beyondReach)));
     QVERIFY(score.right >= plain.right);
     const std::set<std::uint64_t> decoded(ours.offsets.begin(), ours.offsets.end());
     QCOMPARE(decoded.size(), ours.offsets.size());
@@ -300,6 +350,22 @@ void TestFrameSync::smallStreams_data()
     QTest::newRow("a frame that gained a 13 before its 13 V is not taken")
         << repeated(frameOf(200, 10000, 125, 13), 4) + gained + repeated(volt13, 4)
         << Offsets{0, 11, 22, 33, 56, 67, 78} << std::size_t(11);
+    // Out of step, a lone CR after the last frame and then a frame with 13s inside: a frame
+    // that began with a 13 and gained a byte after it reads so, and so does a frame behind a
+    // stray 13. Both fit every byte; neither is decoded.
+    const auto begins13 = frameBytes(0x030D, 200, 200, 10000, 125, 13);
+    Bytes gainedAfter13(begins13.begin(), begins13.end());
+    gainedAfter13.insert(gainedAfter13.begin() + 1, 0x41);
+    QTest::newRow("a frame that gained a byte after its leading 13 is not taken")
+        << a + b + c + gainedAfter13 + repeated(frameOf(200, 10000, 125, 13), 4)
+        << Offsets{0, 11, 22, 45, 56, 67} << std::size_t(11);
+    // At 13 V a byte added before a frame makes the 11 bytes up to its 13 V a chunk the plain
+    // rule takes too. The frame after it, behind a lone CR, puts its 13 where the stream does
+    // and that chunk did not: that CR is a frame's true end, and the frame is taken.
+    const Bytes v13 = frameOf(200, 10000, 125, 13);
+    QTest::newRow("after a chunk read a byte early at 13 V the next frame is taken")
+        << repeated(v13, 4) + Bytes{0x3b} + repeated(v13, 4)
+        << Offsets{0, 11, 22, 33, 44, 56, 67, 78} << std::size_t(0);
     QTest::newRow("the first frames of a 13 V stream are held, then handed over")
         << repeated(frameOf(200, 10000, 125, 13), 4) << Offsets{0, 11, 22} << std::size_t(11);
 }
