@@ -1,6 +1,8 @@
 // The framer against the frames sent, on every stream kind of the tests' seeded generator:
 // frames decoded right, lost while first acquiring, lost later and wrong, beside what the
-// plain rule (exactly 11 bytes between CRs) makes of the same bytes. Prints a Markdown table.
+// plain rule (exactly 11 bytes between CRs) makes of the same bytes, and in how many seeds the
+// framer is still waiting on two readings at the end (its ambiguous flag). Prints a Markdown
+// table.
 //
 //   framing_table [SEEDS]     (default 5 seeds per kind; the figures are their sums)
 #include "core/FrameSync.h"
@@ -17,6 +19,7 @@ using namespace enginestreams;
 struct Row {
     std::size_t sent = 0, arrived = 0, right = 0, wrong = 0, lostAtStartMost = 0, lostLater = 0;
     std::size_t plainRight = 0, plainWrong = 0;
+    int undecided = 0;  // seeds at whose end the framer still waits on two readings
 };
 
 Row measure(const Spec& base, int seeds)
@@ -50,6 +53,7 @@ Row measure(const Spec& base, int seeds)
         row.lostLater += ours.lostLater;
         row.plainRight += plain.right;
         row.plainWrong += plain.wrong;
+        row.undecided += framer.counters().ambiguous ? 1 : 0;
     }
     return row;
 }
@@ -59,12 +63,13 @@ void table(const char* title, const std::vector<Named>& kinds, int seeds)
     std::printf("\n%s (%d seeds each, summed)\n\n", title, seeds);
     std::printf(
         "| stream | sent | arrived | right | lost acquiring (most) | lost later | wrong "
-        "| plain right | plain wrong |\n|---|---|---|---|---|---|---|---|---|\n");
+        "| plain right | plain wrong | undecided at the end |\n"
+        "|---|---|---|---|---|---|---|---|---|---|\n");
     for (const Named& k : kinds) {
         const Row r = measure(k.spec, seeds);
-        std::printf("| %s | %zu | %zu | %zu | %zu | %zu | %zu | %zu | %zu |\n", k.name.c_str(),
-                    r.sent, r.arrived, r.right, r.lostAtStartMost, r.lostLater, r.wrong,
-                    r.plainRight, r.plainWrong);
+        std::printf("| %s | %zu | %zu | %zu | %zu | %zu | %zu | %zu | %zu | %d of %d |\n",
+                    k.name.c_str(), r.sent, r.arrived, r.right, r.lostAtStartMost, r.lostLater,
+                    r.wrong, r.plainRight, r.plainWrong, r.undecided, seeds);
     }
 }
 
