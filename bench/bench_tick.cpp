@@ -4,6 +4,8 @@
 #include "core/AdvanceTable.h"
 #include "core/ProcessState.h"
 #include "storage/TextExport.h"
+#include "ui/bench/BenchCurve.h"
+#include "ui/bench/BenchStrip.h"
 #include "ui/bench/BenchWindow.h"
 #include "ui/commands/BenchViewCommand.h"
 #include "ui/forms/Unit1.h"
@@ -15,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -201,7 +204,7 @@ void BM_TickAndPaintWithBenchView(benchmark::State& state)
     closeBenchView();
     form.hide();
 }
-BENCHMARK(BM_TickAndPaintWithBenchView);
+BENCHMARK(BM_TickAndPaintWithBenchView)->MeasureProcessCPUTime();
 
 // One of the bench view's own refreshes (ten a second) and its repaint, the figures changed:
 // the digits, the lamp, the marker over the curve's kept picture, the strip.
@@ -225,7 +228,39 @@ void BM_BenchViewRefresh(benchmark::State& state)
     }
     closeBenchView();
 }
-BENCHMARK(BM_BenchViewRefresh);
+BENCHMARK(BM_BenchViewRefresh)->MeasureProcessCPUTime();
+
+// The bench view's curve and strip on a stream whose speed jumps every frame: each refresh a
+// new marker and 3 s trail across the whole curve and 30 s of history across the whole strip,
+// and their repaint.
+void BM_BenchViewJumping(benchmark::State& state)
+{
+    BenchWindow& view = openBenchView();
+    fillTable(0);
+    window().Timer1Timer();
+    QApplication::processEvents();
+    double now = 30;
+    const auto point = [](int i) {
+        return HistoryPoint{i * 0.1, 1000 + (i * 7919) % 15000, (i * 13) % 35};
+    };
+    for (auto _ : state) {
+        now += 0.1;
+        const int newest = static_cast<int>(std::lround(now * 10));
+        std::vector<HistoryPoint> trail;
+        std::deque<HistoryPoint> history;
+        for (int i = newest - 300; i <= newest; ++i) {
+            history.push_back(point(i));
+            if (i > newest - 30)
+                trail.push_back(point(i));
+        }
+        view.curve()->setMarker(BenchModel::Marker{trail.back().rpm / 100, trail.back().advance},
+                                trail);
+        view.strip()->setHistory(history, now);
+        QApplication::processEvents();
+    }
+    closeBenchView();
+}
+BENCHMARK(BM_BenchViewJumping)->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -1,16 +1,19 @@
 // The bench view: digits that scale with the window (at 1920x1080 the speed's digits are at
 // least a tenth of the height, the advance's as large), the lamp and figures for the states of
 // the link, the marker where the curve puts the current bin, the hover readout, full screen
-// and the look.
+// and the look; the curve and the strip on screen, repainted piece by piece from what they keep,
+// are what drawing them whole afresh gives.
 #include "core/AdvanceTable.h"
 #include "core/ProcessState.h"
 #include "ui/bench/BenchCurve.h"
 #include "ui/bench/BenchDigits.h"
 #include "ui/bench/BenchLampBar.h"
+#include "ui/bench/BenchStrip.h"
 #include "ui/bench/BenchWindow.h"
 #include "ui/commands/BenchViewCommand.h"
 #include "ui/forms/Unit1.h"
 
+#include <QScreen>
 #include <QToolButton>
 #include <QtTest>
 
@@ -37,6 +40,54 @@ QString text(const std::string& s)
     return QString::fromStdString(s);
 }
 
+// What the screen shows of widget, a window of its own.
+QImage onScreen(QWidget& widget)
+{
+    return widget.screen()
+        ->grabWindow(widget.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage asShown(const QImage& image)
+{
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// One state of the curve: where the engine is and the trail behind it.
+struct CurveStep {
+    std::optional<BenchModel::Marker> marker;
+    std::vector<HistoryPoint> trail;
+};
+
+// count steps of the engine from bin from, step bins and advance apart, each with the trail of
+// the points before it (the last 3 seconds at ten points a second).
+std::vector<CurveStep> engineSteps(int from, int step, int advanceStep, int count)
+{
+    std::vector<CurveStep> steps;
+    std::vector<HistoryPoint> points;
+    for (int i = 0; i < count; ++i) {
+        const int bin = 20 + (from - 20 + i * step) % 61;
+        const int advance = 5 + (i * advanceStep) % 25;
+        points.push_back({i * 0.1, bin * 100, advance});
+        if (points.size() > 30)
+            points.erase(points.begin());
+        steps.push_back({BenchModel::Marker{bin, advance}, points});
+    }
+    return steps;
+}
+
+std::deque<HistoryPoint> history(int count, int rpmStep, double gapAt = -1)
+{
+    std::deque<HistoryPoint> points;
+    double t = 0;
+    for (int i = 0; i < count; ++i) {
+        t += i == int(gapAt) ? 2.5 : 0.1;
+        points.push_back({t, 2000 + (i * rpmStep) % 9000, (i * 7) % 30 - 3});
+    }
+    return points;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(LampState)
@@ -51,6 +102,10 @@ private Q_SLOTS:
     void markerOnTheCurrentBin();
     void hoverReadout();
     void fullScreenAndLook();
+    void curveRepaintsAsDrawnWhole_data();
+    void curveRepaintsAsDrawnWhole();
+    void stripRepaintsAsDrawnWhole_data();
+    void stripRepaintsAsDrawnWhole();
     void wiredIntoTheMainWindow();
 };
 
@@ -234,6 +289,85 @@ void TestBenchView::fullScreenAndLook()
              BenchLook::dark().background.rgb());
     QTest::keyClick(&view, Qt::Key_D, Qt::ControlModifier);
     QVERIFY(!view.dark());
+}
+
+void TestBenchView::curveRepaintsAsDrawnWhole_data()
+{
+    QTest::addColumn<std::vector<CurveStep>>("steps");
+    QTest::addColumn<bool>("reference");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("hover");
+    QTest::newRow("no marker") << std::vector<CurveStep>{{}} << false << false << -1;
+    QTest::newRow("sweep") << engineSteps(30, 1, 1, 12) << false << false << -1;
+    QTest::newRow("jumping") << engineSteps(25, 37, 11, 12) << false << false << -1;
+    QTest::newRow("jumping, reference, dark") << engineSteps(25, 37, 11, 8) << true << true << -1;
+    QTest::newRow("sweep under the readout") << engineSteps(40, 1, 1, 8) << true << false << 43;
+    std::vector<CurveStep> widening = engineSteps(30, 2, 3, 4);
+    widening.push_back({BenchModel::Marker{150, 48}, widening.back().trail});
+    widening.push_back({});
+    QTest::newRow("beyond the range, then gone") << widening << false << false << -1;
+}
+
+void TestBenchView::curveRepaintsAsDrawnWhole()
+{
+    QFETCH(std::vector<CurveStep>, steps);
+    QFETCH(bool, reference);
+    QFETCH(bool, dark);
+    QFETCH(int, hover);
+    BenchCurve curve;
+    curve.resize(900, 340);
+    curve.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&curve));
+    AdvanceTable table;
+    for (int bin = 20; bin <= 80; ++bin) {
+        if (bin % 9 != 0)
+            table.FileBin(bin, 300, bin / 4 + bin % 3, 120, 14);
+    }
+    ReferenceCurve curveOf;
+    for (int bin = 20; bin <= 80; ++bin)
+        curveOf.advance[bin] = bin / 4 + 1;
+    curve.setReading(std::make_shared<TableReading>(table.readAll()),
+                     reference ? &curveOf : nullptr, 1);
+    curve.setLook(BenchLook::of(dark));
+    QTRY_COMPARE(onScreen(curve), asShown(curve.wholePicture()));
+    if (hover >= 0) {
+        QTest::mouseMove(&curve, curve.frame().pointOf(hover, 10).toPoint());
+        QTRY_COMPARE(curve.hoveredBin(), hover);
+    }
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        curve.setMarker(steps[i].marker, steps[i].trail);
+        QTRY_COMPARE(onScreen(curve), asShown(curve.wholePicture()));
+    }
+}
+
+void TestBenchView::stripRepaintsAsDrawnWhole_data()
+{
+    QTest::addColumn<std::vector<std::deque<HistoryPoint>>>("histories");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("empty") << std::vector<std::deque<HistoryPoint>>{{}} << false;
+    QTest::newRow("sweep, growing")
+        << std::vector{history(50, 40), history(51, 40), history(52, 40)} << false;
+    QTest::newRow("jumping, dark") << std::vector{history(300, 3733), history(300, 3739)} << true;
+    QTest::newRow("a gap, the spans changing")
+        << std::vector{history(120, 300, 60), history(121, 4100, 60), history(40, 10)} << false;
+}
+
+void TestBenchView::stripRepaintsAsDrawnWhole()
+{
+    QFETCH(std::vector<std::deque<HistoryPoint>>, histories);
+    QFETCH(bool, dark);
+    BenchStrip strip;
+    strip.resize(900, 150);
+    strip.setLook(BenchLook::of(dark));
+    strip.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&strip));
+    for (const auto& points : histories) {
+        strip.setHistory(points, points.empty() ? 0.0 : points.back().seconds + 0.05);
+        QTRY_COMPARE(onScreen(strip), asShown(strip.wholePicture()));
+    }
+    // A new size draws the kept background anew.
+    strip.resize(700, 120);
+    QTRY_COMPARE(onScreen(strip), asShown(strip.wholePicture()));
 }
 
 void TestBenchView::wiredIntoTheMainWindow()

@@ -1,14 +1,17 @@
 #include "ui/bench/BenchCurve.h"
 
 #include "core/StatsReport.h"
+#include "ui/look/PoolPainting.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 BenchCurve::BenchCurve(QWidget* parent)
     : QWidget(parent), m_reading(std::make_shared<TableReading>())
@@ -37,6 +40,7 @@ void BenchCurve::setMarker(std::optional<BenchModel::Marker> marker,
     if (!moved && trail.size() == m_trail.size() &&
         (trail.empty() || trail.back().seconds == m_trail.back().seconds))
         return;
+    const QRect before = movingBounds();
     m_marker = marker;
     m_trail = std::move(trail);
     // A point beyond the range widens it at once rather than at the next reading.
@@ -44,7 +48,11 @@ void BenchCurve::setMarker(std::optional<BenchModel::Marker> marker,
     if (marker && (marker->bin < r.firstBin || marker->bin > r.lastBin ||
                    marker->advance < r.minAdvance || marker->advance > r.maxAdvance))
         m_stale = true;
-    update();
+    // Only where the trail and the marker were and are now changes, unless the picture does.
+    if (m_stale)
+        update();
+    else
+        update(before | movingBounds());
 }
 
 void BenchCurve::setLook(const BenchLook& look)
@@ -66,20 +74,29 @@ QRectF BenchCurve::plotArea() const
     return QRectF(rect()).adjusted(margin, margin, -margin, -margin);
 }
 
+CurveRange BenchCurve::currentRange() const
+{
+    const ReferenceCurve* reference = m_reference ? &*m_reference : nullptr;
+    return m_marker ? fitRange(*m_reading, reference, m_tolerance, m_marker->bin, m_marker->advance)
+                    : fitRange(*m_reading, reference, m_tolerance);
+}
+
+QImage BenchCurve::blankImage() const
+{
+    const qreal ratio = devicePixelRatioF();
+    QImage image((QSizeF(size()) * ratio).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
 void BenchCurve::rebuild()
 {
-    const TableReading& reading = *m_reading;
-    const ReferenceCurve* reference = m_reference ? &*m_reference : nullptr;
-    const CurveRange range =
-        m_marker ? fitRange(reading, reference, m_tolerance, m_marker->bin, m_marker->advance)
-                 : fitRange(reading, reference, m_tolerance);
-    const qreal ratio = devicePixelRatioF();
-    m_picture = QPixmap((QSizeF(size()) * ratio).toSize());
-    m_picture.setDevicePixelRatio(ratio);
+    m_picture = blankImage();
     m_picture.fill(m_look.background);
     QPainter painter(&m_picture);
     m_frame =
-        drawAdvancePlot(painter, plotArea(), reading, reference, m_tolerance, m_look.plot, range);
+        drawAdvancePlot(painter, plotArea(), *m_reading, m_reference ? &*m_reference : nullptr,
+                        m_tolerance, m_look.plot, currentRange());
     m_stale = false;
 }
 
@@ -140,15 +157,40 @@ void BenchCurve::leaveEvent(QEvent* event)
     QWidget::leaveEvent(event);
 }
 
-void BenchCurve::paintEvent(QPaintEvent*)
+QRect BenchCurve::movingBounds() const
 {
-    if (m_stale || m_picture.deviceIndependentSize() != QSizeF(size()))
-        rebuild();
-    QPainter painter(this);
-    painter.drawPixmap(0, 0, m_picture);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setClipRect(m_frame.plot.adjusted(-20, -20, 20, 20));
     const double scale = m_frame.scale;
+    QRectF bounds;
+    if (m_trail.size() >= 2) {
+        QPointF low = m_frame.pointOf(m_trail.front().rpm / 100.0, m_trail.front().advance);
+        QPointF high = low;
+        for (const HistoryPoint& p : m_trail) {
+            const QPointF at = m_frame.pointOf(p.rpm / 100.0, p.advance);
+            low = QPointF(std::min(low.x(), at.x()), std::min(low.y(), at.y()));
+            high = QPointF(std::max(high.x(), at.x()), std::max(high.y(), at.y()));
+        }
+        const double reach = 1.5 * scale;
+        bounds = QRectF(low - QPointF(reach, reach), high + QPointF(reach, reach));
+    }
+    if (const auto point = markerPoint()) {
+        const double half = std::max(1.0, scale) / 2;
+        bounds |= QRectF(QPointF(point->x() - half, m_frame.plot.top() - half),
+                         QPointF(point->x() + half, m_frame.plot.bottom() + half));
+        const double reach = 9 * scale + scale;
+        bounds |= QRectF(*point - QPointF(reach, reach), *point + QPointF(reach, reach));
+    }
+    if (bounds.isNull())
+        return {};
+    // A pixel more each way for the antialiasing, and nothing outside the trail's clip.
+    return bounds.adjusted(-2, -2, 2, 2).toAlignedRect() &
+           m_frame.plot.adjusted(-20, -20, 20, 20).toAlignedRect();
+}
+
+void BenchCurve::drawMoving(QPainter& painter, const AdvancePlotFrame& frame) const
+{
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setClipRect(frame.plot.adjusted(-20, -20, 20, 20), Qt::IntersectClip);
+    const double scale = frame.scale;
 
     // The trail: the last seconds, fading towards the oldest.
     if (m_trail.size() >= 2) {
@@ -159,42 +201,90 @@ void BenchCurve::paintEvent(QPaintEvent*)
             QColor colour = m_look.marker;
             colour.setAlphaF(std::clamp(1.0 - (newest - b.seconds) / TrailSeconds, 0.15, 1.0));
             painter.setPen(QPen(colour, 3 * scale, Qt::SolidLine, Qt::RoundCap));
-            painter.drawLine(m_frame.pointOf(a.rpm / 100.0, a.advance),
-                             m_frame.pointOf(b.rpm / 100.0, b.advance));
+            painter.drawLine(frame.pointOf(a.rpm / 100.0, a.advance),
+                             frame.pointOf(b.rpm / 100.0, b.advance));
         }
     }
-    if (const auto point = markerPoint()) {
+    if (m_marker) {
+        const QPointF point = frame.pointOf(m_marker->bin, m_marker->advance);
         QPen line(m_look.marker, std::max(1.0, scale), Qt::DashLine);
         painter.setPen(line);
-        painter.drawLine(QPointF(point->x(), m_frame.plot.top()),
-                         QPointF(point->x(), m_frame.plot.bottom()));
+        painter.drawLine(QPointF(point.x(), frame.plot.top()),
+                         QPointF(point.x(), frame.plot.bottom()));
         const double radius = 9 * scale;
         painter.setPen(QPen(m_look.text, 2 * scale));
         painter.setBrush(m_look.marker);
-        painter.drawEllipse(*point, radius, radius);
+        painter.drawEllipse(point, radius, radius);
     }
+}
 
-    if (m_hoverBin >= 0) {
-        painter.setClipping(false);
-        const QString text = readoutText(m_hoverBin);
-        QFont font = m_look.plot.font;
-        font.setPixelSize(std::max(11, static_cast<int>(std::lround(15 * scale))));
-        painter.setFont(font);
-        const QFontMetricsF metrics(font);
-        const QRectF bounds =
-            metrics.boundingRect(QRectF(0, 0, 1000, 1000), Qt::AlignLeft | Qt::AlignTop, text);
-        const double pad = metrics.height() * 0.4;
-        const double x = m_frame.pointOf(m_hoverBin, 0).x();
-        painter.setPen(QPen(m_look.dimText, 1, Qt::DotLine));
-        painter.drawLine(QPointF(x, m_frame.plot.top()), QPointF(x, m_frame.plot.bottom()));
-        QRectF box(x + pad, m_frame.plot.top() + pad, bounds.width() + 2 * pad,
-                   bounds.height() + 2 * pad);
-        if (box.right() > m_frame.plot.right())
-            box.moveRight(x - pad);
-        painter.setPen(QPen(m_look.dimText, 1));
-        painter.setBrush(m_look.panel);
-        painter.drawRect(box);
-        painter.setPen(m_look.text);
-        painter.drawText(box.adjusted(pad, pad, -pad, -pad), Qt::AlignLeft | Qt::AlignTop, text);
+void BenchCurve::drawReadout(QPainter& painter, const AdvancePlotFrame& frame) const
+{
+    if (m_hoverBin < 0)
+        return;
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const double scale = frame.scale;
+    const QString text = readoutText(m_hoverBin);
+    QFont font = m_look.plot.font;
+    font.setPixelSize(std::max(11, static_cast<int>(std::lround(15 * scale))));
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
+    const QRectF bounds =
+        metrics.boundingRect(QRectF(0, 0, 1000, 1000), Qt::AlignLeft | Qt::AlignTop, text);
+    const double pad = metrics.height() * 0.4;
+    const double x = frame.pointOf(m_hoverBin, 0).x();
+    painter.setPen(QPen(m_look.dimText, 1, Qt::DotLine));
+    painter.drawLine(QPointF(x, frame.plot.top()), QPointF(x, frame.plot.bottom()));
+    QRectF box(x + pad, frame.plot.top() + pad, bounds.width() + 2 * pad,
+               bounds.height() + 2 * pad);
+    if (box.right() > frame.plot.right())
+        box.moveRight(x - pad);
+    painter.setPen(QPen(m_look.dimText, 1));
+    painter.setBrush(m_look.panel);
+    painter.drawRect(box);
+    painter.setPen(m_look.text);
+    painter.drawText(box.adjusted(pad, pad, -pad, -pad), Qt::AlignLeft | Qt::AlignTop, text);
+}
+
+QImage BenchCurve::wholePicture() const
+{
+    QImage image = blankImage();
+    image.fill(m_look.background);
+    QPainter painter(&image);
+    // A range once widened for the marker stays so until the picture is next made.
+    const AdvancePlotFrame frame =
+        drawAdvancePlot(painter, plotArea(), *m_reading, m_reference ? &*m_reference : nullptr,
+                        m_tolerance, m_look.plot, m_stale ? currentRange() : m_frame.range);
+    painter.save();
+    drawMoving(painter, frame);
+    painter.restore();
+    drawReadout(painter, frame);
+    return image;
+}
+
+void BenchCurve::paintEvent(QPaintEvent* event)
+{
+    // A new picture is asked for with a whole repaint, so only the moving parts change here.
+    if (m_stale || m_picture.deviceIndependentSize() != QSizeF(size()))
+        rebuild();
+    const QRect region = event->rect() & rect();
+    const qreal ratio = m_picture.devicePixelRatio();
+    const QRect pixels =
+        QRectF(QPointF(region.topLeft()) * ratio, QSizeF(region.size()) * ratio).toAlignedRect() &
+        m_picture.rect();
+    if (m_canvas.size() != m_picture.size())
+        m_canvas = blankImage();
+    // The kept picture under the region, copied as it is: both are of one format.
+    const qsizetype bytes = pixels.width() * qsizetype(sizeof(QRgb));
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        std::memcpy(m_canvas.scanLine(y) + pixels.left() * sizeof(QRgb),
+                    m_picture.constScanLine(y) + pixels.left() * sizeof(QRgb), bytes);
     }
+    paintOnPoolThread(m_canvas, [&](QPainter& painter) {
+        painter.setClipRect(region);
+        drawMoving(painter, m_frame);
+    });
+    QPainter painter(this);
+    painter.drawImage(QPointF(pixels.topLeft()) / ratio, m_canvas, pixels);
+    drawReadout(painter, m_frame);
 }

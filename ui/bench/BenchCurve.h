@@ -9,7 +9,8 @@
 #include "ui/bench/BenchLook.h"
 #include "ui/look/AdvancePlot.h"
 
-#include <QPixmap>
+#include <QImage>
+#include <QRect>
 #include <QWidget>
 
 #include <memory>
@@ -36,6 +37,9 @@ public:
     // The bin the readout is shown for; -1 when none.
     int hoveredBin() const { return m_hoverBin; }
 
+    // The curve drawn whole, afresh, in one pass: what a paint shows.
+    QImage wholePicture() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -46,6 +50,13 @@ private:
     // The range, the frame and the picture of everything that changes only with the reading.
     void rebuild();
     QRectF plotArea() const;
+    CurveRange currentRange() const;
+    QImage blankImage() const;
+    // The trail and the marker, over the picture; no text.
+    void drawMoving(QPainter& painter, const AdvancePlotFrame& frame) const;
+    void drawReadout(QPainter& painter, const AdvancePlotFrame& frame) const;
+    // What the trail and the marker cover now, in this widget's pixels.
+    QRect movingBounds() const;
 
     std::shared_ptr<const TableReading> m_reading;
     std::optional<ReferenceCurve> m_reference;
@@ -54,7 +65,10 @@ private:
     std::vector<HistoryPoint> m_trail;
     BenchLook m_look = BenchLook::light();
     AdvancePlotFrame m_frame;
-    QPixmap m_picture;
+    // Everything that changes only with the reading, the look and the size, kept between
+    // paints; the moving parts are drawn over a copy of it.
+    QImage m_picture;
+    QImage m_canvas;
     bool m_stale = true;
     int m_hoverBin = -1;
 };

@@ -1,5 +1,7 @@
 #include "ui/bench/BenchStrip.h"
 
+#include "ui/look/PoolPainting.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,13 +11,8 @@
 
 namespace {
 
-struct Span {
-    double low = 0;
-    double high = 1;
-};
-
 // The values' span on whole steps, at least one step wide.
-template <typename Value>
+template <typename Span, typename Value>
 Span spanOf(const std::deque<HistoryPoint>& history, Value value, double step)
 {
     if (history.empty())
@@ -50,35 +47,45 @@ void BenchStrip::setHistory(const std::deque<HistoryPoint>& history, double now)
 void BenchStrip::setLook(const BenchLook& look)
 {
     m_look = look;
+    m_backgroundStale = true;
     update();
 }
 
-void BenchStrip::paintEvent(QPaintEvent*)
+BenchStrip::Layout BenchStrip::layout() const
 {
-    QPainter painter(this);
+    Layout at;
+    at.font = m_look.plot.font;
+    at.font.setPixelSize(std::max(10, static_cast<int>(height() * 0.12)));
+    const QFontMetricsF metrics(at.font);
+    at.labelWidth = metrics.horizontalAdvance(QStringLiteral("25000")) + metrics.height();
+    at.plot = QRectF(rect()).adjusted(at.labelWidth, metrics.height() * 0.8, -at.labelWidth * 0.8,
+                                      -metrics.height() * 1.4);
+    at.drawable = at.plot.width() >= 10 && at.plot.height() >= 10;
+    at.rpm = spanOf<Span>(
+        m_history, [](const HistoryPoint& p) { return p.rpm; }, 1000);
+    at.advance = spanOf<Span>(
+        m_history, [](const HistoryPoint& p) { return p.advance; }, 5);
+    return at;
+}
+
+QImage BenchStrip::blankImage() const
+{
+    const qreal ratio = devicePixelRatioF();
+    QImage image((QSizeF(size()) * ratio).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+void BenchStrip::drawBackground(QPainter& painter, const Layout& at) const
+{
     painter.fillRect(rect(), m_look.background);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const double h = height();
-    QFont font = m_look.plot.font;
-    font.setPixelSize(std::max(10, static_cast<int>(h * 0.12)));
-    painter.setFont(font);
-    const QFontMetricsF metrics(font);
-    const double labelWidth = metrics.horizontalAdvance(QStringLiteral("25000")) + metrics.height();
-    const QRectF plot = QRectF(rect()).adjusted(labelWidth, metrics.height() * 0.8,
-                                                -labelWidth * 0.8, -metrics.height() * 1.4);
-    if (plot.width() < 10 || plot.height() < 10)
+    painter.setFont(at.font);
+    if (!at.drawable)
         return;
-
-    const Span rpm = spanOf(
-        m_history, [](const HistoryPoint& p) { return p.rpm; }, 1000);
-    const Span advance = spanOf(
-        m_history, [](const HistoryPoint& p) { return p.advance; }, 5);
-    const auto xOf = [&](double seconds) {
-        return plot.right() - (m_now - seconds) * plot.width() / HistorySeconds;
-    };
-    const auto yOf = [&](double value, const Span& span) {
-        return plot.bottom() - (value - span.low) * plot.height() / (span.high - span.low);
-    };
+    const QRectF& plot = at.plot;
+    const QFontMetricsF metrics(at.font);
+    const double labelWidth = at.labelWidth;
 
     // Time grid every 10 s, with the ends labelled on both scales.
     painter.setPen(QPen(m_look.plot.grid, 1));
@@ -104,23 +111,38 @@ void BenchStrip::paintEvent(QPaintEvent*)
                                          y - metrics.height() / 2, labelWidth, metrics.height());
         painter.drawText(box, (left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, text);
     };
-    label(plot.top(), QString::number(rpm.high), m_look.stripRpm, true);
-    label(plot.bottom(), QString::number(rpm.low), m_look.stripRpm, true);
+    label(plot.top(), QString::number(at.rpm.high), m_look.stripRpm, true);
+    label(plot.bottom(), QString::number(at.rpm.low), m_look.stripRpm, true);
     label(plot.center().y(), QStringLiteral("rpm"), m_look.stripRpm, true);
-    label(plot.top(), QStringLiteral("%1\u00b0").arg(advance.high), m_look.stripAdvance, false);
-    label(plot.bottom(), QStringLiteral("%1\u00b0").arg(advance.low), m_look.stripAdvance, false);
+    label(plot.top(), QStringLiteral("%1\u00b0").arg(at.advance.high), m_look.stripAdvance, false);
+    label(plot.bottom(), QStringLiteral("%1\u00b0").arg(at.advance.low), m_look.stripAdvance,
+          false);
     label(plot.center().y(), QStringLiteral("adv"), m_look.stripAdvance, false);
+}
 
+void BenchStrip::drawSeries(QPainter& painter, const Layout& at) const
+{
+    if (!at.drawable)
+        return;
+    const QRectF& plot = at.plot;
+    const double h = height();
+    painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setClipRect(plot);
-    const auto drawSeries = [&](auto value, const Span& span, const QColor& colour) {
+    const auto xOf = [&](double seconds) {
+        return plot.right() - (m_now - seconds) * plot.width() / HistorySeconds;
+    };
+    const auto yOf = [&](double value, const Span& span) {
+        return plot.bottom() - (value - span.low) * plot.height() / (span.high - span.low);
+    };
+    const auto drawOne = [&](auto value, const Span& span, const QColor& colour) {
         QPainterPath path;
         const HistoryPoint* previous = nullptr;
         for (const HistoryPoint& p : m_history) {
-            const QPointF at(xOf(p.seconds), yOf(value(p), span));
+            const QPointF point(xOf(p.seconds), yOf(value(p), span));
             if (!previous || p.seconds - previous->seconds > BenchModel::GapSeconds)
-                path.moveTo(at);
+                path.moveTo(point);
             else
-                path.lineTo(at);
+                path.lineTo(point);
             previous = &p;
         }
         painter.setPen(
@@ -128,7 +150,37 @@ void BenchStrip::paintEvent(QPaintEvent*)
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(path);
     };
-    drawSeries([](const HistoryPoint& p) { return double(p.rpm); }, rpm, m_look.stripRpm);
-    drawSeries([](const HistoryPoint& p) { return double(p.advance); }, advance,
-               m_look.stripAdvance);
+    drawOne([](const HistoryPoint& p) { return double(p.rpm); }, at.rpm, m_look.stripRpm);
+    drawOne([](const HistoryPoint& p) { return double(p.advance); }, at.advance,
+            m_look.stripAdvance);
+}
+
+QImage BenchStrip::wholePicture() const
+{
+    QImage image = blankImage();
+    QPainter painter(&image);
+    const Layout at = layout();
+    drawBackground(painter, at);
+    drawSeries(painter, at);
+    return image;
+}
+
+void BenchStrip::paintEvent(QPaintEvent*)
+{
+    // Time moves the series on every refresh; the background changes only with the size, the
+    // look and the spans, and is kept.
+    const Layout at = layout();
+    const QSize pixels = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    if (m_backgroundStale || m_background.size() != pixels || at.rpm != m_backgroundRpm ||
+        at.advance != m_backgroundAdvance) {
+        m_background = blankImage();
+        QPainter painter(&m_background);
+        drawBackground(painter, at);
+        m_backgroundRpm = at.rpm;
+        m_backgroundAdvance = at.advance;
+        m_backgroundStale = false;
+    }
+    m_canvas = m_background;
+    paintOnPoolThread(m_canvas, [&](QPainter& painter) { drawSeries(painter, at); });
+    QPainter(this).drawImage(0, 0, m_canvas);
 }

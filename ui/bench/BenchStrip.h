@@ -5,6 +5,9 @@
 #include "core/BenchModel.h"
 #include "ui/bench/BenchLook.h"
 
+#include <QFont>
+#include <QImage>
+#include <QRectF>
 #include <QWidget>
 
 #include <deque>
@@ -18,11 +21,42 @@ public:
     void setHistory(const std::deque<HistoryPoint>& history, double now);
     void setLook(const BenchLook& look);
 
+    // The strip drawn whole, afresh, in one pass: what a paint shows.
+    QImage wholePicture() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct Span {
+        double low = 0;
+        double high = 1;
+        bool operator==(const Span&) const = default;
+    };
+    // Where everything lies for the present size and history.
+    struct Layout {
+        QFont font;
+        double labelWidth = 0;
+        QRectF plot;
+        bool drawable = false;  // room for a plot at all
+        Span rpm;
+        Span advance;
+    };
+    Layout layout() const;
+    // The background, the time grid, the frame and the labels: what changes only with the size,
+    // the look and the two spans.
+    void drawBackground(QPainter& painter, const Layout& at) const;
+    // The two series over the background; no text.
+    void drawSeries(QPainter& painter, const Layout& at) const;
+    QImage blankImage() const;
+
     std::deque<HistoryPoint> m_history;
     double m_now = 0;
     BenchLook m_look = BenchLook::light();
+    // The background as last drawn and what it was drawn for.
+    QImage m_background;
+    Span m_backgroundRpm;
+    Span m_backgroundAdvance;
+    bool m_backgroundStale = true;
+    QImage m_canvas;
 };
