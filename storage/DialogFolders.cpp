@@ -71,7 +71,8 @@ QString DialogFolders::folder(FileKind kind) const
 
 void DialogFolders::remember(FileKind kind, const QString& chosenFile)
 {
-    // A folder whose name is not UTF-8 could not be stored as it is; the kind keeps its folder.
+    // Neither Qt's file dialog nor the system's can open a folder whose name is not UTF-8 (they
+    // decode it lossily), so the kind keeps the folder it had.
     if (chosenFile.isEmpty() || holdsRawBytes(chosenFile))
         return;
     const std::size_t i = indexOf(kind);

@@ -5,10 +5,11 @@
 #include "storage/IntegerText.h"
 #include "storage/SettingsStore.h"
 #include "storage/StorageNames.h"
+#include "storage/SystemPath.h"
 
 QString readReferenceName(const SettingsStore& store)
 {
-    return store.readText(ReferenceValueName);
+    return pathFromStoredText(store.readText(ReferenceValueName));
 }
 
 QString toleranceText(int tolerance)
@@ -44,11 +45,12 @@ int readTolerance(const SettingsStore& store)
 
 MoreSettings statsSettings(const QString& reference, int tolerance)
 {
-    return {{ReferenceValueName, reference}, {ToleranceValueName, toleranceText(tolerance)}};
+    return {{ReferenceValueName, storedPathText(reference)},
+            {ToleranceValueName, toleranceText(tolerance)}};
 }
 
 void writeStatsSettings(const SettingsStore& store, const QString& reference, int tolerance)
 {
-    store.writeText(ReferenceValueName, reference);
+    store.writeText(ReferenceValueName, storedPathText(reference));
     store.writeText(ToleranceValueName, toleranceText(tolerance));
 }

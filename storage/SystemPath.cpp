@@ -183,6 +183,29 @@ QString lossyPath(const QString& path)
     return holdsRawBytes(path) ? QFile::decodeName(pathBytes(path)) : path;
 }
 
+namespace {
+
+constexpr QLatin1String StoredUrlStart("file://");
+
+}  // namespace
+
+QString storedPathText(const QString& path)
+{
+    if (!holdsRawBytes(path))
+        return path;
+    return StoredUrlStart + QString::fromLatin1(pathBytes(path).toPercentEncoding("/"));
+}
+
+QString pathFromStoredText(const QString& text)
+{
+#ifdef Q_OS_UNIX
+    if (text.startsWith(StoredUrlStart))
+        return pathFromBytes(
+            QByteArray::fromPercentEncoding(text.mid(StoredUrlStart.size()).toLatin1()));
+#endif
+    return text;
+}
+
 QString resolveLossyPath(const QString& path)
 {
 #ifdef Q_OS_UNIX

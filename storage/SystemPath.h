@@ -33,6 +33,12 @@ QString readableFileName(const QString& path);
 // file dialog is offered.
 QString lossyPath(const QString& path);
 
+// A file name as the settings keep it: as it is, or, when it holds bytes that are not UTF-8
+// (which the settings file cannot hold), as a "file://" URL with its bytes percent-encoded.
+QString storedPathText(const QString& path);
+// The file name the stored text stands for; the inverse of storedPathText.
+QString pathFromStoredText(const QString& text);
+
 // A path as a file dialog returns it, each part that holds U+FFFD replaced by the one entry of
 // its folder whose name Qt decodes to it. Throws UserError naming the file when the folder
 // holds more than one such entry. A part that matches none stays as it is (a new file's name, or

@@ -11,6 +11,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <ftw.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+extern char** environ;
+
 namespace {
 
 // Three frames at 4300 rpm, delay 281 us, advance 5 at position 12 (12.8 at 20); two at
@@ -25,6 +37,46 @@ QByteArray smallCapture()
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
+// Runs the program with arguments given as bytes, as a shell passes a name that is not UTF-8
+// (QProcess would pass it as UTF-8 text); standard error goes to errorFile. Its exit status, or
+// -1 when it did not end within 20 s or did not exit normally.
+int runWithBytes(const std::vector<QByteArray>& arguments, const QByteArray& errorFile)
+{
+    const QByteArray program = PROGRAM_PATH;
+    std::vector<char*> argv{const_cast<char*>(program.constData())};
+    for (const QByteArray& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.constData()));
+    argv.push_back(nullptr);
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const bool display = std::strncmp(*entry, "DISPLAY=", 8) == 0 ||
+                             std::strncmp(*entry, "WAYLAND_DISPLAY=", 16) == 0 ||
+                             std::strncmp(*entry, "QT_QPA_PLATFORM=", 16) == 0;
+        if (!display)
+            environment.push_back(*entry);
+    }
+    environment.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int err = ::open(errorFile.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err >= 0)
+            ::dup2(err, 2);
+        ::execve(argv[0], argv.data(), environment.data());
+        ::_exit(127);
+    }
+    if (child < 0)
+        return -1;
+    int status = 0;
+    for (int waited = 0; waited < 2000; ++waited) {
+        if (::waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        QTest::qSleep(10);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return -1;
+}
+
 }  // namespace
 
 class TestReportCommand : public QObject {
@@ -36,6 +88,7 @@ private Q_SLOTS:
     void reportHoldsTheCapturesFigures();
     void failureEndsWithAMessage_data();
     void failureEndsWithAMessage();
+    void namesAreTakenAsBytes();
 
 private:
     ProgramRun run(const QStringList& arguments);
@@ -126,6 +179,54 @@ void TestReportCommand::failureEndsWithAMessage()
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.err.contains(QStringLiteral("torvidane: ") + message), qPrintable(result.err));
     QCOMPARE(fileBytes(out), QByteArray("an older report"));
+}
+
+void TestReportCommand::namesAreTakenAsBytes()
+{
+    // A capture, a reference and the report's folder whose names are Latin-1, not UTF-8.
+    const QByteArray here = QFile::encodeName(m_dir->path());
+    const QByteArray folder = here + "/caf\xe9";
+    QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+    // Removed by its bytes whatever happens: Qt's removal passes over names it cannot decode.
+    struct RemovedAtEnd {
+        QByteArray folder;
+        ~RemovedAtEnd()
+        {
+            ::nftw(
+                folder.constData(),
+                [](const char* name, const struct stat*, int, FTW*) { return ::remove(name); }, 16,
+                FTW_DEPTH | FTW_PHYS);
+        }
+    } removed{folder};
+    const QByteArray capture = folder + "/s\xe9rie.bin";
+    const QByteArray reference = folder +
+                                 "/r\xe9"
+                                 "f.txt";
+    const QByteArray content = smallCapture();
+    for (const auto& [name, bytes] :
+         {std::pair{capture, content},
+          std::pair{reference,
+                    QByteArray("RPM,Delay,Deg,Volt L,Volt H\r\n2100;421;7;12.5;14\r\n")}}) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+        ::close(fd);
+    }
+    qputenv("XDG_CONFIG_HOME", here + "/config");
+    const QByteArray errors = here + "/errors.txt";
+    const int status = runWithBytes(
+        {"--open-capture", capture, "--reference", reference, "--report", folder + "/report"},
+        errors);
+    QVERIFY2(status == 0, fileBytes(QFile::decodeName(errors)).constData());
+    const QString pdf = QStringLiteral("%1/report.pdf").arg(m_dir->path());
+    // Read by its bytes: moved to a name Qt can spell.
+    QVERIFY(::rename((folder + "/report.pdf").constData(), QFile::encodeName(pdf).constData()) ==
+            0);
+    const QStringList lines = pdfLines(pdf);
+    QVERIFY2(lines.contains(QStringLiteral("Capture s\\xE9rie.bin")),
+             qPrintable(lines.join(u'\n')));
+    QVERIFY2(lines.join(u'\n').contains(QStringLiteral("r\\xE9f.txt")),
+             qPrintable(lines.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestReportCommand)

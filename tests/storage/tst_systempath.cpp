@@ -9,7 +9,9 @@
 #include "storage/CaptureWriter.h"
 #include "storage/ReferenceFile.h"
 #include "storage/RegularFile.h"
+#include "storage/SettingsStore.h"
 #include "storage/StatsExport.h"
+#include "storage/StatsSettings.h"
 #include "storage/SystemPath.h"
 #include "storage/TextExport.h"
 #include "storage/XmlExport.h"
@@ -103,6 +105,7 @@ private Q_SLOTS:
     void cleanup();
     void bytesSurvive_data();
     void bytesSurvive();
+    void referenceKeptInTheSettings();
     void lossyNameFoundOnDisk_data();
     void lossyNameFoundOnDisk();
     void twoNamesShowingAlikeAreRefused();
@@ -174,6 +177,24 @@ void TestSystemPath::bytesSurvive()
     if (!raw)
         QCOMPARE(path, QFile::decodeName(bytes));
     QCOMPARE(pathFromArgument(bytes.constData(), QString()), path);
+    // Kept in the settings as it is, or where the settings file cannot hold it as a URL.
+    const QString stored = storedPathText(path);
+    QCOMPARE(stored == path, !raw);
+    QCOMPARE(pathFromStoredText(stored), path);
+}
+
+void TestSystemPath::referenceKeptInTheSettings()
+{
+    const SettingsStore store(m_dir->filePath(QStringLiteral("settings.ini")),
+                              QSettings::IniFormat);
+    const QString reference = kept(RawFolder + "/ref.txt");
+    store.write(QStringLiteral("COM3"), 12, statsSettings(reference, 3));
+    // Read by a fresh store, as the next run reads it.
+    QCOMPARE(readReferenceName(SettingsStore(store.fileName(), QSettings::IniFormat)), reference);
+    QCOMPARE(readTolerance(store), 3);
+    QFile file(store.fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(file.readAll().contains("Reference=file://"), "a URL the settings file can hold");
 }
 
 void TestSystemPath::lossyNameFoundOnDisk_data()
