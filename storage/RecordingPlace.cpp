@@ -8,8 +8,12 @@
 #include <algorithm>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #endif
 
 namespace {
@@ -23,7 +27,13 @@ QString keptName(const QString& path, int attempt)
 {
     const QFileInfo info(path);
     QDir folder = info.absoluteDir();
-    while (!folder.exists() && !folder.isRoot())
+    // Looked at by its bytes: a folder whose name is not UTF-8 is there all the same.
+    const auto exists = [](const QDir& at) {
+        struct stat status {};
+        return ::stat(pathBytes(at.absolutePath()).constData(), &status) == 0 &&
+               S_ISDIR(status.st_mode);
+    };
+    while (!exists(folder) && !folder.isRoot())
         folder.setPath(QFileInfo(folder.absolutePath()).absolutePath());
     if (attempt == 0)
         return folder.filePath(info.fileName());
@@ -37,12 +47,21 @@ bool keepBytes(QFile& file, const QString& path, QString& keptPath, QString& rea
 {
     QFile kept;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        kept.setFileName(keptName(path, attempt));
-        // Never over a file that is there: the kept bytes go to a name of their own.
-        if (kept.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        keptPath = keptName(path, attempt);
+        // Never over a file that is there: the kept bytes go to a name of their own. Opened by
+        // its bytes, which Qt would not spell back for a name that is not UTF-8.
+        const int fd = ::open(pathBytes(keptPath).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0) {
+            if (!kept.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+                ::close(fd);
+                reason = kept.errorString();
+                return false;
+            }
             break;
-        if (kept.error() != QFileDevice::OpenError || !kept.exists()) {
-            reason = kept.errorString();
+        }
+        if (errno != EEXIST) {
+            reason = QString::fromLocal8Bit(std::strerror(errno));
             return false;
         }
     }
@@ -50,7 +69,6 @@ bool keepBytes(QFile& file, const QString& path, QString& keptPath, QString& rea
         reason = QStringLiteral("No free name was found for it.");
         return false;
     }
-    keptPath = kept.fileName();
     const qint64 end = file.pos();
     if (!file.seek(0)) {
         reason = file.errorString();
@@ -93,13 +111,17 @@ QString lostRecordingPlace(QFile& file, const QString& path)
     const QString shown = QDir::toNativeSeparators(readablePath(path));
     if (own.st_nlink > 0) {
 #ifdef Q_OS_LINUX
-        const QString now =
-            QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(file.handle()));
-        if (!now.isEmpty())
+        // Read by its bytes: where it went may be a name that is not UTF-8.
+        char target[4096];
+        const QByteArray link =
+            QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(file.handle());
+        const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+        if (length > 0 && length < ssize_t(sizeof target))
             return QStringLiteral(
                        "\"%1\" was moved away while recording (its folder was moved "
                        "or renamed); what was recorded is in \"%2\".")
-                .arg(shown, QDir::toNativeSeparators(now));
+                .arg(shown, QDir::toNativeSeparators(
+                                readablePath(pathFromBytes(QByteArray(target, length)))));
 #endif
         return QStringLiteral(
                    "\"%1\" was moved away while recording (its folder was moved or "
@@ -115,13 +137,13 @@ QString lostRecordingPlace(QFile& file, const QString& path)
                    "is kept in \"%3\".")
             .arg(shown)
             .arg(size)
-            .arg(QDir::toNativeSeparators(keptPath));
+            .arg(QDir::toNativeSeparators(readablePath(keptPath)));
     return QStringLiteral(
                "\"%1\" was removed while recording, and what was recorded (%2 bytes) "
                "could not be kept in \"%3\". %4")
         .arg(shown)
         .arg(size)
-        .arg(QDir::toNativeSeparators(keptPath), reason);
+        .arg(QDir::toNativeSeparators(readablePath(keptPath)), reason);
 #else
     Q_UNUSED(file);
     Q_UNUSED(path);

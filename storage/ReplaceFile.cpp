@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #ifdef Q_OS_UNIX
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -175,6 +176,49 @@ void saveRaw(int folder, const QByteArray& name, const QString& shownPath, const
     }
 }
 
+// removeLeftovers for a name Qt cannot spell: the folder listed and the files opened by their
+// bytes.
+void removeRawLeftovers(int folder, const QByteArray& name, const QByteArray& bytes)
+{
+    const QByteArray start = firstLine(bytes);
+    const int listed = start.isEmpty() ? -1 : ::dup(folder);
+    if (listed < 0)
+        return;
+    DIR* dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return;
+    }
+    const auto isTemporary = [&name](const QByteArray& entry) {
+        if (entry.size() != name.size() + 7 || !entry.startsWith(name + '.'))
+            return false;
+        return std::all_of(entry.end() - 6, entry.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        });
+    };
+    QList<QByteArray> ours;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray entryName(entry->d_name);
+        struct stat status {};
+        if (!isTemporary(entryName) ||
+            ::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode))
+            continue;
+        const int fd =
+            ::openat(folder, entry->d_name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        QByteArray head(start.size(), '\0');
+        const ssize_t got = ::read(fd, head.data(), size_t(head.size()));
+        ::close(fd);
+        if (got == head.size() && head == start)
+            ours << entryName;
+    }
+    ::closedir(dir);
+    for (const QByteArray& leftover : ours)
+        ::unlinkat(folder, leftover.constData(), 0);
+}
+
 // A target whose folder or name holds bytes Qt cannot spell: the folder is opened by its bytes
 // and written into through its descriptor.
 void replaceRawPath(const QString& path, const QByteArray& bytes)
@@ -193,6 +237,7 @@ void replaceRawPath(const QString& path, const QByteArray& bytes)
     }
 #endif
     saveRaw(folder.fd, pathBytes(name), path, bytes);
+    removeRawLeftovers(folder.fd, pathBytes(name), bytes);
 }
 #endif
 

@@ -15,6 +15,7 @@
 #include "storage/SystemPath.h"
 #include "storage/TextExport.h"
 #include "storage/XmlExport.h"
+#include "tests/common/FailureLog.h"
 #include "tests/common/FrameBytes.h"
 #include "tests/common/UserErrorText.h"
 
@@ -112,6 +113,10 @@ private Q_SLOTS:
     void kindOfFile_data();
     void kindOfFile();
     void messageShowsTheNameReadably();
+    void leftoversRemovedUnderSuchNames_data();
+    void leftoversRemovedUnderSuchNames();
+    void recordingLostInSuchAFolder_data();
+    void recordingLostInSuchAFolder();
 
 private:
     // The test folder's bytes, and a path in it as kept in a QString.
@@ -320,6 +325,70 @@ void TestSystemPath::messageShowsTheNameReadably()
         written.startsWith(QStringLiteral("Cannot create file \"%1/caf\\xE9/no/such/folder.txt\"")
                                .arg(m_dir->path())),
         qPrintable(written));
+}
+
+void TestSystemPath::leftoversRemovedUnderSuchNames_data()
+{
+    QTest::addColumn<QByteArray>("name");  // under the test folder
+    QTest::newRow("in such a folder") << RawFolder + "/run.txt";
+    QTest::newRow("under such a name") << QByteArray("plain/s\xe9rie.txt");
+    QTest::newRow("under such a name in such a folder") << RawFolder + "/s\xe9rie.txt";
+}
+
+void TestSystemPath::leftoversRemovedUnderSuchNames()
+{
+    QFETCH(QByteArray, name);
+    const QByteArray target = here() + '/' + name;
+    const QByteArray oldExport = "RPM,Delay,Deg,Volt L,Volt H\r\n4300;281;5;12.5;14\r\n";
+    // Left by a write killed before its commit; beside it names of the same shape not ours.
+    QVERIFY(writeRaw(target + ".Ab3dE9", oldExport));
+    QVERIFY(writeRaw(target + ".Zz9Zz9", "my own notes\n"));
+    QVERIFY(writeRaw(target + ".Ab3dE9x", oldExport));
+    writeTextExport(pathFromBytes(target), Rows);
+    const QByteArray folder = target.left(target.lastIndexOf('/'));
+    const QByteArray file = target.mid(folder.size() + 1);
+    QCOMPARE(rawEntries(folder), (QList<QByteArray>{file, file + ".Ab3dE9x", file + ".Zz9Zz9"}));
+    QCOMPARE(readRaw(target), QByteArray::fromStdString(formatTextTable(Rows)));
+}
+
+void TestSystemPath::recordingLostInSuchAFolder_data()
+{
+    QTest::addColumn<bool>("removed");  // else the folder is renamed
+    QTest::newRow("file removed: kept by its bytes") << true;
+    QTest::newRow("folder renamed: named where it went") << false;
+}
+
+void TestSystemPath::recordingLostInSuchAFolder()
+{
+    QFETCH(bool, removed);
+    const QByteArray name = RawFolder + '/' + RawFile;
+    const QByteArray bytesPath = here() + '/' + name;
+    Failures failures;
+    CaptureWriter writer;
+    writer.start(kept(name), failures.sink());
+    const QByteArray sent = captureBytes();
+    writer.append(std::span(reinterpret_cast<const std::uint8_t*>(sent.constData()),
+                            std::size_t(sent.size())));
+    QTRY_COMPARE_WITH_TIMEOUT(readRaw(bytesPath), sent, 10000);
+    const QByteArray renamed = here() + "/caf\xe8";
+    if (removed)
+        QCOMPARE(::unlink(bytesPath.constData()), 0);
+    else
+        QCOMPARE(::rename((here() + '/' + RawFolder).constData(), renamed.constData()), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(failures.taken().size(), 1, 10000);
+    writer.stop();
+    const QString message = failures.taken().front();
+    const QString shown = m_dir->path() + QStringLiteral("/caf\\xE9/s\\xE9rie.bin");
+    if (removed) {
+        QVERIFY2(message.contains(QStringLiteral("kept in \"%1\"").arg(shown)),
+                 qPrintable(message));
+        QCOMPARE(readRaw(bytesPath), sent);
+    } else {
+        QVERIFY2(message.contains(
+                     QStringLiteral("is in \"%1/caf\\xE8/s\\xE9rie.bin\"").arg(m_dir->path())),
+                 qPrintable(message));
+        QCOMPARE(readRaw(renamed + '/' + RawFile), sent);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSystemPath)
