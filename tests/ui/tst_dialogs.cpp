@@ -508,6 +508,8 @@ void TestDialogs::portNamesShowAsTheSystemNamesThem_data()
                                            << "ttyS10";
     QTest::newRow("Windows") << "COM3"
                              << "COM3";
+    QTest::newRow("Windows device path") << "\\\\.\\COM3"
+                                         << "COM3";
     QTest::newRow("pseudo-terminal") << "/dev/pts/7"
                                      << "pts/7";
     QTest::newRow("outside /dev") << "/tmp/sim/ttyUSB0"

@@ -131,8 +131,12 @@ TForm2::TForm2(QWidget* parent) : FixedDialog(parent, QString::fromLatin1(Captio
 
 QString portDisplayName(const QString& name)
 {
-    const QString devices = QStringLiteral("/dev/");
-    return name.startsWith(devices) ? name.mid(devices.size()) : name;
+    // "/dev/ttyUSB0" is ttyUSB0 and "\\.\COM3" is COM3 to the user, whichever system runs.
+    for (const QString& devices : {QStringLiteral("/dev/"), QStringLiteral("\\\\.\\")}) {
+        if (name.startsWith(devices))
+            return name.mid(devices.size());
+    }
+    return name;
 }
 
 void TForm2::clearPorts()

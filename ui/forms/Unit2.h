@@ -80,6 +80,6 @@ protected:
 
 extern TForm2* Form2;
 
-// How the port list shows a port: as the system names it ("ttyUSB0" for /dev/ttyUSB0, "COM3"),
-// a device outside /dev by its full path.
+// How the port list shows a port: as the system names it ("ttyUSB0" for /dev/ttyUSB0, "COM3"
+// for COM3 and for \\.\COM3), a device outside /dev by its full path.
 QString portDisplayName(const QString& name);
