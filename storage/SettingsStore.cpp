@@ -12,6 +12,9 @@
 #include <QLockFile>
 #include <QVariant>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 QString defaultFileName()
@@ -101,10 +104,15 @@ bool lockIsFree(const QString& fileName, QSettings::Format format)
 }
 
 // The values go to the file in one sync, so the file is written once (QSettings replaces it
-// whole); a failure is reported under the first value's name.
+// whole); a failure is reported under the first value's name. They are set in the order of
+// their names: a new INI file then reads the same on every system, as QSettings sorts the
+// keys on Linux but keeps them in the order set on Windows.
 void writeValues(QSettings& settings, const MoreSettings& values)
 {
-    for (const auto& [name, text] : values)
+    MoreSettings byName = values;
+    std::sort(byName.begin(), byName.end(),
+              [](const auto& a, const auto& b) { return std::strcmp(a.first, b.first) < 0; });
+    for (const auto& [name, text] : byName)
         settings.setValue(QString::fromLatin1(name), text);
     settings.sync();
     if (settings.status() != QSettings::NoError)
