@@ -9,11 +9,24 @@
 #include "ui/forms/Unit3.h"
 #include "ui/forms/Unit4.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+
+// On Windows the user's store is the registry, which QSettings::setPath does not move: the
+// windows keep an INI file in the given folder instead, as they do elsewhere.
+inline void keepSettingsIn(const QString& folder)
+{
+#ifdef Q_OS_WIN
+    Form1->useSettings(SettingsStore(QDir(folder).filePath(QStringLiteral("Vantorell.ini")),
+                                     QSettings::IniFormat));
+#else
+    Q_UNUSED(folder);
+#endif
+}
 
 class ProgramWindows {
 public:
@@ -25,6 +38,7 @@ public:
         // The run history of these windows alone.
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataDir.path()));
         createForms();
+        keepSettingsIn(m_settingsDir.path());
         Form1->Timer1->stop();
         Form1->setPortCandidates([candidates] { return candidates; });
         Form1->setStartPort(startPort);

@@ -197,6 +197,10 @@ public:
 
     // The per-user settings, read at first show and written after Config and at close.
     const SettingsStore& settings() const { return m_settings; }
+    // Keeps the settings in the given store instead, from the first show on: a store of its
+    // own for windows that must not share the user's (the registry key is not moved by
+    // QSettings::setPath).
+    void useSettings(const SettingsStore& store) { m_settings = store; }
 
     // Runs one event's work. An exception ends that work and is shown in the error box
     // captioned "Torvidane"; the program goes on.
