@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -183,8 +184,15 @@ int run(const Options& options)
     std::FILE* input = stdin;
     if (!fromStdin) {
         input = std::fopen(options.file->c_str(), "rb");
-        if (!input)
-            return fail("cannot open '" + inputName + "': " + std::strerror(errno));
+        if (!input) {
+            const int openErrno = errno;
+            // Windows refuses to open a folder at all, where other systems open it and fail
+            // the read: a folder is reported alike on both.
+            std::error_code ignored;
+            if (std::filesystem::is_directory(*options.file, ignored))
+                return fail("cannot read '" + inputName + "': " + std::strerror(EISDIR));
+            return fail("cannot open '" + inputName + "': " + std::strerror(openErrno));
+        }
     }
 
     AdvanceTable table;
@@ -240,9 +248,11 @@ int main(int argc, char** argv)
 {
 #ifdef _WIN32
     // Bytes in and out as they are: a recording is read as bytes (a CR LF or a Ctrl-Z in it
-    // is data), and the output gets no CR before each LF, as on every other system.
+    // is data), and the output and the messages get no CR before each LF, as on every other
+    // system (a console starts a new line at the LF alone).
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 #endif
     const auto parsed = parseArguments(argc, argv);
     if (const auto* failure = std::get_if<Failure>(&parsed))
