@@ -110,7 +110,17 @@ void TestAdvancePlot::referenceBandAndOutsideMark()
     QCOMPARE(at(drawn, 30, 10), 0xff0000u);  // within the tolerance: no ring
     const double ring = testLook().outsideRadius * drawn.frame.scale;
     const QPointF out = drawn.frame.pointOf(31, 20);
-    QCOMPARE(drawn.image.pixel((out + QPointF(0, -ring)).toPoint()) & 0xffffff, 0xff00ffu);
+    // At the ring's top its pen, two pixels wide, covers one pixel whole: the one on the
+    // radius, or its neighbour above or below where the frame (which follows the labels' font)
+    // puts the bin between pixels.
+    QStringList column;
+    for (const double dy : {0.0, -1.0, 1.0}) {
+        const QRgb pixel = drawn.image.pixel((out + QPointF(0, dy - ring)).toPoint()) & 0xffffff;
+        column << QString::number(pixel, 16);
+        if (pixel == 0xff00ffu)
+            break;
+    }
+    QVERIFY2(column.last() == QLatin1String("ff00ff"), qPrintable(column.join(u' ')));
     const QPointF in = drawn.frame.pointOf(30, 10);
     QVERIFY((drawn.image.pixel((in + QPointF(-ring, 0)).toPoint()) & 0xffffff) != 0xff00ffu);
 }
