@@ -101,16 +101,26 @@ void TestScreenFit::mainWindowOnScreen()
     QVERIFY(!config.isEmpty());
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The child runs in the folder and is given the file's name: a colon in the path (a drive
+    // letter's) would end the platform's argument.
+    child.setWorkingDirectory(dir.path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
-                       QStringLiteral("offscreen:configfile=") + config);
+                       QStringLiteral("offscreen:configfile=") + QFileInfo(config).fileName());
     environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
     environment.insert(QString::fromLatin1(ChildVariable), QStringLiteral("1"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("placedInChild")});
+    // The child's test log goes to a file: under Wine a test's log into a pipe is lost.
+    const QString log = QStringLiteral("child.txt");
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("placedInChild"), QStringLiteral("-o"), log + QStringLiteral(",txt")});
     QVERIFY(child.waitForFinished(60000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
+    QFile logFile(dir.filePath(log));
+    QString output = QString::fromLocal8Bit(child.readAll());
+    if (logFile.open(QIODevice::ReadOnly))
+        output += QString::fromLocal8Bit(logFile.readAll());
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
              qPrintable(output));
     QVERIFY2(output.contains(QStringLiteral("PASS   : TestScreenFit::placedInChild()")),
