@@ -105,6 +105,29 @@ void BM_TickAndPaint(benchmark::State& state)
 }
 BENCHMARK(BM_TickAndPaint)->Arg(0)->Arg(1)->Arg(3)->ArgName("page");
 
+// The tick and its repaint with the CHART page on screen, every bin filled and one of them
+// changed since the last tick: what a slow sweep brings.
+void BM_TickAndPaintChartOneBin(benchmark::State& state)
+{
+    TForm1& form = window();
+    form.PageControl1->setCurrentWidget(form.CHART);
+    form.show();
+    fillTable(0);
+    QApplication::processEvents();
+    int advance = 10;
+    for (auto _ : state) {
+        state.PauseTiming();
+        advance = advance == 10 ? 14 : 10;
+        Table.FileBin(100, 300, advance, 125, 14);
+        MissedTicks.store(0);
+        state.ResumeTiming();
+        form.Timer1Timer();
+        QApplication::processEvents();
+    }
+    form.hide();
+}
+BENCHMARK(BM_TickAndPaintChartOneBin);
+
 // A reference over every shown bin, a degree off every third one, read from a text export.
 void loadReference()
 {

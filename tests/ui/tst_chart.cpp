@@ -1,5 +1,6 @@
 // The CHART page as the user sees it: the axes picture's geometry and the red curve over it,
-// sampled on the rendered page.
+// sampled on the rendered page; and the page on screen, repainted tick by tick only where the
+// curve changed, as the axes picture with the layer's curve laid over it whole.
 #include "core/ProcessState.h"
 #include "ui/forms/Startup.h"
 #include "ui/forms/Unit1.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +22,12 @@ namespace {
 
 using Bins = std::vector<std::pair<int, int>>;  // bin, advance
 using Points = std::vector<QPoint>;
+// What one tick finds: the bins filed since the last (after a File > New when clear is set).
+struct TickStep {
+    Bins bins;
+    bool clear = false;
+};
+using TickSteps = std::vector<TickStep>;
 
 bool isBlack(QRgb pixel)
 {
@@ -78,6 +86,8 @@ private Q_SLOTS:
     void curve();
     void curvePoints();
     void resetBlanksTheLayer();
+    void layerRepaintsAsDrawnWhole_data();
+    void layerRepaintsAsDrawnWhole();
 
 private:
     // The CHART page as drawn on screen, and the axes picture's part of it.
@@ -340,6 +350,63 @@ void TestChart::resetBlanksTheLayer()
     // A later tick draws from the table again.
     m_window->Timer1Timer();
     QVERIFY(!redBox(page()).isNull());
+}
+
+void TestChart::layerRepaintsAsDrawnWhole_data()
+{
+    QTest::addColumn<TickSteps>("steps");
+    TickSteps sweep;
+    for (int bin = 20; bin <= 60; bin += 2)
+        sweep.push_back({{{bin, bin / 3}, {bin + 1, 30}}});
+    TickSteps everyBin(2);
+    for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
+        everyBin[0].bins.push_back({bin, (bin / 6) % 40});
+        everyBin[1].bins.push_back({bin, (bin / 6) % 40 + 3});
+    }
+    QTest::newRow("nothing loaded") << TickSteps{{}, {}};
+    QTest::newRow("one bin, then its advance") << TickSteps{{{{50, 15}}}, {{{50, 22}}}, {}};
+    QTest::newRow("sweep") << sweep;
+    QTest::newRow("every bin changed") << everyBin;
+    QTest::newRow("cut at the edges")
+        << TickSteps{{{{40, 45}, {100, -5}}}, {{{200, 10}}}, {{{40, 0}, {200, 45}}}};
+    QTest::newRow("File > New between")
+        << TickSteps{{{{30, 10}, {70, 25}}}, {{{50, 5}}, true}, {{{70, 20}}}};
+}
+
+void TestChart::layerRepaintsAsDrawnWhole()
+{
+    QFETCH(TickSteps, steps);
+    const QPoint axesInWindow = m_window->CHART->mapTo(m_window.get(), AxesPicturePos);
+    const auto onScreen = [&] {
+        return m_window->screen()
+            ->grabWindow(m_window->winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32)
+            .copy(QRect(axesInWindow, AxesPictureSize));
+    };
+    // The axes picture with every pixel of the layer that is not white laid over it.
+    const auto drawnWhole = [&] {
+        QImage whole = m_window->Image1->picture().convertToFormat(QImage::Format_RGB32);
+        const QImage layer =
+            m_window->ImageGrafika->picture().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < layer.height(); ++y) {
+            for (int x = 0; x < layer.width(); ++x) {
+                if ((layer.pixel(x, y) & 0xffffffu) != 0xffffffu)
+                    whole.setPixel(QPoint(x, y) + LayerInAxes, layer.pixel(x, y));
+            }
+        }
+        return whole;
+    };
+    QTRY_COMPARE(onScreen(), drawnWhole());
+    for (const TickStep& step : steps) {
+        if (step.clear)
+            m_window->NewMeasurement();
+        for (const auto& [bin, advance] : step.bins)
+            Table.FileBin(bin, 300, advance, 125, 14);
+        MissedTicks.store(0);
+        m_window->Timer1Timer();
+        QTRY_COMPARE(onScreen(), drawnWhole());
+    }
 }
 
 QTEST_MAIN(TestChart)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -16,6 +17,8 @@ public:
 
     // The picture; one given by a source is made first if it has not been yet.
     const QImage& picture() const;
+    // A picture of the size and format of the one shown repaints only the squares in which
+    // its pixels differ from it.
     void setPicture(QImage picture);
     // A picture of a known size made only when it is first painted or asked for, so that a
     // page nobody opens costs no decoding or drawing.
@@ -41,6 +44,11 @@ protected:
 private:
     void changed();
     const QImage& shown();
+    // What paintEvent draws of source: white cleared when transparent.
+    QImage prepared(const QImage& source) const;
+    // The squares of m_shown whose picture's pixels differ between before and after, made
+    // anew; whether that could be done (same size and a format of 32 bits).
+    bool reshowChanged(const QImage& before, const QImage& after, QRegion& changed);
 
     // Made from m_source on first use; mutable so that reading the picture can make it.
     mutable QImage m_picture;
