@@ -99,6 +99,8 @@ void TestDialogFolders::storedFolderRead()
 #ifdef Q_OS_UNIX
         if (geteuid() == 0)
             QSKIP("root lists every folder");
+#else
+        QSKIP("a folder's permissions here do not keep its owner from listing it");
 #endif
         QVERIFY(QFile::setPermissions(path(QStringLiteral("locked")), QFile::WriteOwner));
     }

@@ -57,9 +57,14 @@ std::vector<KindOfFile> kindsOfFile(TForm1& window)
 // The rows of the tables, in the order of kindsOfFile.
 constexpr const char* KindNames[] = {"text table", "XML table", "statistics",
                                      "recording",  "capture",   "reference"};
+constexpr FileKind KindOrder[] = {FileKind::TextTable, FileKind::XmlTable, FileKind::Statistics,
+                                  FileKind::Recording, FileKind::Capture,  FileKind::Reference};
 
 // What a stored value left unused must still be after the run; Port and SensorPos likewise.
-const QByteArray Garbage = "::not a folder";
+const QString Garbage = QStringLiteral("::not a folder");
+
+// Stored values, by name; %1 stands for the test's folder.
+using Values = QList<std::pair<const char*, QString>>;
 
 }  // namespace
 
@@ -76,12 +81,21 @@ private Q_SLOTS:
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
-    // The windows on a store that holds content, shown on a capture (no port, no box).
-    void showWindow(const QByteArray& content);
+    // The windows on a store holding an earlier run's port and position and values, shown on a
+    // capture (no port, no box).
+    void showWindow(const Values& values);
+    // The settings as the store keeps them (the registry on Windows, a file elsewhere).
+    std::unique_ptr<QSettings> stored() const
+    {
+        auto settings =
+            std::make_unique<QSettings>(Form1->settings().fileName(), QSettings::NativeFormat);
+        if (!Form1->settings().group().isEmpty())
+            settings->beginGroup(Form1->settings().group());
+        return settings;
+    }
     QVariant storedValue(const char* name) const
     {
-        QSettings settings(Form1->settings().fileName(), QSettings::IniFormat);
-        return settings.value(QString::fromLatin1(name));
+        return stored()->value(QString::fromLatin1(name));
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -101,7 +115,7 @@ void TestFileDialogs::cleanup()
     m_dir.reset();
 }
 
-void TestFileDialogs::showWindow(const QByteArray& content)
+void TestFileDialogs::showWindow(const Values& values)
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
@@ -115,8 +129,10 @@ void TestFileDialogs::showWindow(const QByteArray& content)
 
     SensorPos.store(DefaultSensorPos);
     m_windows = std::make_unique<ProgramWindows>();
-    writeBytes(Form1->settings().fileName(),
-               QByteArray(content).replace("%1", QFile::encodeName(m_dir->path())));
+    MoreSettings more;
+    for (const auto& [name, value] : values)
+        more.emplace_back(name, QString(value).replace(QStringLiteral("%1"), m_dir->path()));
+    Form1->settings().write(QStringLiteral("/dev/ttyS9"), 20, more);
     Form1->setStartCapture(capture);
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
@@ -134,21 +150,19 @@ void TestFileDialogs::dialogOpensWhereItsKindWasLeft()
 {
     QFETCH(int, index);
     // The kind's folder from an earlier run; every other kind's value is garbage.
-    QByteArray content = "[General]\nPort=/dev/ttyS9\nSensorPos=20\n";
-    {
-        ProgramWindows windows;
-        const KindOfFile kind = kindsOfFile(*windows.window())[std::size_t(index)];
-        for (const KindOfFile& other : kindsOfFile(*windows.window()))
-            content += QByteArray(folderValueName(other.kind)) + '=' +
-                       (other.kind == kind.kind ? QByteArray("%1/earlier") : Garbage) + '\n';
-    }
-    showWindow(content);
+    const FileKind chosenKind = KindOrder[index];
+    Values values;
+    for (const FileKind kind : KindOrder)
+        values.append(
+            {folderValueName(kind), kind == chosenKind ? QStringLiteral("%1/earlier") : Garbage});
+    showWindow(values);
     if (QTest::currentTestFailed())
         return;
     const std::vector<KindOfFile> kinds = kindsOfFile(*Form1);
     QCOMPARE(kinds.size(), std::size(KindNames));
     const KindOfFile& kind = kinds[std::size_t(index)];
     QCOMPARE(QByteArray(kind.name), QByteArray(KindNames[index]));
+    QCOMPARE(int(kind.kind), int(chosenKind));
 
     for (const KindOfFile& other : kinds) {
         const QString folder = other.kind == kind.kind ? path(QStringLiteral("earlier"))
@@ -167,8 +181,7 @@ void TestFileDialogs::dialogOpensWhereItsKindWasLeft()
     QCOMPARE(storedValue(folderValueName(kind.kind)).toString(), path(QStringLiteral("chosen")));
     for (const KindOfFile& other : kinds) {
         if (other.kind != kind.kind)
-            QCOMPARE(storedValue(folderValueName(other.kind)).toString(),
-                     QString::fromLatin1(Garbage));
+            QCOMPARE(storedValue(folderValueName(other.kind)).toString(), Garbage);
     }
     QCOMPARE(storedValue(PortValueName).toString(), QStringLiteral("/dev/ttyS9"));
     QCOMPARE(storedValue(SensorPosValueName).toString(), QStringLiteral("20"));
@@ -176,39 +189,36 @@ void TestFileDialogs::dialogOpensWhereItsKindWasLeft()
 
 void TestFileDialogs::noDialogLeavesTheStoreAlone_data()
 {
-    QTest::addColumn<QByteArray>("folders");
-    QTest::newRow("none stored") << QByteArray();
-    QTest::newRow("one stored") << QByteArray("CaptureFolder=%1/earlier\n");
+    QTest::addColumn<Values>("folders");
+    QTest::newRow("none stored") << Values();
+    QTest::newRow("one stored") << Values{{CaptureFolderValueName, QStringLiteral("%1/earlier")}};
     QTest::newRow("gone, a file, garbage")
-        << QByteArray("TextFolder=%1/gone\nXmlFolder=%1/run.bin\nStatsFolder=") + Garbage + '\n';
+        << Values{{TextFolderValueName, QStringLiteral("%1/gone")},
+                  {XmlFolderValueName, QStringLiteral("%1/run.bin")},
+                  {StatsFolderValueName, Garbage}};
 }
 
 void TestFileDialogs::noDialogLeavesTheStoreAlone()
 {
-    QFETCH(QByteArray, folders);
-    showWindow("[General]\nPort=/dev/ttyS9\nSensorPos=20\n" + folders);
+    QFETCH(Values, folders);
+    showWindow(folders);
     if (QTest::currentTestFailed())
         return;
-    QSettings before(Form1->settings().fileName(), QSettings::IniFormat);
-    QStringList names;
-    for (const KindOfFile& kind : kindsOfFile(*Form1))
-        names << QString::fromLatin1(folderValueName(kind.kind));
-    std::vector<QVariant> was;
-    for (const QString& name : names)
-        was.push_back(before.value(name));
+    std::vector<std::pair<QString, QVariant>> was;
+    for (const FileKind kind : KindOrder) {
+        const QString name = QString::fromLatin1(folderValueName(kind));
+        was.emplace_back(name, stored()->contains(name) ? stored()->value(name) : QVariant());
+    }
 
     QVERIFY(Form1->close());
-    QSettings after(Form1->settings().fileName(), QSettings::IniFormat);
-    for (std::size_t i = 0; i < was.size(); ++i)
-        QCOMPARE(after.value(names[qsizetype(i)]), was[i]);
-    QCOMPARE(after.value(QString::fromLatin1(PortValueName)).toString(),
-             QStringLiteral("/dev/ttyS9"));
-    QCOMPARE(after.value(QString::fromLatin1(SensorPosValueName)).toString(), QStringLiteral("20"));
-    // None of the folders is written where none was.
-    if (folders.isEmpty()) {
-        for (const QString& key : after.allKeys())
-            QVERIFY2(!names.contains(key), qPrintable(key));
+    // Each folder value as it was, and none written where none was.
+    for (const auto& [name, value] : was) {
+        QCOMPARE(stored()->contains(name), value.isValid());
+        if (value.isValid())
+            QCOMPARE(stored()->value(name), value);
     }
+    QCOMPARE(storedValue(PortValueName).toString(), QStringLiteral("/dev/ttyS9"));
+    QCOMPARE(storedValue(SensorPosValueName).toString(), QStringLiteral("20"));
 }
 
 QTEST_MAIN(TestFileDialogs)
