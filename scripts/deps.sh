@@ -13,6 +13,17 @@ format_packages=(clang-format)
 # clang-tidy (scripts/lint).
 lint_packages=(clang-tidy)
 
+# retry COMMAND...: for network steps; up to four tries, waiting a little longer each time.
+retry() {
+    local try
+    for try in 1 2 3; do
+        "$@" && return 0
+        echo "Failed (try $try of 4), again in $((try * 20)) s: $*" >&2
+        sleep $((try * 20))
+    done
+    "$@"
+}
+
 # ensure_deps [more packages...]: the build's packages and any named.
 ensure_deps() {
     local missing=()
@@ -24,7 +35,7 @@ ensure_deps() {
     echo "Installing: ${missing[*]}"
     local sudo=()
     [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}"
+    retry "${sudo[@]}" apt-get update -qq -o Acquire::Retries=3
+    retry "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+        --no-install-recommends -o Acquire::Retries=3 -o DPkg::Lock::Timeout=600 "${missing[@]}"
 }
