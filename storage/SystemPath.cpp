@@ -64,7 +64,7 @@ qsizetype utf8Length(const QByteArray& bytes, qsizetype at)
 QStringList entriesShownAs(const QString& folder, const QString& name)
 {
     QStringList found;
-    const QByteArray where = pathBytes(folder.isEmpty() ? QStringLiteral("/") : folder);
+    const QByteArray where = pathBytes(folder);
     DIR* dir = ::opendir(where.constData());
     if (!dir)
         return found;
@@ -217,14 +217,17 @@ QString resolveLossyPath(const QString& path)
         const QString& part = parts[i];
         QString kept = part;
         if (part.contains(QChar::ReplacementCharacter)) {
-            const QStringList found = entriesShownAs(resolved, part);
+            // The folder the part is in: the current one for a relative path's first part.
+            const QString folder = i == 0               ? QStringLiteral(".")
+                                   : resolved.isEmpty() ? QStringLiteral("/")
+                                                        : resolved;
+            const QStringList found = entriesShownAs(folder, part);
             if (found.size() > 1)
                 throw UserError(QStringLiteral("\"%1\" cannot be opened: the folder \"%2\" holds "
                                                "%3 names that show as \"%4\" (their bytes are "
                                                "not UTF-8), and nothing tells them apart. Rename "
                                                "them.")
-                                    .arg(path, readablePath(resolved.isEmpty() ? QStringLiteral("/")
-                                                                               : resolved))
+                                    .arg(path, readablePath(folder))
                                     .arg(found.size())
                                     .arg(part)
                                     .toStdString());

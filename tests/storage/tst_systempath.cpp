@@ -19,6 +19,7 @@
 #include "tests/common/FrameBytes.h"
 #include "tests/common/UserErrorText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -230,6 +231,12 @@ void TestSystemPath::lossyNameFoundOnDisk()
         QVERIFY(writeRaw(here() + '/' + onDisk, "x"));
     const QString resolved = resolveLossyPath(lossy(asked));
     QCOMPARE(pathBytes(resolved), here() + '/' + found);
+    // A relative path is looked up from the current folder.
+    const QString current = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    const QString relative = resolveLossyPath(QFile::decodeName(asked));
+    QDir::setCurrent(current);
+    QCOMPARE(pathBytes(relative), found);
 }
 
 void TestSystemPath::twoNamesShowingAlikeAreRefused()
