@@ -143,8 +143,11 @@ void TestDialogFolders::choiceReplacesStoredFolder()
     QCOMPARE(folders.folder(FileKind::Reference), path(QStringLiteral("kept")));
     QCOMPARE(folders.folder(FileKind::TextTable), DialogFolders::defaultFolder());
     // Only the folder chosen is written back; the other stored one stays as the store has it.
-    const MoreSettings expected{{CaptureFolderValueName, path(QStringLiteral("other"))}};
-    QCOMPARE(folders.stored(), expected);
+    // Compared by the names' texts: the same name's literal may lie at two addresses.
+    const MoreSettings stored = folders.stored();
+    QCOMPARE(stored.size(), std::size_t(1));
+    QCOMPARE(QByteArray(stored.front().first), QByteArray(CaptureFolderValueName));
+    QCOMPARE(stored.front().second, path(QStringLiteral("other")));
     store().writeMore(folders.stored());
     DialogFolders next;
     next.load(store());
