@@ -13,9 +13,11 @@
 namespace {
 
 constexpr const char* ValueNames[FileKindCount] = {
-    TextFolderValueName,  XmlFolderValueName,     RecordingFolderValueName,
-    StatsFolderValueName, CaptureFolderValueName, ReferenceFolderValueName,
+    TextFolderValueName,   XmlFolderValueName,     RecordingFolderValueName,
+    StatsFolderValueName,  CaptureFolderValueName, ReferenceFolderValueName,
+    ReportFolderValueName, ChartFolderValueName,
 };
+static_assert(ValueNames[FileKindCount - 1] != nullptr, "a value name for every kind");
 
 std::size_t indexOf(FileKind kind)
 {

@@ -9,8 +9,17 @@
 #include <array>
 #include <cstddef>
 
-enum class FileKind { TextTable, XmlTable, Recording, Statistics, Capture, Reference };
-constexpr std::size_t FileKindCount = 6;
+enum class FileKind {
+    TextTable,
+    XmlTable,
+    Recording,
+    Statistics,
+    Capture,
+    Reference,
+    Report,
+    Chart
+};
+constexpr std::size_t FileKindCount = 8;
 
 // The settings value the kind's folder is kept in ("TextFolder", ...).
 const char* folderValueName(FileKind kind);

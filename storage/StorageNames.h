@@ -24,6 +24,8 @@ constexpr const char* RecordingFolderValueName = "RecordingFolder";
 constexpr const char* StatsFolderValueName = "StatsFolder";
 constexpr const char* CaptureFolderValueName = "CaptureFolder";
 constexpr const char* ReferenceFolderValueName = "ReferenceFolder";
+constexpr const char* ReportFolderValueName = "ReportFolder";  // the PDF report
+constexpr const char* ChartFolderValueName = "ChartFolder";    // the chart as PNG
 
 // Error texts; %1 and %2 are filled in with QString::arg.
 constexpr const char* InvalidIntegerText = "'%1' is not a valid integer value";

@@ -20,7 +20,8 @@
 namespace {
 
 constexpr FileKind AllKinds[] = {FileKind::TextTable,  FileKind::XmlTable, FileKind::Recording,
-                                 FileKind::Statistics, FileKind::Capture,  FileKind::Reference};
+                                 FileKind::Statistics, FileKind::Capture,  FileKind::Reference,
+                                 FileKind::Report,     FileKind::Chart};
 
 QByteArray readAll(const QString& path)
 {
@@ -166,6 +167,7 @@ void TestDialogFolders::valueNamesAreDistinct()
         names << QString::fromLatin1(folderValueName(kind));
     names.removeDuplicates();
     QCOMPARE(names.size(), qsizetype(std::size(AllKinds)));
+    QCOMPARE(std::size(AllKinds), FileKindCount);
     QVERIFY(!names.contains(QString::fromLatin1(PortValueName)));
     QVERIFY(!names.contains(QString::fromLatin1(SensorPosValueName)));
 }

@@ -9,6 +9,7 @@
 #include "tests/common/ProgramWindows.h"
 #include "ui/commands/CaptureView.h"
 #include "ui/commands/RecordingControl.h"
+#include "ui/commands/ReportCommands.h"
 #include "ui/widgets/OpenDialog.h"
 #include "ui/widgets/SaveDialog.h"
 
@@ -51,14 +52,17 @@ std::vector<KindOfFile> kindsOfFile(TForm1& window)
         kindOf("recording", FileKind::Recording, window.recording().dialog()),
         kindOf("capture", FileKind::Capture, window.capture().dialog()),
         kindOf("reference", FileKind::Reference, window.reference().dialog()),
+        kindOf("PDF report", FileKind::Report, window.reports().pdfDialog()),
+        kindOf("chart picture", FileKind::Chart, window.reports().pngDialog()),
     };
 }
 
 // The rows of the tables, in the order of kindsOfFile.
-constexpr const char* KindNames[] = {"text table", "XML table", "statistics",
-                                     "recording",  "capture",   "reference"};
+constexpr const char* KindNames[] = {"text table", "XML table", "statistics", "recording",
+                                     "capture",    "reference", "PDF report", "chart picture"};
 constexpr FileKind KindOrder[] = {FileKind::TextTable, FileKind::XmlTable, FileKind::Statistics,
-                                  FileKind::Recording, FileKind::Capture,  FileKind::Reference};
+                                  FileKind::Recording, FileKind::Capture,  FileKind::Reference,
+                                  FileKind::Report,    FileKind::Chart};
 
 // What a stored value left unused must still be after the run; Port and SensorPos likewise.
 const QString Garbage = QStringLiteral("::not a folder");

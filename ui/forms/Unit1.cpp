@@ -357,6 +357,8 @@ void TForm1::keepDialogFolders()
     m_recording->dialog().keepFolderIn(m_folders, FileKind::Recording);
     m_captureView->dialog().keepFolderIn(m_folders, FileKind::Capture);
     m_reference.dialog().keepFolderIn(m_folders, FileKind::Reference);
+    m_reports->pdfDialog().keepFolderIn(m_folders, FileKind::Report);
+    m_reports->pngDialog().keepFolderIn(m_folders, FileKind::Chart);
 }
 
 void TForm1::showEvent(QShowEvent* event)
