@@ -44,6 +44,7 @@ public:
     SettingsStore(const QString& fileName, QSettings::Format format, const QString& group = {});
 
     QString fileName() const { return m_fileName; }
+    QSettings::Format format() const { return m_format; }
 
     // Why the store's file is neither read nor written, the message naming it and the reason:
     // it is not a regular file (a FIFO would hold the window in its open), or it is larger than

@@ -88,11 +88,11 @@ private:
     // The windows on a store holding an earlier run's port and position and values, shown on a
     // capture (no port, no box).
     void showWindow(const Values& values);
-    // The settings as the store keeps them (the registry on Windows, a file elsewhere).
+    // The settings as the store keeps them, in its own file and format.
     std::unique_ptr<QSettings> stored() const
     {
         auto settings =
-            std::make_unique<QSettings>(Form1->settings().fileName(), QSettings::NativeFormat);
+            std::make_unique<QSettings>(Form1->settings().fileName(), Form1->settings().format());
         if (!Form1->settings().group().isEmpty())
             settings->beginGroup(Form1->settings().group());
         return settings;
