@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -74,5 +75,16 @@ void FixedDialog::keyPressEvent(QKeyEvent* event)
 void FixedDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+#ifdef Q_OS_WIN
+    // Qt centres a dialog before it has a frame, assuming one (10x40 where the frames it finds
+    // look odd). Windows knows the frame as soon as the window exists, so the first showing is
+    // centred with the real one, where that stays on the screen.
+    if (!testAttribute(Qt::WA_Moved) && parentWidget() && screen()) {
+        QRect placed(QPoint(), frameGeometry().size());
+        placed.moveCenter(parentWidget()->window()->frameGeometry().center());
+        if (screen()->availableGeometry().contains(placed))
+            move(placed.topLeft());
+    }
+#endif
     setAttribute(Qt::WA_Moved, true);
 }
