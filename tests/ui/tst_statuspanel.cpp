@@ -191,31 +191,6 @@ private Q_SLOTS:
         QVERIFY(ours->paintDue());
     }
 
-    // What is left of the pace since the last caption was painted: a caption shown again
-    // paints nothing and leaves the wait running; a hidden panel asks a whole pace.
-    void untilNextPaint()
-    {
-        using namespace std::chrono_literals;
-        auto* ours = new StatusPanel(QStringLiteral("NO CONNECTION"));
-        ours->setPace(30s);
-        PanelWindow panel(ours);
-        QVERIFY(QTest::qWaitForWindowExposed(&panel.window));
-        QCOMPARE(ours->untilNextPaint(), 0ns);
-        PaintLog log(ours);
-        ours->showCaption(statusLine(1));
-        QCOMPARE(log.painted.size(), 1);
-        const auto left = ours->untilNextPaint();
-        QVERIFY(left > 20s && left <= 30s);
-        ours->showCaption(statusLine(1));
-        QCOMPARE(log.painted.size(), 1);
-        QVERIFY(ours->untilNextPaint() <= left);
-        ours->setPace(1ns);
-        QCOMPARE(ours->untilNextPaint(), 0ns);
-        ours->setPace(30s);
-        panel.window.hide();
-        QCOMPARE(ours->untilNextPaint(), 30s);
-    }
-
     // Hidden, the caption is kept and shown once the panel is.
     void hiddenKeepsCaption()
     {

@@ -63,29 +63,6 @@ private Q_SLOTS:
         QCOMPARE(shown.last(), QString::fromStdString(text(30)));
     }
 
-    // The hold is asked for after each text shown: none (or less than none) when the panel
-    // has nothing to wait out, and then the next text is taken as soon as it comes.
-    void holdAskedAfterEachShow()
-    {
-        QObject context;
-        QStringList shown;
-        std::chrono::nanoseconds hold = std::chrono::milliseconds(-5);
-        StatusRelay relay(
-            &context, [&](const QString& t) { shown << t; }, [&] { return hold; });
-        relay.post(text(0));
-        QTRY_COMPARE(shown.size(), 1);
-        relay.post(text(1));
-        QTRY_COMPARE(shown.size(), 2);
-        QCOMPARE(shown.last(), QString::fromStdString(text(1)));
-        hold = std::chrono::seconds(30);
-        relay.post(text(2));
-        QTRY_COMPARE(shown.size(), 3);
-        QVERIFY(relay.holding());
-        relay.post(text(3));
-        QTest::qWait(100);
-        QCOMPARE(shown.size(), 3);
-    }
-
     void closedShowsNothing()
     {
         QObject context;

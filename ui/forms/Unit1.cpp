@@ -73,7 +73,7 @@ TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent),
       m_statusRelay(
           this, [this](const QString& text) { ShowStatusLine(text); },
-          [this] { return Panel1->untilNextPaint(); })
+          [this] { return Panel1->pace(); })
 {
     Form1 = this;
     setObjectName(QStringLiteral("Form1"));

@@ -13,8 +13,6 @@
 #include <QTextOption>
 #include <QtMath>
 
-#include <algorithm>
-
 namespace {
 
 constexpr double FallbackRefreshRate = 60.0;
@@ -39,16 +37,6 @@ std::chrono::nanoseconds StatusPanel::pace() const
     const double rate =
         shownOn && shownOn->refreshRate() >= 1.0 ? shownOn->refreshRate() : FallbackRefreshRate;
     return std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / rate));
-}
-
-std::chrono::nanoseconds StatusPanel::untilNextPaint() const
-{
-    if (!isVisible() || !updatesEnabled())
-        return pace();
-    if (!m_sincePaint.isValid())
-        return std::chrono::nanoseconds(0);
-    const auto left = pace() - std::chrono::nanoseconds(m_sincePaint.nsecsElapsed());
-    return std::max(left, std::chrono::nanoseconds(0));
 }
 
 void StatusPanel::setPace(std::chrono::nanoseconds pace)

@@ -33,10 +33,6 @@ public:
     // unless set otherwise.
     std::chrono::nanoseconds pace() const;
     void setPace(std::chrono::nanoseconds pace);
-    // How long until a new caption would be painted at once: what is left of the pace since
-    // the last caption began to be painted, none when that is past; a whole pace while the
-    // panel is not on screen. A caption that was already shown paints nothing and leaves it.
-    std::chrono::nanoseconds untilNextPaint() const;
 
 protected:
     bool event(QEvent* event) override;

@@ -3,7 +3,6 @@
 
 #include <QMetaObject>
 
-#include <algorithm>
 #include <utility>
 
 StatusRelay::StatusRelay(QObject* context, Show show, Hold hold)
@@ -49,10 +48,8 @@ void StatusRelay::drain()
             return;
         m_posted.store(true);
     }
-    if (!m_closed) {
-        m_holdTimer.start(std::chrono::ceil<std::chrono::milliseconds>(
-            std::max(m_hold(), std::chrono::nanoseconds(0))));
-    }
+    if (!m_closed)
+        m_holdTimer.start(std::chrono::ceil<std::chrono::milliseconds>(m_hold()));
 }
 
 bool StatusRelay::showWaiting()
