@@ -172,10 +172,9 @@ bool FrameSync::tryLock(std::size_t cr)
     std::size_t oldest = newest;
     while (oldest >= m_begin + FrameSize && fits(oldest - 1))
         oldest -= FrameSize;
-    if (plain && oldest < newest && !(oldest == m_begin && m_anchor != Anchor::None) &&
-        thirteensAt(oldest + FrameSize - 1) != 0)
-        oldest += FrameSize;
-    else if (oldest < newest && behindAStrayCr(oldest))
+    const bool unanchoredThirteens = plain && !(oldest == m_begin && m_anchor != Anchor::None) &&
+                                     thirteensAt(oldest + FrameSize - 1) != 0;
+    if (oldest < newest && (unanchoredThirteens || behindAStrayCr(oldest)))
         oldest += FrameSize;
     m_readyCount = (newest - oldest) / FrameSize + 1;
     for (std::size_t i = 0; i < m_readyCount; ++i)
