@@ -334,8 +334,8 @@ void TestBenchView::curveRepaintsAsDrawnWhole()
         QTest::mouseMove(&curve, curve.frame().pointOf(hover, 10).toPoint());
         QTRY_COMPARE(curve.hoveredBin(), hover);
     }
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        curve.setMarker(steps[i].marker, steps[i].trail);
+    for (const auto& step : steps) {
+        curve.setMarker(step.marker, step.trail);
         QTRY_COMPARE(onScreen(curve), asShown(curve.wholePicture()));
     }
 }
