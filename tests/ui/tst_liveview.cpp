@@ -209,6 +209,9 @@ void TestLiveView::closingWhileTheSimulatorStreams()
     QVERIFY(m_window->close());
     QVERIFY(!m_window->port().Connected());
     const QString shown = m_window->Panel1->text();
+    // The tick still runs in a closed window and counts up; only the reader's reset to 0 is
+    // looked for, so the tick is stopped rather than raced.
+    m_window->Timer1->stop();
     Table.ClearTable();
     MissedTicks.store(50);
     // Nothing may arrive from here on; the wait gives a reader left running time to show it.
