@@ -19,7 +19,7 @@ QString FileDialog<Mode>::proposedName() const
 {
     if (!m_fileName.isEmpty())
         return lossyPath(m_fileName);
-    const QString folder = m_folders ? m_folders->folder(m_kind) : QString();
+    QString folder = m_folders ? m_folders->folder(m_kind) : QString();
     if (Mode == FileDialogMode::Open)
         return folder;
     // The first extension of the filter: "TEXT|*.txt" gives ".txt".
