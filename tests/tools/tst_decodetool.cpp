@@ -86,15 +86,23 @@ void TestDecodeTool::init()
 Result TestDecodeTool::run(const QStringList& arguments, const QByteArray& input,
                            const QString& outputFile)
 {
+    // Standard input comes from a file outside the working folder, not a pipe: a decoder that
+    // reads a file instead ends without reading it, and on Windows a pipe written after the
+    // child has ended fails the wait for its exit.
+    QTemporaryDir inputDir;
+    QFile inputFile(inputDir.filePath(QStringLiteral("stdin.bin")));
+    if (!inputDir.isValid() || !inputFile.open(QIODevice::WriteOnly) ||
+        inputFile.write(input) != input.size())
+        return {};
+    inputFile.close();
     QProcess process;
     process.setWorkingDirectory(m_dir->path());
+    process.setStandardInputFile(inputFile.fileName());
     if (!outputFile.isEmpty())
         process.setStandardOutputFile(outputFile);
     process.start(QStringLiteral(DECODE_TOOL_PATH), arguments);
     if (!process.waitForStarted())
         return {};
-    process.write(input);
-    process.closeWriteChannel();
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return {};
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
