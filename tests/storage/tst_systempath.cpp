@@ -17,6 +17,7 @@
 #include "storage/XmlExport.h"
 #include "tests/common/FailureLog.h"
 #include "tests/common/FrameBytes.h"
+#include "tests/common/RawNames.h"
 #include "tests/common/UserErrorText.h"
 
 #include <QDir>
@@ -33,32 +34,6 @@
 #include <memory>
 
 namespace {
-
-// The raw names the tests make: Latin-1 bytes, as an older system or a USB stick writes them.
-const QByteArray RawFolder = "caf\xe9";     // "café" in Latin-1
-const QByteArray RawFile = "s\xe9rie.bin";  // "série.bin" in Latin-1
-
-QByteArray readRaw(const QByteArray& path)
-{
-    QByteArray bytes;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return bytes;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        bytes.append(buffer, n);
-    ::close(fd);
-    return bytes;
-}
-
-bool writeRaw(const QByteArray& path, const QByteArray& bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    return ::close(fd) == 0 && written;
-}
 
 // The entries of a folder as the system lists them.
 QList<QByteArray> rawEntries(const QByteArray& folder)

@@ -6,6 +6,7 @@
 #include "storage/SystemPath.h"
 #include "tests/common/FrameBytes.h"
 #include "tests/common/ModalAnswer.h"
+#include "tests/common/RawNames.h"
 #include "tests/common/WindowOnPty.h"
 #include "ui/commands/CaptureView.h"
 #include "ui/commands/RecordingControl.h"
@@ -27,31 +28,6 @@
 #include <optional>
 
 namespace {
-
-const QByteArray RawFolder = "caf\xe9";     // "café" in Latin-1
-const QByteArray RawFile = "s\xe9rie.bin";  // "série.bin" in Latin-1
-
-bool writeRaw(const QByteArray& path, const QByteArray& bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    return ::close(fd) == 0 && written;
-}
-
-QByteArray readRaw(const QByteArray& path)
-{
-    QByteArray bytes;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return bytes;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        bytes.append(buffer, n);
-    ::close(fd);
-    return bytes;
-}
 
 QByteArray frames(int count)
 {
