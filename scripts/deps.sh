@@ -1,7 +1,7 @@
 # Sourced by the other scripts: installs the Debian packages the build and the tests need,
 # only those that are missing, with sudo when not root.
 packages=(
-    build-essential cmake ninja-build pkg-config
+    build-essential cmake ninja-build pkg-config lld
     qt6-base-dev qt6-serialport-dev libbenchmark-dev
     xvfb xauth fonts-liberation fonts-dejavu-core
     help2man gzip desktop-file-utils appstream dpkg-dev file lintian
