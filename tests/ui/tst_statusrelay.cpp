@@ -1,6 +1,7 @@
 // The status hand-over: every text posted reaches the UI thread's show, the newest last; with a
 // hold, texts posted faster than it are taken at most once per hold, never an older one after
-// a newer, and a text after a quiet spell is shown at once.
+// a newer, and a text after a quiet spell is shown at once; texts that come faster than a hold
+// are taken once per two holds, slower ones at the end of the hold they wait for.
 #include "ui/widgets/StatusRelay.h"
 
 #include <QStringList>
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,6 +63,98 @@ private Q_SLOTS:
         relay.post(text(30));
         QTRY_COMPARE(shown.size(), 3);
         QCOMPARE(shown.last(), QString::fromStdString(text(30)));
+    }
+
+    // The posts are made from the show itself, with the clock the relay reads set by the test,
+    // so which hold a text waits in depends on nothing but the order of events. gaps[i] is how
+    // long after the text before it text i+1 is posted; all of them are posted as text 0 is
+    // shown. shown lists which texts are shown, doubled how many holds had passed then.
+    void fastTextsWaitTwoHolds_data()
+    {
+        QTest::addColumn<std::vector<int>>("gaps");
+        QTest::addColumn<std::vector<int>>("shown");
+        QTest::addColumn<std::vector<int>>("doubled");
+        // The hold is 100 ms on the relay's clock.
+        QTest::newRow("faster than the hold")
+            << std::vector{10} << std::vector{0, 1} << std::vector{0, 1};
+        QTest::newRow("a burst, the newest")
+            << std::vector{5, 5, 5} << std::vector{0, 3} << std::vector{0, 1};
+        QTest::newRow("slower than the hold, held by a late paint")
+            << std::vector{150} << std::vector{0, 1} << std::vector{0, 0};
+        QTest::newRow("as long as the hold")
+            << std::vector{100} << std::vector{0, 1} << std::vector{0, 0};
+        QTest::newRow("the newest came slower")
+            << std::vector{10, 120} << std::vector{0, 2} << std::vector{0, 0};
+        QTest::newRow("the newest came faster")
+            << std::vector{120, 10} << std::vector{0, 2} << std::vector{0, 1};
+    }
+
+    void fastTextsWaitTwoHolds()
+    {
+        QFETCH(std::vector<int>, gaps);
+        QFETCH(std::vector<int>, shown);
+        QFETCH(std::vector<int>, doubled);
+        QObject context;
+        std::chrono::nanoseconds now{std::chrono::seconds(1)};
+        QStringList texts;
+        std::vector<int> holds;
+        StatusRelay* relay = nullptr;
+        StatusRelay made(
+            &context,
+            [&](const QString& t) {
+                texts << t;
+                holds.push_back(relay->doubledHolds());
+                if (texts.size() > 1)
+                    return;
+                for (std::size_t i = 0; i < gaps.size(); ++i) {
+                    now += std::chrono::milliseconds(gaps[i]);
+                    relay->post(text(static_cast<int>(i) + 1));
+                }
+            },
+            [] { return std::chrono::milliseconds(100); }, [&] { return now; });
+        relay = &made;
+        relay->post(text(0));
+        QTRY_COMPARE(texts.size(), static_cast<qsizetype>(shown.size()));
+        QTRY_VERIFY(!relay->holding());
+        QStringList expected;
+        for (int i : shown)
+            expected << QString::fromStdString(text(i));
+        QCOMPARE(texts, expected);
+        QCOMPARE(holds, doubled);
+    }
+
+    // While texts keep coming faster than the hold, the holds alternate: one, then a second
+    // one; never two second holds in a row, so no text waits longer than two holds.
+    void fastStreamDoublesEveryOtherHold()
+    {
+        QObject context;
+        std::chrono::nanoseconds now{std::chrono::seconds(1)};
+        QStringList texts;
+        std::vector<int> holds;
+        int next = 1;
+        StatusRelay* relay = nullptr;
+        StatusRelay made(
+            &context,
+            [&](const QString& t) {
+                texts << t;
+                holds.push_back(relay->doubledHolds());
+                if (texts.size() >= 4)
+                    return;
+                for (int i = 0; i < 3; ++i, ++next) {
+                    now += std::chrono::milliseconds(10);
+                    relay->post(text(next));
+                }
+            },
+            [] { return std::chrono::milliseconds(100); }, [&] { return now; });
+        relay = &made;
+        relay->post(text(0));
+        QTRY_COMPARE(texts.size(), 4);
+        QTRY_VERIFY(!relay->holding());
+        QCOMPARE(texts,
+                 (QStringList{QString::fromStdString(text(0)), QString::fromStdString(text(3)),
+                              QString::fromStdString(text(6)), QString::fromStdString(text(9))}));
+        QCOMPARE(holds, (std::vector<int>{0, 1, 2, 3}));
+        QCOMPARE(relay->doubledHolds(), 3);
     }
 
     void closedShowsNothing()

@@ -5,20 +5,25 @@
 
 #include <utility>
 
-StatusRelay::StatusRelay(QObject* context, Show show, Hold hold)
-    : m_context(context), m_show(std::move(show)), m_hold(std::move(hold))
+StatusRelay::StatusRelay(QObject* context, Show show, Hold hold, Clock now)
+    : m_context(context), m_show(std::move(show)), m_hold(std::move(hold)), m_now(std::move(now))
 {
     m_holdTimer.setSingleShot(true);
     m_holdTimer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_holdTimer, &QTimer::timeout, context, [this] { drain(); });
+    QObject::connect(&m_holdTimer, &QTimer::timeout, context, [this] { holdEnded(); });
 }
 
 void StatusRelay::post(std::string_view text)
 {
+    const std::chrono::nanoseconds at =
+        m_now ? m_now() : std::chrono::steady_clock::now().time_since_epoch();
     {
         const std::lock_guard hold(m_lock);
         m_latest.assign(text);
         m_waiting = true;
+        m_postGap = m_anyPosted ? at - m_postedAt : std::chrono::nanoseconds::max();
+        m_anyPosted = true;
+        m_postedAt = at;
     }
     // Only the post that finds the flag clear queues a call; until that call starts, newer
     // texts just replace the one waiting in the slot.
@@ -50,6 +55,32 @@ void StatusRelay::drain()
     }
     if (!m_closed)
         m_holdTimer.start(std::chrono::ceil<std::chrono::milliseconds>(m_hold()));
+}
+
+void StatusRelay::holdEnded()
+{
+    if (m_closed)
+        return;
+    // Texts that come faster than a hold come faster than the screen shows pictures: the
+    // newest is then shown every second refresh, which no eye can tell from every one, at
+    // half the paints. A text after a quiet spell, or texts slower than the screen, never
+    // wait for a second hold.
+    if (!m_secondHold) {
+        const auto hold = m_hold();
+        bool faster = false;
+        {
+            const std::lock_guard lock(m_lock);
+            faster = m_waiting && m_postGap < hold;
+        }
+        if (faster) {
+            m_secondHold = true;
+            ++m_doubledHolds;
+            m_holdTimer.start(std::chrono::ceil<std::chrono::milliseconds>(hold));
+            return;
+        }
+    }
+    m_secondHold = false;
+    drain();
 }
 
 bool StatusRelay::showWaiting()

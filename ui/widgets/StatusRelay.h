@@ -1,7 +1,7 @@
 // Carries the reader thread's newest status text to the UI thread without ever making the
 // reader wait and without queueing more than one call at a time; given a hold, at most one text
 // per hold is taken, so that texts faster than the panel can show them cost the UI thread
-// nothing.
+// nothing; and while texts come faster than one per hold, at most one per two holds.
 #pragma once
 
 #include <QObject>
@@ -19,11 +19,15 @@ class StatusRelay {
 public:
     using Show = std::function<void(const QString&)>;
     using Hold = std::function<std::chrono::nanoseconds()>;
+    using Clock = std::function<std::chrono::nanoseconds()>;
 
     // show runs on the thread of context, which must outlive the relay's last post(); the
     // relay is made on that thread. After a text is shown, the next is taken no sooner than
-    // hold() later (none: at once).
-    StatusRelay(QObject* context, Show show, Hold hold = {});
+    // hold() later (none: at once). A hold that ends with a text waiting that came less than a
+    // hold after the one before it is followed by a second hold, and the newest text is taken
+    // at its end; a hold after that second one is never doubled. now (default: the steady
+    // clock) is when a text is posted.
+    StatusRelay(QObject* context, Show show, Hold hold = {}, Clock now = {});
     StatusRelay(const StatusRelay&) = delete;
     StatusRelay& operator=(const StatusRelay&) = delete;
 
@@ -35,6 +39,8 @@ public:
     void drain();
     // UI thread: true while the relay waits out a hold before it takes the next text.
     bool holding() const { return m_holdTimer.isActive(); }
+    // UI thread: how many holds ended with a text waiting and were followed by a second hold.
+    int doubledHolds() const { return m_doubledHolds; }
 
     // UI thread: texts still queued are dropped and later ones are never shown.
     void close();
@@ -42,10 +48,13 @@ public:
 private:
     // UI thread: shows the waiting text, if any; false when none was waiting.
     bool showWaiting();
+    // UI thread: the hold timer's end; holds once more while texts come faster than the hold.
+    void holdEnded();
 
     QObject* m_context;
     Show m_show;
     Hold m_hold;
+    Clock m_now;
     // Written and read on the UI thread only: runs while a shown text is held.
     QTimer m_holdTimer;
     std::mutex m_lock;
@@ -53,6 +62,10 @@ private:
     // taken text's buffer comes back as the next slot, so both keep their capacity.
     std::string m_latest;
     bool m_waiting = false;  // m_latest holds a text not taken yet; under m_lock
+    // When the newest text was posted and how long after the one before it; under m_lock.
+    std::chrono::nanoseconds m_postedAt{0};
+    std::chrono::nanoseconds m_postGap = std::chrono::nanoseconds::max();
+    bool m_anyPosted = false;
     // Written and read on the UI thread only: the text drain() took last.
     std::string m_taken;
     // Set by the reader when it queues a drain; cleared by the UI thread as the drain starts,
@@ -60,4 +73,6 @@ private:
     std::atomic<bool> m_posted{false};
     // Written and read on the UI thread only.
     bool m_closed = false;
+    bool m_secondHold = false;  // the hold running follows one that ended with a text waiting
+    int m_doubledHolds = 0;
 };
