@@ -26,7 +26,7 @@ struct FakeLink {
 
     BenchFeed feed()
     {
-        return {[this] { return link; }, [this] { return status; }};
+        return {[this] { return link; }, [this] { return status; }, {}};
     }
     void frames(std::uint64_t more)
     {
@@ -77,6 +77,14 @@ std::vector<CurveStep> engineSteps(int from, int step, int advanceStep, int coun
     return steps;
 }
 
+// One refresh of the view at a time on its clock, after a clear or a hide when asked, and the
+// time the strip's right edge shows after it.
+struct StripStep {
+    double at = 0;
+    double stripShows = 0;
+    enum { Refresh, ClearFirst, HideFirst } how = Refresh;
+};
+
 std::deque<HistoryPoint> history(int count, int rpmStep, double gapAt = -1)
 {
     std::deque<HistoryPoint> points;
@@ -91,6 +99,7 @@ std::deque<HistoryPoint> history(int count, int rpmStep, double gapAt = -1)
 }  // namespace
 
 Q_DECLARE_METATYPE(LampState)
+Q_DECLARE_METATYPE(std::vector<StripStep>)
 
 class TestBenchView : public QObject {
     Q_OBJECT
@@ -106,6 +115,8 @@ private Q_SLOTS:
     void curveRepaintsAsDrawnWhole();
     void stripRepaintsAsDrawnWhole_data();
     void stripRepaintsAsDrawnWhole();
+    void stripMovesTwiceASecond_data();
+    void stripMovesTwiceASecond();
     void wiredIntoTheMainWindow();
 };
 
@@ -368,6 +379,59 @@ void TestBenchView::stripRepaintsAsDrawnWhole()
     // A new size draws the kept background anew.
     strip.resize(700, 120);
     QTRY_COMPARE(onScreen(strip), asShown(strip.wholePicture()));
+}
+
+void TestBenchView::stripMovesTwiceASecond_data()
+{
+    using S = StripStep;
+    QTest::addColumn<std::vector<StripStep>>("steps");
+    QTest::newRow("ten refreshes a second")
+        << std::vector<S>{{10.0, 10.0}, {10.1, 10.0}, {10.2, 10.0}, {10.4, 10.0},
+                          {10.5, 10.5}, {10.6, 10.5}, {10.9, 10.5}, {11.0, 11.0}};
+    QTest::newRow("late refreshes, each one moves it")
+        << std::vector<S>{{10.0, 10.0}, {10.7, 10.7}, {11.3, 11.3}, {11.5, 11.3}};
+    QTest::newRow("a clear moves it at once")
+        << std::vector<S>{{10.0, 10.0}, {10.1, 10.0}, {10.2, 10.2, S::ClearFirst}, {10.3, 10.2}};
+    QTest::newRow("shown again moves it at once")
+        << std::vector<S>{{10.0, 10.0}, {10.1, 10.1, S::HideFirst}, {10.2, 10.1}};
+}
+
+void TestBenchView::stripMovesTwiceASecond()
+{
+    QFETCH(std::vector<StripStep>, steps);
+    FakeLink fake;
+    double clock = 0;
+    BenchFeed feed = fake.feed();
+    feed.clock = [&clock] { return clock; };
+    BenchWindow view(std::move(feed));
+    view.resize(900, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    int rpm = 3000;
+    std::size_t points = 0;
+    for (const StripStep& step : steps) {
+        clock = step.at;
+        fake.frames(9);
+        rpm += 100;
+        fake.status = QStringLiteral("RPM = %1, 281uS, 5deg, L12.5v, H14v").arg(rpm);
+        if (step.how == StripStep::ClearFirst)
+            view.clear();
+        if (step.how == StripStep::HideFirst) {
+            view.hide();
+            view.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
+        }
+        view.refresh();
+        QCOMPARE(view.strip()->now(), step.stripShows);
+        // What it shows is the history as it was when it moved, drawn whole.
+        if (step.stripShows == step.at)
+            points = view.model().history().size();
+        QCOMPARE(view.strip()->history().size(), points);
+        QTRY_COMPARE(onScreen(*view.strip()), asShown(view.strip()->wholePicture()));
+    }
+    // Every refresh reaches the figures and the history all the same.
+    QCOMPARE(text(view.digits()->figures().rpm), QString::number(rpm));
+    QVERIFY(view.model().history().size() >= 2);
 }
 
 void TestBenchView::wiredIntoTheMainWindow()

@@ -19,6 +19,9 @@ public:
 
     // The history and the clock's seconds at its right edge.
     void setHistory(const std::deque<HistoryPoint>& history, double now);
+    // The seconds at the right edge, as last set.
+    double now() const { return m_now; }
+    const std::deque<HistoryPoint>& history() const { return m_history; }
     void setLook(const BenchLook& look);
 
     // The strip drawn whole, afresh, in one pass: what a paint shows.

@@ -77,8 +77,10 @@ void BenchWindow::showReading(const TableReading& reading, const ReferenceCurve*
 {
     // A table cleared since (File > New, a capture opened) is a new measurement: the figures
     // and the strip of the last one go.
-    if (m_clears && *m_clears != reading.clears)
+    if (m_clears && *m_clears != reading.clears) {
         m_model.clear();
+        m_stripAt.reset();
+    }
     m_clears = reading.clears;
     m_reading = std::make_shared<const TableReading>(reading);
     m_curve->setReading(m_reading, reference, tolerance);
@@ -87,14 +89,20 @@ void BenchWindow::showReading(const TableReading& reading, const ReferenceCurve*
 void BenchWindow::clear()
 {
     m_model.clear();
+    m_stripAt.reset();
     m_reading = std::make_shared<const TableReading>();
     m_curve->setReading(m_reading, nullptr, 0);
     refresh();
 }
 
+double BenchWindow::now() const
+{
+    return m_feed.clock ? m_feed.clock() : double(m_clock.elapsed()) / 1000.0;
+}
+
 void BenchWindow::refresh()
 {
-    const double now = double(m_clock.elapsed()) / 1000.0;
+    const double now = this->now();
     LinkInput link = m_feed.link ? m_feed.link() : LinkInput{};
     link.seconds = now;
     m_model.sampleLink(link);
@@ -106,8 +114,10 @@ void BenchWindow::refresh()
     m_digits->setFigures(m_model.texts(), lost);
     m_curve->setMarker(lost ? std::nullopt : m_model.marker(),
                        lost ? std::vector<HistoryPoint>{} : m_model.trail());
-    if (isVisible())
+    if (isVisible() && (!m_stripAt || now - *m_stripAt >= BenchStripRefreshSeconds)) {
         m_strip->setHistory(m_model.history(), now);
+        m_stripAt = now;
+    }
 }
 
 void BenchWindow::open(const QWidget* near)
@@ -191,4 +201,5 @@ void BenchWindow::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     m_timer->stop();
+    m_stripAt.reset();
 }

@@ -27,11 +27,16 @@ class QTimer;
 
 constexpr const char* BenchViewCaption = "Torvidane bench view";
 constexpr int BenchRefreshMs = 100;
+// The strip moves on at most this often: a pixel or two of its 30 seconds per refresh is not
+// worth redrawing both its antialiased series ten times a second.
+constexpr double BenchStripRefreshSeconds = 0.5;
 
 // Where the view takes the link's state and the newest status line from, on each refresh.
 struct BenchFeed {
     std::function<LinkInput()> link;
     std::function<QString()> status;
+    // Seconds on a steady clock; the view's own, from when it was made, when not given.
+    std::function<double()> clock;
 };
 
 class BenchWindow : public QWidget {
@@ -53,6 +58,8 @@ public:
     bool dark() const { return m_look.isDark; }
 
     // One look at the feed; the view's timer does this every BenchRefreshMs while it is shown.
+    // The strip is given the history on the first refresh it is shown for, after a clear, and
+    // then once BenchStripRefreshSeconds have passed since it was last given it.
     void refresh();
 
     BenchModel& model() { return m_model; }
@@ -69,6 +76,7 @@ protected:
 
 private:
     void applyLook();
+    double now() const;
 
     BenchFeed m_feed;
     BenchModel m_model;
@@ -78,6 +86,9 @@ private:
     std::shared_ptr<const TableReading> m_reading;
     std::optional<std::uint64_t> m_clears;  // of the last reading shown
     QElapsedTimer m_clock;
+    // The clock's seconds when the strip was last given the history; none since it was hidden
+    // or the history cleared.
+    std::optional<double> m_stripAt;
     QTimer* m_timer;
     DesktopScheme* m_scheme;
     BenchLampBar* m_lampBar;
