@@ -1,7 +1,7 @@
 // The status hand-over: every text posted reaches the UI thread's show, the newest last; with a
 // hold, texts posted faster than it are taken at most once per hold, never an older one after
-// a newer, and a text after a quiet spell is shown at once; texts that come faster than a hold
-// are taken once per two holds, slower ones at the end of the hold they wait for.
+// a newer, and a text after a quiet spell is shown at once; texts that keep coming faster than
+// a hold are taken once per few holds, slower ones at the end of the hold they wait in.
 #include "ui/widgets/StatusRelay.h"
 
 #include <QStringList>
@@ -68,32 +68,35 @@ private Q_SLOTS:
     // The posts are made from the show itself, with the clock the relay reads set by the test,
     // so which hold a text waits in depends on nothing but the order of events. gaps[i] is how
     // long after the text before it text i+1 is posted; all of them are posted as text 0 is
-    // shown. shown lists which texts are shown, doubled how many holds had passed then.
-    void fastTextsWaitTwoHolds_data()
+    // shown. shown lists the texts shown; added, how many holds had been added by then.
+    void streamWaitsSeveralHolds_data()
     {
         QTest::addColumn<std::vector<int>>("gaps");
         QTest::addColumn<std::vector<int>>("shown");
-        QTest::addColumn<std::vector<int>>("doubled");
+        QTest::addColumn<std::vector<int>>("added");
+        const int stream = StatusStreamHolds - 1;
         // The hold is 100 ms on the relay's clock.
-        QTest::newRow("faster than the hold")
-            << std::vector{10} << std::vector{0, 1} << std::vector{0, 1};
-        QTest::newRow("a burst, the newest")
-            << std::vector{5, 5, 5} << std::vector{0, 3} << std::vector{0, 1};
+        QTest::newRow("one text soon after")
+            << std::vector{10} << std::vector{0, 1} << std::vector{0, 0};
+        QTest::newRow("a stream, the newest")
+            << std::vector{5, 5, 5} << std::vector{0, 3} << std::vector{0, stream};
         QTest::newRow("slower than the hold, held by a late paint")
-            << std::vector{150} << std::vector{0, 1} << std::vector{0, 0};
+            << std::vector{150, 150} << std::vector{0, 2} << std::vector{0, 0};
         QTest::newRow("as long as the hold")
-            << std::vector{100} << std::vector{0, 1} << std::vector{0, 0};
+            << std::vector{100, 100} << std::vector{0, 2} << std::vector{0, 0};
         QTest::newRow("the newest came slower")
             << std::vector{10, 120} << std::vector{0, 2} << std::vector{0, 0};
-        QTest::newRow("the newest came faster")
-            << std::vector{120, 10} << std::vector{0, 2} << std::vector{0, 1};
+        QTest::newRow("one late, the next on time")
+            << std::vector{120, 10} << std::vector{0, 2} << std::vector{0, 0};
+        QTest::newRow("a stream after a quiet spell")
+            << std::vector{120, 10, 10} << std::vector{0, 3} << std::vector{0, stream};
     }
 
-    void fastTextsWaitTwoHolds()
+    void streamWaitsSeveralHolds()
     {
         QFETCH(std::vector<int>, gaps);
         QFETCH(std::vector<int>, shown);
-        QFETCH(std::vector<int>, doubled);
+        QFETCH(std::vector<int>, added);
         QObject context;
         std::chrono::nanoseconds now{std::chrono::seconds(1)};
         QStringList texts;
@@ -103,7 +106,7 @@ private Q_SLOTS:
             &context,
             [&](const QString& t) {
                 texts << t;
-                holds.push_back(relay->doubledHolds());
+                holds.push_back(relay->addedHolds());
                 if (texts.size() > 1)
                     return;
                 for (std::size_t i = 0; i < gaps.size(); ++i) {
@@ -120,12 +123,12 @@ private Q_SLOTS:
         for (int i : shown)
             expected << QString::fromStdString(text(i));
         QCOMPARE(texts, expected);
-        QCOMPARE(holds, doubled);
+        QCOMPARE(holds, added);
     }
 
-    // While texts keep coming faster than the hold, the holds alternate: one, then a second
-    // one; never two second holds in a row, so no text waits longer than two holds.
-    void fastStreamDoublesEveryOtherHold()
+    // While texts keep coming faster than the hold, each is taken after StatusStreamHolds
+    // holds, the newest, never later: no text waits longer than that.
+    void streamTakesOncePerSeveralHolds()
     {
         QObject context;
         std::chrono::nanoseconds now{std::chrono::seconds(1)};
@@ -137,7 +140,7 @@ private Q_SLOTS:
             &context,
             [&](const QString& t) {
                 texts << t;
-                holds.push_back(relay->doubledHolds());
+                holds.push_back(relay->addedHolds());
                 if (texts.size() >= 4)
                     return;
                 for (int i = 0; i < 3; ++i, ++next) {
@@ -153,8 +156,8 @@ private Q_SLOTS:
         QCOMPARE(texts,
                  (QStringList{QString::fromStdString(text(0)), QString::fromStdString(text(3)),
                               QString::fromStdString(text(6)), QString::fromStdString(text(9))}));
-        QCOMPARE(holds, (std::vector<int>{0, 1, 2, 3}));
-        QCOMPARE(relay->doubledHolds(), 3);
+        const int stream = StatusStreamHolds - 1;
+        QCOMPARE(holds, (std::vector<int>{0, stream, 2 * stream, 3 * stream}));
     }
 
     void closedShowsNothing()

@@ -21,6 +21,7 @@ void StatusRelay::post(std::string_view text)
         const std::lock_guard hold(m_lock);
         m_latest.assign(text);
         m_waiting = true;
+        m_earlierGap = m_postGap;
         m_postGap = m_anyPosted ? at - m_postedAt : std::chrono::nanoseconds::max();
         m_anyPosted = true;
         m_postedAt = at;
@@ -61,25 +62,26 @@ void StatusRelay::holdEnded()
 {
     if (m_closed)
         return;
-    // Texts that come faster than a hold come faster than the screen shows pictures: the
-    // newest is then shown every second refresh, which no eye can tell from every one, at
-    // half the paints. A text after a quiet spell, or texts slower than the screen, never
-    // wait for a second hold.
-    if (!m_secondHold) {
+    // Texts that keep coming faster than a hold come faster than the screen shows pictures:
+    // the newest is then shown every few refreshes, which no eye reading it can tell from
+    // every one, at a fraction of the paints. Two gaps, not one, so that a text late by a
+    // stall and the next one on time are not taken for a stream; a text after a quiet spell,
+    // and texts slower than the screen, never wait beyond the hold they came in.
+    if (m_heldFor < StatusStreamHolds) {
         const auto hold = m_hold();
-        bool faster = false;
+        bool stream = false;
         {
             const std::lock_guard lock(m_lock);
-            faster = m_waiting && m_postGap < hold;
+            stream = m_waiting && m_postGap < hold && m_earlierGap < hold;
         }
-        if (faster) {
-            m_secondHold = true;
-            ++m_doubledHolds;
+        if (stream) {
+            ++m_heldFor;
+            ++m_addedHolds;
             m_holdTimer.start(std::chrono::ceil<std::chrono::milliseconds>(hold));
             return;
         }
     }
-    m_secondHold = false;
+    m_heldFor = 1;
     drain();
 }
 

@@ -1,7 +1,8 @@
 // Carries the reader thread's newest status text to the UI thread without ever making the
 // reader wait and without queueing more than one call at a time; given a hold, at most one text
 // per hold is taken, so that texts faster than the panel can show them cost the UI thread
-// nothing; and while texts come faster than one per hold, at most one per two holds.
+// nothing; and while texts keep coming faster than one per hold, at most one per
+// StatusStreamHolds holds.
 #pragma once
 
 #include <QObject>
@@ -15,6 +16,10 @@
 #include <string>
 #include <string_view>
 
+// How many holds a text waits at most while texts keep coming faster than one per hold: with a
+// hold of one screen refresh, a picture every third refresh (20 a second at 60 Hz), the newest.
+constexpr int StatusStreamHolds = 3;
+
 class StatusRelay {
 public:
     using Show = std::function<void(const QString&)>;
@@ -23,10 +28,10 @@ public:
 
     // show runs on the thread of context, which must outlive the relay's last post(); the
     // relay is made on that thread. After a text is shown, the next is taken no sooner than
-    // hold() later (none: at once). A hold that ends with a text waiting that came less than a
-    // hold after the one before it is followed by a second hold, and the newest text is taken
-    // at its end; a hold after that second one is never doubled. now (default: the steady
-    // clock) is when a text is posted.
+    // hold() later (none: at once). A hold that ends with a text waiting, posted like the one
+    // before it less than a hold after the text before that, is followed by another hold, up to
+    // StatusStreamHolds in all, and the newest text is taken at the end of the last. now
+    // (default: the steady clock) is when a text is posted.
     StatusRelay(QObject* context, Show show, Hold hold = {}, Clock now = {});
     StatusRelay(const StatusRelay&) = delete;
     StatusRelay& operator=(const StatusRelay&) = delete;
@@ -39,8 +44,8 @@ public:
     void drain();
     // UI thread: true while the relay waits out a hold before it takes the next text.
     bool holding() const { return m_holdTimer.isActive(); }
-    // UI thread: how many holds ended with a text waiting and were followed by a second hold.
-    int doubledHolds() const { return m_doubledHolds; }
+    // UI thread: how many holds were added after holds that ended with a text waiting.
+    int addedHolds() const { return m_addedHolds; }
 
     // UI thread: texts still queued are dropped and later ones are never shown.
     void close();
@@ -62,9 +67,11 @@ private:
     // taken text's buffer comes back as the next slot, so both keep their capacity.
     std::string m_latest;
     bool m_waiting = false;  // m_latest holds a text not taken yet; under m_lock
-    // When the newest text was posted and how long after the one before it; under m_lock.
+    // When the newest text was posted, how long after the one before it, and how long that one
+    // came after the one before; under m_lock.
     std::chrono::nanoseconds m_postedAt{0};
     std::chrono::nanoseconds m_postGap = std::chrono::nanoseconds::max();
+    std::chrono::nanoseconds m_earlierGap = std::chrono::nanoseconds::max();
     bool m_anyPosted = false;
     // Written and read on the UI thread only: the text drain() took last.
     std::string m_taken;
@@ -73,6 +80,6 @@ private:
     std::atomic<bool> m_posted{false};
     // Written and read on the UI thread only.
     bool m_closed = false;
-    bool m_secondHold = false;  // the hold running follows one that ended with a text waiting
-    int m_doubledHolds = 0;
+    int m_heldFor = 1;  // holds in a row the waiting text has been held for, this one too
+    int m_addedHolds = 0;
 };
