@@ -47,7 +47,6 @@ void BenchStrip::setHistory(const std::deque<HistoryPoint>& history, double now)
 void BenchStrip::setLook(const BenchLook& look)
 {
     m_look = look;
-    m_backgroundStale = true;
     update();
 }
 
@@ -167,20 +166,13 @@ QImage BenchStrip::wholePicture() const
 
 void BenchStrip::paintEvent(QPaintEvent*)
 {
-    // Time moves the series on every refresh; the background changes only with the size, the
-    // look and the spans, and is kept.
+    // The strip moves on a couple of times a second: drawn whole each time, into a picture
+    // that is let go at once.
+    QImage canvas = blankImage();
     const Layout at = layout();
-    const QSize pixels = (QSizeF(size()) * devicePixelRatioF()).toSize();
-    if (m_backgroundStale || m_background.size() != pixels || at.rpm != m_backgroundRpm ||
-        at.advance != m_backgroundAdvance) {
-        m_background = blankImage();
-        QPainter painter(&m_background);
+    paintOnPoolThread(canvas, [&](QPainter& painter) {
         drawBackground(painter, at);
-        m_backgroundRpm = at.rpm;
-        m_backgroundAdvance = at.advance;
-        m_backgroundStale = false;
-    }
-    m_canvas = m_background;
-    paintOnPoolThread(m_canvas, [&](QPainter& painter) { drawSeries(painter, at); });
-    QPainter(this).drawImage(0, 0, m_canvas);
+        drawSeries(painter, at);
+    });
+    QPainter(this).drawImage(0, 0, canvas);
 }

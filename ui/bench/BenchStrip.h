@@ -46,8 +46,7 @@ private:
         Span advance;
     };
     Layout layout() const;
-    // The background, the time grid, the frame and the labels: what changes only with the size,
-    // the look and the two spans.
+    // The background, the time grid, the frame and the labels.
     void drawBackground(QPainter& painter, const Layout& at) const;
     // The two series over the background; no text.
     void drawSeries(QPainter& painter, const Layout& at) const;
@@ -56,10 +55,4 @@ private:
     std::deque<HistoryPoint> m_history;
     double m_now = 0;
     BenchLook m_look = BenchLook::light();
-    // The background as last drawn and what it was drawn for.
-    QImage m_background;
-    Span m_backgroundRpm;
-    Span m_backgroundAdvance;
-    bool m_backgroundStale = true;
-    QImage m_canvas;
 };
