@@ -3,7 +3,7 @@
 #include "core/FrameDecoder.h"
 #include "tests/common/FrameBytes.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <thread>

@@ -3,7 +3,7 @@
 #include "core/AdvanceTable.h"
 #include "core/BenchModel.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <string>
 

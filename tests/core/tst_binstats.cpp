@@ -4,7 +4,7 @@
 #include "core/FrameDecoder.h"
 #include "tests/common/FrameBytes.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <atomic>

@@ -2,7 +2,7 @@
 #include "core/AdvanceTable.h"
 #include "core/CellText.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestCellText : public QObject {
     Q_OBJECT

@@ -6,7 +6,7 @@
 #include "core/StatusText.h"
 #include "tests/common/FrameBytes.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <random>
 #include <string>

@@ -7,7 +7,7 @@
 #include "tests/common/EngineStreams.h"
 #include "tests/common/FrameBytes.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <random>

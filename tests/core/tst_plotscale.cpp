@@ -3,7 +3,7 @@
 #include "core/AdvanceTable.h"
 #include "core/PlotScale.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

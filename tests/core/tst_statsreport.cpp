@@ -4,7 +4,7 @@
 #include "core/StatsReport.h"
 #include "tests/common/SmallStatsTable.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 #include "core/AdvanceTable.h"
 #include "core/TextTable.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestTextTable : public QObject {
     Q_OBJECT

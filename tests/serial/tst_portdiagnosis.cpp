@@ -12,7 +12,7 @@
 
 #include <QSerialPort>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(PortVerdict)
 Q_DECLARE_METATYPE(PortDiagnosis)

@@ -5,7 +5,7 @@
 #include "tools/common/PseudoTerminal.h"
 
 #include <QSerialPort>
-#include <QtTest>
+#include <QTest>
 
 class TestPortDiscovery : public QObject {
     Q_OBJECT

@@ -3,7 +3,7 @@
 #include "serial/DevicePath.h"
 #include "serial/PortDiscovery.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestPortNames : public QObject {
     Q_OBJECT

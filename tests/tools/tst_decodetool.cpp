@@ -2,7 +2,7 @@
 // error reports out, with their exit statuses.
 #include "tests/common/FrameBytes.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <QFile>
 #include <QProcess>

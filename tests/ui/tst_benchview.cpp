@@ -14,8 +14,8 @@
 #include "ui/forms/Unit1.h"
 
 #include <QScreen>
+#include <QTest>
 #include <QToolButton>
-#include <QtTest>
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

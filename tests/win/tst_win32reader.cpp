@@ -7,7 +7,7 @@
 #include "serial/PortUnit.h"
 #include "tests/common/DecodeRig.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
