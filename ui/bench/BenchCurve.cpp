@@ -272,19 +272,25 @@ void BenchCurve::paintEvent(QPaintEvent* event)
     const QRect pixels =
         QRectF(QPointF(region.topLeft()) * ratio, QSizeF(region.size()) * ratio).toAlignedRect() &
         m_picture.rect();
-    if (m_canvas.size() != m_picture.size())
-        m_canvas = blankImage();
-    // The kept picture under the region, copied as it is: both are of one format.
+    if (pixels.isEmpty())
+        return;
+    // The kept picture under the region, copied as it is into a canvas of the region's size
+    // that is let go after the paint: both are of one format.
+    QImage canvas(pixels.size(), m_picture.format());
+    canvas.setDevicePixelRatio(ratio);
     const qsizetype bytes = pixels.width() * qsizetype(sizeof(QRgb));
-    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
-        std::memcpy(m_canvas.scanLine(y) + pixels.left() * sizeof(QRgb),
-                    m_picture.constScanLine(y) + pixels.left() * sizeof(QRgb), bytes);
+    for (int y = 0; y < pixels.height(); ++y) {
+        std::memcpy(canvas.scanLine(y),
+                    m_picture.constScanLine(pixels.top() + y) + pixels.left() * sizeof(QRgb),
+                    bytes);
     }
-    paintOnPoolThread(m_canvas, [&](QPainter& painter) {
+    const QPointF origin = QPointF(pixels.topLeft()) / ratio;
+    paintOnPoolThread(canvas, [&](QPainter& painter) {
+        painter.translate(-origin);
         painter.setClipRect(region);
         drawMoving(painter, m_frame);
     });
     QPainter painter(this);
-    painter.drawImage(QPointF(pixels.topLeft()) / ratio, m_canvas, pixels);
+    painter.drawImage(origin, canvas);
     drawReadout(painter, m_frame);
 }

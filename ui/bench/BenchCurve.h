@@ -66,9 +66,8 @@ private:
     BenchLook m_look = BenchLook::light();
     AdvancePlotFrame m_frame;
     // Everything that changes only with the reading, the look and the size, kept between
-    // paints; the moving parts are drawn over a copy of it.
+    // paints; the moving parts are drawn over a copy of the part repainted.
     QImage m_picture;
-    QImage m_canvas;
     bool m_stale = true;
     int m_hoverBin = -1;
 };
