@@ -15,6 +15,9 @@
 #include <QDir>
 #include <QInputDialog>
 #include <QLabel>
+#include <QSet>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -76,6 +79,21 @@ QString summaryText()
     return Form1->TabSheet3->summary()->text();
 }
 
+// Paints as the grid's own delegate does and notes the grid rows of the cells it painted.
+class NotingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        painted.insert(index.row() + 1);
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+
+    mutable QSet<int> painted;
+};
+
 }  // namespace
 
 class TestStatsPage : public QObject {
@@ -92,6 +110,8 @@ private Q_SLOTS:
     void outsideRowsAreMarked();
     void lastFrameRowIsHighlighted();
     void summaryLine();
+    void tickRepaintsChangedRowsOnly_data();
+    void tickRepaintsChangedRowsOnly();
     void newEmptiesThePage();
     void refilledBinIsRewritten();
     void toleranceDialog_data();
@@ -263,6 +283,68 @@ void TestStatsPage::summaryLine()
     Table.FileBin(60, 300, 12, 120, 14);
     Form1->Timer1Timer();
     QVERIFY(summaryText().startsWith(QLatin1String("3 bins measured")));
+}
+
+void TestStatsPage::tickRepaintsChangedRowsOnly_data()
+{
+    QTest::addColumn<int>("bin");
+    QTest::addColumn<QList<int>>("changedBins");
+    // Bin 12 holds the last frame before the tick.
+    QTest::newRow("a frame in the last frame's bin") << 12 << QList<int>{12};
+    QTest::newRow("a frame in another filled bin") << 15 << QList<int>{15, 12};
+    QTest::newRow("a frame in an empty bin") << 18 << QList<int>{18, 12};
+    QTest::newRow("a frame in the bin above it") << 11 << QList<int>{11, 12};
+}
+
+// The summary line's text changes on every tick while frames come; the grid repaints only the
+// rows whose texts or marks changed, not every cell on the page.
+void TestStatsPage::tickRepaintsChangedRowsOnly()
+{
+    QFETCH(int, bin);
+    QFETCH(QList<int>, changedBins);
+    // The page on a tab of its own, as in the main window: a new size hint from the page would
+    // reach the tab widget, which then repaints all of it.
+    QVERIFY(TrySetStyle(QString::fromLatin1(StyleName)));
+    QWidget window;
+    window.setFixedSize(820, 620);
+    auto* tabs = new QTabWidget(&window);
+    tabs->setGeometry(0, 0, 800, 600);
+    auto* page = new StatsPage;
+    tabs->addTab(page, QStringLiteral("STATS"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TextGrid* grid = page->grid();
+    auto* delegate = new NotingDelegate(grid);
+    grid->setItemDelegate(delegate);
+    const auto settle = [] {
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    AdvanceTable table;
+    for (int filled : {15, 12})
+        table.FileBin(filled, 300, 12, 120, 14);
+    page->refresh(table.readAll(), nullptr, 1);
+    const QModelIndex lowest = grid->model()->index(gridRowOfBin(18) - 1, 1);
+    QVERIFY(grid->viewport()->rect().contains(grid->visualRect(lowest)));
+    QTRY_VERIFY_WITH_TIMEOUT(delegate->painted.contains(gridRowOfBin(12)), 10000);
+    settle();
+
+    const QString summaryBefore = page->summary()->text();
+    delegate->painted.clear();
+    table.FileBin(bin, 310, 13, 120, 14);
+    page->refresh(table.readAll(), nullptr, 1);
+    QVERIFY(page->summary()->text() != summaryBefore);
+    QSet<int> changed;
+    for (int changedBin : changedBins)
+        changed.insert(gridRowOfBin(changedBin));
+    QTRY_VERIFY_WITH_TIMEOUT(delegate->painted.contains(changed), 10000);
+    settle();
+    // A cell's rectangle takes in the line below it, where the next row begins.
+    for (int row : delegate->painted)
+        QVERIFY2(changed.contains(row) || changed.contains(row - 1),
+                 qPrintable(QStringLiteral("row %1 repainted").arg(row)));
 }
 
 void TestStatsPage::newEmptiesThePage()

@@ -18,6 +18,30 @@ constexpr int SummaryPixelSize = 17;
 // "-32768" and "+12.3 !" in the page's font.
 constexpr int ColumnWidths[StatsColumns] = {76, 84, 76, 66, 66, 60, 100, 62, 104};
 
+// Holds the summary line at its own size. The line's text changes on every tick, and a label
+// in the page's layout would announce a new size hint each time: the page, the page stack and
+// the tab widget would lay themselves out again, and the tab widget then repaints everything
+// on it, every cell of the grid included. Here the hint stops at a box of fixed height that
+// places its label itself.
+class SummaryBox : public QWidget {
+public:
+    SummaryBox(QLabel* label, QWidget* parent) : QWidget(parent), m_label(label)
+    {
+        label->setParent(this);
+        setFixedHeight(SummaryHeight);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override { return {0, SummaryHeight}; }
+    QSize minimumSizeHint() const override { return {0, SummaryHeight}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { m_label->setGeometry(rect()); }
+
+private:
+    QLabel* m_label;
+};
+
 }  // namespace
 
 StatsGridModel::StatsGridModel()
@@ -120,7 +144,7 @@ void StatsPage::build()
     m_summary->setContentsMargins(6, 0, 6, 0);
     m_summary->setTextFormat(Qt::PlainText);
     m_summary->setText(m_summaryText);
-    layout->addWidget(m_summary);
+    layout->addWidget(new SummaryBox(m_summary, this));
 }
 
 void StatsPage::refresh(const TableReading& reading, const ReferenceCurve* reference, int tolerance)
