@@ -59,6 +59,8 @@ struct CurvePoint {
     int bin = 0;
     double advance = 0;
     bool outside = false;
+
+    bool operator==(const CurvePoint&) const = default;
 };
 
 // The measured bins from firstBin to lastBin in runs of neighbouring bins: a bin without data

@@ -308,15 +308,29 @@ void TestBenchView::curveRepaintsAsDrawnWhole_data()
     QTest::addColumn<bool>("reference");
     QTest::addColumn<bool>("dark");
     QTest::addColumn<int>("hover");
-    QTest::newRow("no marker") << std::vector<CurveStep>{{}} << false << false << -1;
-    QTest::newRow("sweep") << engineSteps(30, 1, 1, 12) << false << false << -1;
-    QTest::newRow("jumping") << engineSteps(25, 37, 11, 12) << false << false << -1;
-    QTest::newRow("jumping, reference, dark") << engineSteps(25, 37, 11, 8) << true << true << -1;
-    QTest::newRow("sweep under the readout") << engineSteps(40, 1, 1, 8) << true << false << 43;
+    // -1: no tick between the steps; otherwise a tick after each step files a frame into a
+    // filled bin, its advance this many degrees off the bin's (0 keeps the curve as it is).
+    QTest::addColumn<int>("tickShift");
+    QTest::newRow("no marker") << std::vector<CurveStep>{{}} << false << false << -1 << -1;
+    QTest::newRow("sweep") << engineSteps(30, 1, 1, 12) << false << false << -1 << -1;
+    QTest::newRow("jumping") << engineSteps(25, 37, 11, 12) << false << false << -1 << -1;
+    QTest::newRow("jumping, reference, dark")
+        << engineSteps(25, 37, 11, 8) << true << true << -1 << -1;
+    QTest::newRow("sweep under the readout")
+        << engineSteps(40, 1, 1, 8) << true << false << 43 << -1;
     std::vector<CurveStep> widening = engineSteps(30, 2, 3, 4);
     widening.push_back({BenchModel::Marker{150, 48}, widening.back().trail});
     widening.push_back({});
-    QTest::newRow("beyond the range, then gone") << widening << false << false << -1;
+    QTest::newRow("beyond the range, then gone") << widening << false << false << -1 << -1;
+    QTest::newRow("ticks that keep the curve")
+        << engineSteps(30, 1, 1, 10) << true << false << -1 << 0;
+    QTest::newRow("ticks that keep the curve, under the readout")
+        << engineSteps(40, 1, 1, 8) << true << true << 41 << 0;
+    QTest::newRow("ticks that move the curve")
+        << engineSteps(25, 37, 11, 8) << true << false << -1 << 4;
+    widening.push_back({BenchModel::Marker{40, 10}, widening.back().trail});
+    QTest::newRow("beyond the range, then back, with ticks")
+        << widening << false << false << -1 << 0;
 }
 
 void TestBenchView::curveRepaintsAsDrawnWhole()
@@ -325,6 +339,7 @@ void TestBenchView::curveRepaintsAsDrawnWhole()
     QFETCH(bool, reference);
     QFETCH(bool, dark);
     QFETCH(int, hover);
+    QFETCH(int, tickShift);
     BenchCurve curve;
     curve.resize(900, 340);
     curve.show();
@@ -337,17 +352,30 @@ void TestBenchView::curveRepaintsAsDrawnWhole()
     ReferenceCurve curveOf;
     for (int bin = 20; bin <= 80; ++bin)
         curveOf.advance[bin] = bin / 4 + 1;
-    curve.setReading(std::make_shared<TableReading>(table.readAll()),
-                     reference ? &curveOf : nullptr, 1);
+    const ReferenceCurve* referenceOf = reference ? &curveOf : nullptr;
+    curve.setReading(std::make_shared<TableReading>(table.readAll()), referenceOf, 1);
     curve.setLook(BenchLook::of(dark));
     QTRY_COMPARE(onScreen(curve), asShown(curve.wholePicture()));
     if (hover >= 0) {
         QTest::mouseMove(&curve, curve.frame().pointOf(hover, 10).toPoint());
         QTRY_COMPARE(curve.hoveredBin(), hover);
     }
+    int tickBin = 40;
     for (const auto& step : steps) {
         curve.setMarker(step.marker, step.trail);
         QTRY_COMPARE(onScreen(curve), asShown(curve.wholePicture()));
+        if (tickShift < 0)
+            continue;
+        table.FileBin(tickBin, 300, tickBin / 4 + tickBin % 3 + tickShift, 120, 14);
+        tickBin = tickBin % 9 == 8 ? tickBin + 2 : tickBin + 1;
+        const TableReading reading = table.readAll();
+        curve.setReading(std::make_shared<TableReading>(reading), referenceOf, 1);
+        QTRY_COMPARE(onScreen(curve), asShown(curve.wholePicture()));
+        // Each tick fits the range to the reading and the marker as they are now.
+        const CurveRange fitted =
+            step.marker ? fitRange(reading, referenceOf, 1, step.marker->bin, step.marker->advance)
+                        : fitRange(reading, referenceOf, 1);
+        QCOMPARE(curve.frame().range, fitted);
     }
 }
 

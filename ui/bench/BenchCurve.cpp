@@ -25,8 +25,19 @@ void BenchCurve::setReading(std::shared_ptr<const TableReading> reading,
                             const ReferenceCurve* reference, int tolerance)
 {
     m_reading = reading ? std::move(reading) : std::make_shared<TableReading>();
-    m_reference = reference ? std::optional<ReferenceCurve>(*reference) : std::nullopt;
+    std::optional<ReferenceCurve> kept =
+        reference ? std::optional<ReferenceCurve>(*reference) : std::nullopt;
+    const bool sameReference = kept == m_reference && tolerance == m_tolerance;
+    m_reference = std::move(kept);
     m_tolerance = tolerance;
+    // A tick whose curve, reference and range are those of the kept picture keeps it: only
+    // the readout, which tells the bin's frames, follows every reading.
+    if (!m_stale && sameReference && currentRange() == m_frame.range &&
+        curveRuns(*m_reading, reference, tolerance) == m_pictureRuns) {
+        if (m_hoverBin >= 0)
+            update();
+        return;
+    }
     m_stale = true;
     update();
 }
@@ -94,9 +105,10 @@ void BenchCurve::rebuild()
     m_picture = blankImage();
     m_picture.fill(m_look.background);
     QPainter painter(&m_picture);
-    m_frame =
-        drawAdvancePlot(painter, plotArea(), *m_reading, m_reference ? &*m_reference : nullptr,
-                        m_tolerance, m_look.plot, currentRange());
+    const ReferenceCurve* reference = m_reference ? &*m_reference : nullptr;
+    m_frame = drawAdvancePlot(painter, plotArea(), *m_reading, reference, m_tolerance, m_look.plot,
+                              currentRange());
+    m_pictureRuns = curveRuns(*m_reading, reference, m_tolerance);
     m_stale = false;
 }
 

@@ -68,6 +68,8 @@ private:
     // Everything that changes only with the reading, the look and the size, kept between
     // paints; the moving parts are drawn over a copy of the part repainted.
     QImage m_picture;
+    // The curve the kept picture shows, to tell whether a new reading changes it.
+    std::vector<std::vector<CurvePoint>> m_pictureRuns;
     bool m_stale = true;
     int m_hoverBin = -1;
 };
