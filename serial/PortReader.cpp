@@ -24,6 +24,18 @@ bool PortReader::startAndOpen()
     start();
     const bool ok = opened.get();
     if (!ok)
-        wait();
+        waitForEnd();
     return ok;
+}
+
+void PortReader::run()
+{
+    readPort();
+    m_ended.store(true, std::memory_order_release);
+}
+
+void PortReader::waitForEnd()
+{
+    wait();
+    static_cast<void>(m_ended.load(std::memory_order_acquire));
 }

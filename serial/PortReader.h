@@ -42,9 +42,18 @@ public:
     bool lost() const { return m_lost.load(); }
 
 protected:
+    // Runs the system's reader body, then marks the thread's end for waitForEnd().
     void run() override;
 
 private:
+    // The system's reader body (posix/ or win/): open, configure, read until told to stop.
+    void readPort();
+    // wait(), then the acquire that pairs with run()'s last store. QThread's own hand-over at the
+    // end of a thread is made of futexes that ThreadSanitizer cannot see, so without this pair
+    // what the reader wrote last (the counters it published into PortUnit) reads as racing with
+    // whatever next uses that memory.
+    void waitForEnd();
+
     // Set on the UI thread before the thread starts; read by the reader thread only.
     const QString m_devicePath;
     // Set before the thread starts; the reader thread decodes into it (the process-wide state
@@ -56,6 +65,8 @@ private:
     const RawSink& m_rawSink;
     // Set by the reader thread when the device vanished; read by the UI thread's watcher.
     std::atomic<bool> m_lost{false};
+    // Stored by the reader thread as its very last step; loaded by waitForEnd().
+    std::atomic<bool> m_ended{false};
     // Fulfilled once by the reader thread with the open result; awaited by the UI thread.
     std::promise<bool> m_opened;
     // Written by the reader thread before it fulfils m_opened; read by the UI thread after.

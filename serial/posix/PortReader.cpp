@@ -153,10 +153,10 @@ bool farSideGone(int fd)
 void PortReader::stop()
 {
     quit();
-    wait();
+    waitForEnd();
 }
 
-void PortReader::run()
+void PortReader::readPort()
 {
     // Created here, so the port and its notifiers belong to this thread.
     QSerialPort port;

@@ -14,10 +14,10 @@ void PortReader::stop()
     // The reader sees the request within one read's wait (ReadWaitMs), or at once while idle.
     m_stopping.store(true);
     m_stopSignal.release();
-    wait();
+    waitForEnd();
 }
 
-void PortReader::run()
+void PortReader::readPort()
 {
     DWORD error = ERROR_SUCCESS;
     HANDLE port = openPortExclusive(m_devicePath, error);
