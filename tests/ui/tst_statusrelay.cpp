@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,23 @@ std::string text(int i)
 {
     return "RPM = " + std::to_string(1000 + i);
 }
+
+// A relay holding 100 ms on a clock the test moves. Each text shown is kept with the holds it
+// waited; `onShown` then runs inside the show, so what it posts arrives while the relay holds.
+struct ClockedRelay {
+    QObject context;
+    std::chrono::nanoseconds now{std::chrono::seconds(1)};
+    QStringList texts;
+    std::vector<int> holds;
+    std::function<void()> onShown;
+    StatusRelay relay{&context,
+                      [this](const QString& t) {
+                          texts << t;
+                          holds.push_back(relay.addedHolds());
+                          onShown();
+                      },
+                      [] { return std::chrono::milliseconds(100); }, [this] { return now; }};
+};
 
 }  // namespace
 
@@ -97,67 +115,47 @@ private Q_SLOTS:
         QFETCH(std::vector<int>, gaps);
         QFETCH(std::vector<int>, shown);
         QFETCH(std::vector<int>, added);
-        QObject context;
-        std::chrono::nanoseconds now{std::chrono::seconds(1)};
-        QStringList texts;
-        std::vector<int> holds;
-        StatusRelay* relay = nullptr;
-        StatusRelay made(
-            &context,
-            [&](const QString& t) {
-                texts << t;
-                holds.push_back(relay->addedHolds());
-                if (texts.size() > 1)
-                    return;
-                for (std::size_t i = 0; i < gaps.size(); ++i) {
-                    now += std::chrono::milliseconds(gaps[i]);
-                    relay->post(text(static_cast<int>(i) + 1));
-                }
-            },
-            [] { return std::chrono::milliseconds(100); }, [&] { return now; });
-        relay = &made;
-        relay->post(text(0));
-        QTRY_COMPARE(texts.size(), static_cast<qsizetype>(shown.size()));
-        QTRY_VERIFY(!relay->holding());
+        ClockedRelay r;
+        r.onShown = [&] {
+            if (r.texts.size() > 1)
+                return;
+            for (std::size_t i = 0; i < gaps.size(); ++i) {
+                r.now += std::chrono::milliseconds(gaps[i]);
+                r.relay.post(text(static_cast<int>(i) + 1));
+            }
+        };
+        r.relay.post(text(0));
+        QTRY_COMPARE(r.texts.size(), static_cast<qsizetype>(shown.size()));
+        QTRY_VERIFY(!r.relay.holding());
         QStringList expected;
         for (int i : shown)
             expected << QString::fromStdString(text(i));
-        QCOMPARE(texts, expected);
-        QCOMPARE(holds, added);
+        QCOMPARE(r.texts, expected);
+        QCOMPARE(r.holds, added);
     }
 
     // While texts keep coming faster than the hold, each is taken after StatusStreamHolds
     // holds, the newest, never later: no text waits longer than that.
     void streamTakesOncePerSeveralHolds()
     {
-        QObject context;
-        std::chrono::nanoseconds now{std::chrono::seconds(1)};
-        QStringList texts;
-        std::vector<int> holds;
+        ClockedRelay r;
         int next = 1;
-        StatusRelay* relay = nullptr;
-        StatusRelay made(
-            &context,
-            [&](const QString& t) {
-                texts << t;
-                holds.push_back(relay->addedHolds());
-                if (texts.size() >= 4)
-                    return;
-                for (int i = 0; i < 3; ++i, ++next) {
-                    now += std::chrono::milliseconds(10);
-                    relay->post(text(next));
-                }
-            },
-            [] { return std::chrono::milliseconds(100); }, [&] { return now; });
-        relay = &made;
-        relay->post(text(0));
-        QTRY_COMPARE(texts.size(), 4);
-        QTRY_VERIFY(!relay->holding());
-        QCOMPARE(texts,
+        r.onShown = [&] {
+            if (r.texts.size() >= 4)
+                return;
+            for (int i = 0; i < 3; ++i, ++next) {
+                r.now += std::chrono::milliseconds(10);
+                r.relay.post(text(next));
+            }
+        };
+        r.relay.post(text(0));
+        QTRY_COMPARE(r.texts.size(), 4);
+        QTRY_VERIFY(!r.relay.holding());
+        QCOMPARE(r.texts,
                  (QStringList{QString::fromStdString(text(0)), QString::fromStdString(text(3)),
                               QString::fromStdString(text(6)), QString::fromStdString(text(9))}));
         const int stream = StatusStreamHolds - 1;
-        QCOMPARE(holds, (std::vector<int>{0, stream, 2 * stream, 3 * stream}));
+        QCOMPARE(r.holds, (std::vector<int>{0, stream, 2 * stream, 3 * stream}));
     }
 
     void closedShowsNothing()
