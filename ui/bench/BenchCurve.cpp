@@ -28,7 +28,7 @@ void BenchCurve::setReading(std::shared_ptr<const TableReading> reading,
     std::optional<ReferenceCurve> kept =
         reference ? std::optional<ReferenceCurve>(*reference) : std::nullopt;
     const bool sameReference = kept == m_reference && tolerance == m_tolerance;
-    m_reference = std::move(kept);
+    m_reference = kept;
     m_tolerance = tolerance;
     // A tick whose curve, reference and range are those of the kept picture keeps it: only
     // the readout, which tells the bin's frames, follows every reading.
