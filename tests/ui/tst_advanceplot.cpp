@@ -29,13 +29,14 @@ struct Drawn {
 };
 
 Drawn draw(const TableReading& reading, const ReferenceCurve* reference = nullptr,
-           int tolerance = 1, std::optional<CurveRange> range = std::nullopt)
+           int tolerance = 1, std::optional<CurveRange> range = std::nullopt,
+           const AdvancePlotLook& look = testLook())
 {
     Drawn drawn{QImage(PictureSize, QImage::Format_RGB32), {}};
     drawn.image.fill(Qt::white);
     QPainter painter(&drawn.image);
     drawn.frame = drawAdvancePlot(painter, QRectF(QPointF(0, 0), QSizeF(PictureSize)), reading,
-                                  reference, tolerance, testLook(), range);
+                                  reference, tolerance, look, range);
     return drawn;
 }
 
@@ -58,6 +59,8 @@ class TestAdvancePlot : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void curveJoinsNeighboursOnly();
+    void sharpTurnIsRounded_data();
+    void sharpTurnIsRounded();
     void loneBinIsADot();
     void referenceBandAndOutsideMark();
     void givenRangeAndFrame();
@@ -76,6 +79,38 @@ void TestAdvancePlot::curveJoinsNeighboursOnly()
     QCOMPARE(at(drawn, 41, 10), 0xff0000u);
     QVERIFY(!near(at(drawn, 42, 10), 0xff0000u));  // the gap at 42 stays open
     QCOMPARE(at(drawn, 43, 10), 0xff0000u);
+}
+
+void TestAdvancePlot::sharpTurnIsRounded_data()
+{
+    QTest::addColumn<double>("curveWidth");
+    QTest::addColumn<double>("pointRadius");
+    QTest::newRow("dots cover the joins") << 3.0 << 3.5;
+    QTest::newRow("dots narrower than the curve") << 10.0 << 1.0;
+}
+
+// A peak between two steep segments: the curve's outer edge goes round the turn, whether the
+// bin's dot or the curve's own join covers it.
+void TestAdvancePlot::sharpTurnIsRounded()
+{
+    QFETCH(double, curveWidth);
+    QFETCH(double, pointRadius);
+    AdvancePlotLook look = testLook();
+    look.curveWidth = curveWidth;
+    look.pointRadius = pointRadius;
+    AdvanceTable table;
+    table.FileBin(40, 300, 0, 120, 14);
+    table.FileBin(41, 300, 20, 120, 14);
+    table.FileBin(42, 300, 0, 120, 14);
+    const Drawn drawn = draw(table.readAll(), nullptr, 1, CurveRange{30, 50, -10, 30}, look);
+    QCOMPARE(drawn.frame.scale, 1.0);
+    const QPointF peak = drawn.frame.pointOf(41, 20);
+    // Beyond the ends of both segments, within half the curve's width of the peak.
+    const double reach = std::min(std::max(curveWidth / 2, pointRadius) - 1, curveWidth * 0.35);
+    const QPoint above = (peak - QPointF(0, reach)).toPoint();
+    QCOMPARE(drawn.image.pixel(above) & 0xffffff, 0xff0000u);
+    const double beyond = std::max(curveWidth / 2, pointRadius) + 2;
+    QVERIFY(!near(drawn.image.pixel((peak - QPointF(0, beyond)).toPoint()), 0xff0000u));
 }
 
 void TestAdvancePlot::loneBinIsADot()

@@ -204,7 +204,9 @@ void BenchCurve::drawMoving(QPainter& painter, const AdvancePlotFrame& frame) co
     painter.setClipRect(frame.plot.adjusted(-20, -20, 20, 20), Qt::IntersectClip);
     const double scale = frame.scale;
 
-    // The trail: the last seconds, fading towards the oldest.
+    // The trail: the last seconds, fading towards the oldest. Square ends close the turns and
+    // keep the segments on the raster engine's line rasterizer; round ones would send each
+    // through the general stroker, which costs many times more at ten pictures a second.
     if (m_trail.size() >= 2) {
         const double newest = m_trail.back().seconds;
         for (std::size_t i = 1; i < m_trail.size(); ++i) {
@@ -212,7 +214,7 @@ void BenchCurve::drawMoving(QPainter& painter, const AdvancePlotFrame& frame) co
             const HistoryPoint& b = m_trail[i];
             QColor colour = m_look.marker;
             colour.setAlphaF(std::clamp(1.0 - (newest - b.seconds) / TrailSeconds, 0.15, 1.0));
-            painter.setPen(QPen(colour, 3 * scale, Qt::SolidLine, Qt::RoundCap));
+            painter.setPen(QPen(colour, 3 * scale, Qt::SolidLine, Qt::SquareCap));
             painter.drawLine(frame.pointOf(a.rpm / 100.0, a.advance),
                              frame.pointOf(b.rpm / 100.0, b.advance));
         }

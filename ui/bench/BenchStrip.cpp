@@ -4,7 +4,6 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -133,21 +132,23 @@ void BenchStrip::drawSeries(QPainter& painter, const Layout& at) const
     const auto yOf = [&](double value, const Span& span) {
         return plot.bottom() - (value - span.low) * plot.height() / (span.high - span.low);
     };
+    // Each run as square-ended segments, which the raster engine's line rasterizer draws; a
+    // path with round joins would go through its general stroker at many times the cost.
+    QList<QLineF> segments;
     const auto drawOne = [&](auto value, const Span& span, const QColor& colour) {
-        QPainterPath path;
+        segments.clear();
         const HistoryPoint* previous = nullptr;
+        QPointF last;
         for (const HistoryPoint& p : m_history) {
             const QPointF point(xOf(p.seconds), yOf(value(p), span));
-            if (!previous || p.seconds - previous->seconds > BenchModel::GapSeconds)
-                path.moveTo(point);
-            else
-                path.lineTo(point);
+            if (previous && p.seconds - previous->seconds <= BenchModel::GapSeconds)
+                segments.append(QLineF(last, point));
             previous = &p;
+            last = point;
         }
-        painter.setPen(
-            QPen(colour, std::max(2.0, h * 0.018), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(QPen(colour, std::max(2.0, h * 0.018), Qt::SolidLine, Qt::SquareCap));
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(path);
+        painter.drawLines(segments);
     };
     drawOne([](const HistoryPoint& p) { return double(p.rpm); }, at.rpm, m_look.stripRpm);
     drawOne([](const HistoryPoint& p) { return double(p.advance); }, at.advance,

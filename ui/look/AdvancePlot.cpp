@@ -98,8 +98,13 @@ void drawReferenceLine(QPainter& painter, const AdvancePlotFrame& frame,
 void drawCurveRuns(QPainter& painter, const AdvancePlotFrame& frame,
                    const std::vector<std::vector<CurvePoint>>& runs, const AdvancePlotLook& look)
 {
+    const double radius = look.pointRadius * frame.scale;
     QPen pen(look.curve, look.curveWidth * frame.scale);
-    pen.setCapStyle(Qt::RoundCap);
+    // Where the dots cover the joins, the run is drawn as flat-ended segments: the raster
+    // engine's line rasterizer draws those, while a polyline with round joins goes through its
+    // general stroker at many times the cost, to the same shape once the dots are over it.
+    const bool dotsCoverJoins = 2 * look.pointRadius >= look.curveWidth;
+    pen.setCapStyle(dotsCoverJoins ? Qt::FlatCap : Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
@@ -109,9 +114,16 @@ void drawCurveRuns(QPainter& painter, const AdvancePlotFrame& frame,
         QPolygonF line;
         for (const CurvePoint& point : run)
             line << frame.pointOf(point.bin, point.advance);
-        painter.drawPolyline(line);
+        if (!dotsCoverJoins) {
+            painter.drawPolyline(line);
+            continue;
+        }
+        QList<QLineF> segments;
+        segments.reserve(line.size() - 1);
+        for (qsizetype i = 1; i < line.size(); ++i)
+            segments.append(QLineF(line[i - 1], line[i]));
+        painter.drawLines(segments);
     }
-    const double radius = look.pointRadius * frame.scale;
     painter.setPen(Qt::NoPen);
     painter.setBrush(look.curve);
     for (const auto& run : runs) {
