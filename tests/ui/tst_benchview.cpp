@@ -13,6 +13,8 @@
 #include "ui/commands/BenchViewCommand.h"
 #include "ui/forms/Unit1.h"
 
+#include <QPaintEvent>
+#include <QRegion>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
@@ -96,9 +98,25 @@ std::deque<HistoryPoint> history(int count, int rpmStep, double gapAt = -1)
     return points;
 }
 
+// Notes the region of every paint a widget is given.
+class PaintedRegions : public QObject {
+public:
+    explicit PaintedRegions(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(LampState)
+Q_DECLARE_METATYPE(LiveFigures)
 Q_DECLARE_METATYPE(std::vector<StripStep>)
 
 class TestBenchView : public QObject {
@@ -108,6 +126,8 @@ private Q_SLOTS:
     void digitsScaleWithTheView();
     void lampAndFigures_data();
     void lampAndFigures();
+    void digitsRepaintWhatChanged_data();
+    void digitsRepaintWhatChanged();
     void markerOnTheCurrentBin();
     void hoverReadout();
     void fullScreenAndLook();
@@ -212,6 +232,59 @@ void TestBenchView::lampAndFigures()
     QTEST(text(view.digits()->figures().polarity), "polarity");
     // The figures stay on screen while the link is down, but the marker does not.
     QCOMPARE(view.curve()->markerPoint().has_value(), missedTicks <= 3 || capture);
+}
+
+void TestBenchView::digitsRepaintWhatChanged_data()
+{
+    QTest::addColumn<LiveFigures>("next");
+    QTest::addColumn<bool>("lost");
+    QTest::addColumn<QPointF>("untouched");  // a place, in shares of the size, left as it was
+    // The widest speed and advance, which reach the edges of their places.
+    const LiveFigures first{"POSITIVE", 24900, 281, -10, "12.5", 14};
+    LiveFigures slower = first;
+    slower.rpm = 1800;
+    LiveFigures later = first;
+    later.advance = 5;
+    LiveFigures longer = first;
+    longer.delayUs = 1200;
+    LiveFigures turned = first;
+    turned.polarity = "NEGATIVE";
+    QTest::newRow("the speed") << slower << false << QPointF(0.8, 0.45);
+    QTest::newRow("the advance") << later << false << QPointF(0.3, 0.45);
+    QTest::newRow("the delay") << longer << false << QPointF(0.3, 0.45);
+    QTest::newRow("the polarity") << turned << false << QPointF(0.8, 0.45);
+    QTest::newRow("the link lost, nothing else") << first << true << QPointF(-1, -1);
+}
+
+// A figure that changes is drawn again where its ink lies and nowhere else, and the screen is
+// then what a paint of the whole shows. The figures are drawn small enough for Qt's glyph
+// cache: its larger outlined glyphs come out a shade apart from one paint to the next.
+void TestBenchView::digitsRepaintWhatChanged()
+{
+    QFETCH(LiveFigures, next);
+    QFETCH(bool, lost);
+    QFETCH(QPointF, untouched);
+    BenchDigits digits;
+    digits.resize(240, 80);
+    digits.setFigures(figureTexts(LiveFigures{"POSITIVE", 24900, 281, -10, "12.5", 14}), false);
+    PaintedRegions regions(&digits);
+    digits.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&digits));
+    QTRY_VERIFY(!regions.painted.isEmpty());
+    regions.painted = QRegion();
+    digits.setFigures(figureTexts(next), lost);
+    QTRY_VERIFY(!regions.painted.isEmpty());
+    const QRegion painted = regions.painted;
+    const QImage shown = onScreen(digits);
+    digits.repaint();
+    QCOMPARE(shown, onScreen(digits));
+    if (untouched.x() < 0) {
+        QCOMPARE(painted, QRegion(digits.rect()));
+    } else {
+        const QPoint place(int(untouched.x() * digits.width()),
+                           int(untouched.y() * digits.height()));
+        QVERIFY(!painted.contains(place));
+    }
 }
 
 void TestBenchView::markerOnTheCurrentBin()

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -50,14 +51,49 @@ BenchDigits::BenchDigits(QWidget* parent) : QWidget(parent)
 
 void BenchDigits::setFigures(const FigureTexts& texts, bool lost)
 {
-    const bool same = texts.rpm == m_texts.rpm && texts.advance == m_texts.advance &&
-                      texts.delay == m_texts.delay && texts.voltLow == m_texts.voltLow &&
-                      texts.voltHigh == m_texts.voltHigh && texts.polarity == m_texts.polarity;
-    if (same && lost == m_lost)
+    const FigureTexts before = std::exchange(m_texts, texts);
+    if (lost != m_lost) {
+        m_lost = lost;
+        update();
         return;
-    m_texts = texts;
-    m_lost = lost;
-    update();
+    }
+    // Only the figures that changed are drawn again: the big digits are outlines, filled anew
+    // on every paint, and every repainted pixel goes to the display.
+    const std::array<const std::string*, Figures> was = textsOf(before);
+    const std::array<const std::string*, Figures> now = textsOf(m_texts);
+    const std::array<QRectF, Figures> cells = figureCells();
+    for (int i = 0; i < Figures; ++i) {
+        if (*was[i] != *now[i])
+            update(inkOf(cells[i]));
+    }
+}
+
+std::array<const std::string*, BenchDigits::Figures> BenchDigits::textsOf(const FigureTexts& texts)
+{
+    return {&texts.rpm,   &texts.advance, &texts.polarity,
+            &texts.delay, &texts.voltLow, &texts.voltHigh};
+}
+
+std::array<QRectF, BenchDigits::Figures> BenchDigits::figureCells() const
+{
+    const double w = width();
+    const double h = height();
+    const double gap = h * 0.03;
+    const QRectF big(0, h * LabelShare, w, h * BigShare);
+    const QRectF small(0, big.bottom(), w, h * SmallShare);
+    std::array<QRectF, Figures> cells;
+    cells[0] = QRectF(gap, big.top(), w * RpmShare - 2 * gap, big.height());
+    cells[1] = QRectF(w * RpmShare + gap, big.top(), w * (1 - RpmShare) - 2 * gap, big.height());
+    for (int i = 0; i < 4; ++i)
+        cells[2 + i] = QRectF(gap + i * w / 4, small.top(), w / 4 - 2 * gap, small.height());
+    return cells;
+}
+
+QRect BenchDigits::inkOf(const QRectF& cell) const
+{
+    // Half the gap between two cells each way, and a pixel for the smoothing.
+    const double margin = height() * 0.015 + 1;
+    return cell.adjusted(-margin, -margin, margin, margin).toAlignedRect() & rect();
 }
 
 void BenchDigits::setLook(const BenchLook& look)
@@ -110,43 +146,37 @@ void BenchDigits::fitFonts()
     m_label = benchFont(std::max(8, static_cast<int>(h * LabelShare * 0.7)), true);
 }
 
-void BenchDigits::paintEvent(QPaintEvent*)
+void BenchDigits::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), m_look.background);
+    painter.fillRect(event->rect(), m_look.background);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     const double w = width();
     const double h = height();
     const double gap = h * 0.03;
     const QColor figure = m_lost ? m_look.dimText : m_look.text;
-
     const QRectF labels(0, 0, w, h * LabelShare);
-    const QRectF big(0, labels.bottom(), w, h * BigShare);
-    const QRectF small(0, big.bottom(), w, h * SmallShare);
     const QRectF rpmColumn(gap, 0, w * RpmShare - 2 * gap, h);
     const QRectF advanceColumn(w * RpmShare + gap, 0, w * (1 - RpmShare) - 2 * gap, h);
-
-    painter.setFont(m_label);
-    painter.setPen(m_look.dimText);
-    painter.drawText(QRectF(rpmColumn.left(), labels.top(), rpmColumn.width(), labels.height()),
-                     Qt::AlignRight | Qt::AlignBottom, QStringLiteral("RPM"));
-    painter.drawText(
-        QRectF(advanceColumn.left(), labels.top(), advanceColumn.width(), labels.height()),
-        Qt::AlignRight | Qt::AlignBottom, QStringLiteral("ADVANCE"));
-
-    painter.setFont(m_big);
-    painter.setPen(figure);
-    painter.drawText(QRectF(rpmColumn.left(), big.top(), rpmColumn.width(), big.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(m_texts.rpm));
-    painter.drawText(QRectF(advanceColumn.left(), big.top(), advanceColumn.width(), big.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(m_texts.advance));
-
-    painter.setFont(m_small);
-    const std::string* items[] = {&m_texts.polarity, &m_texts.delay, &m_texts.voltLow,
-                                  &m_texts.voltHigh};
-    for (int i = 0; i < 4; ++i) {
-        const QRectF cell(gap + i * w / 4, small.top(), w / 4 - 2 * gap, small.height());
-        painter.setPen(i == 0 && !m_lost ? m_look.marker : figure);
-        painter.drawText(cell, Qt::AlignCenter, QString::fromStdString(*items[i]));
+    if (event->region().intersects(inkOf(labels))) {
+        painter.setFont(m_label);
+        painter.setPen(m_look.dimText);
+        painter.drawText(QRectF(rpmColumn.left(), labels.top(), rpmColumn.width(), labels.height()),
+                         Qt::AlignRight | Qt::AlignBottom, QStringLiteral("RPM"));
+        painter.drawText(
+            QRectF(advanceColumn.left(), labels.top(), advanceColumn.width(), labels.height()),
+            Qt::AlignRight | Qt::AlignBottom, QStringLiteral("ADVANCE"));
+    }
+    // A figure whose ink lies outside what is repainted is not drawn at all.
+    const std::array<QRectF, Figures> cells = figureCells();
+    const std::array<const std::string*, Figures> texts = textsOf(m_texts);
+    for (int i = 0; i < Figures; ++i) {
+        if (!event->region().intersects(inkOf(cells[i])))
+            continue;
+        const bool big = i < 2;
+        painter.setFont(big ? m_big : m_small);
+        painter.setPen(i == 2 && !m_lost ? m_look.marker : figure);
+        painter.drawText(cells[i], big ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter,
+                         QString::fromStdString(*texts[i]));
     }
 }

@@ -6,7 +6,10 @@
 #include "ui/bench/BenchLook.h"
 
 #include <QFont>
+#include <QRect>
 #include <QWidget>
+
+#include <array>
 
 class BenchDigits : public QWidget {
     Q_OBJECT
@@ -28,6 +31,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Where each figure is drawn: the speed, the advance, then the four small ones.
+    static constexpr int Figures = 6;
+    std::array<QRectF, Figures> figureCells() const;
+    static std::array<const std::string*, Figures> textsOf(const FigureTexts& texts);
+    // What a figure's ink can cover, its cell and a margin: repainted when it changes.
+    QRect inkOf(const QRectF& cell) const;
     void fitFonts();
 
     FigureTexts m_texts = figureTexts(std::nullopt);
