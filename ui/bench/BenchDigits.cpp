@@ -151,24 +151,21 @@ void BenchDigits::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.fillRect(event->rect(), m_look.background);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    const double w = width();
-    const double h = height();
-    const double gap = h * 0.03;
     const QColor figure = m_lost ? m_look.dimText : m_look.text;
-    const QRectF labels(0, 0, w, h * LabelShare);
-    const QRectF rpmColumn(gap, 0, w * RpmShare - 2 * gap, h);
-    const QRectF advanceColumn(w * RpmShare + gap, 0, w * (1 - RpmShare) - 2 * gap, h);
+    const std::array<QRectF, Figures> cells = figureCells();
+    // The labels stand over the speed's and the advance's columns.
+    const QRectF labels(0, 0, width(), height() * LabelShare);
     if (event->region().intersects(inkOf(labels))) {
         painter.setFont(m_label);
         painter.setPen(m_look.dimText);
-        painter.drawText(QRectF(rpmColumn.left(), labels.top(), rpmColumn.width(), labels.height()),
-                         Qt::AlignRight | Qt::AlignBottom, QStringLiteral("RPM"));
-        painter.drawText(
-            QRectF(advanceColumn.left(), labels.top(), advanceColumn.width(), labels.height()),
-            Qt::AlignRight | Qt::AlignBottom, QStringLiteral("ADVANCE"));
+        const auto label = [&](const QRectF& column, const QString& text) {
+            painter.drawText(QRectF(column.left(), labels.top(), column.width(), labels.height()),
+                             Qt::AlignRight | Qt::AlignBottom, text);
+        };
+        label(cells[0], QStringLiteral("RPM"));
+        label(cells[1], QStringLiteral("ADVANCE"));
     }
     // A figure whose ink lies outside what is repainted is not drawn at all.
-    const std::array<QRectF, Figures> cells = figureCells();
     const std::array<const std::string*, Figures> texts = textsOf(m_texts);
     for (int i = 0; i < Figures; ++i) {
         if (!event->region().intersects(inkOf(cells[i])))
