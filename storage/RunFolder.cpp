@@ -168,13 +168,18 @@ RunInfo scanRun(const QFileInfo& capture)
 {
     RunInfo run;
     run.capturePath = capture.absoluteFilePath();
-    const QString notRegular = notRegularReason(run.capturePath);
-    if (!notRegular.isEmpty() || !capture.exists()) {
+    QString notRegular = notRegularReason(run.capturePath);
+    if (notRegular.isEmpty() && !capture.exists()) {
+        // A link that leads nowhere, or round in a circle: the system says which.
+        QFile file;
+        notRegular = openRegularFile(file, run.capturePath, QIODevice::ReadOnly);
+        if (notRegular.isEmpty())
+            notRegular = QStringLiteral("It cannot be found.");
+    }
+    if (!notRegular.isEmpty()) {
         run.start = startOfName(run.capturePath);
         run.state = RunState::Damaged;
-        run.damage =
-            damageText(run.capturePath,
-                       notRegular.isEmpty() ? QStringLiteral("It leads nowhere.") : notRegular);
+        run.damage = damageText(run.capturePath, notRegular);
         return run;
     }
     run.bytes = capture.size();
