@@ -31,9 +31,10 @@ enum class Make { Fifo, DevZero, Ptmx, Directory, Socket, Loop, Dangling, Bytes 
 
 constexpr const char* RunName = "run-20261220-152001-123";
 
-const QByteArray GoodSidecar = "{\"start\":\"2026-12-20T15:20:01.123Z\",\"end\":\"2026-12-20T15:21:"
-                               "01.123Z\",\"port\":\"/dev/ttyUSB0\",\"sensorPos\":12,\"frames\":"
-                               "2,\"minRpm\":4300,\"maxRpm\":4300}";
+const QByteArray GoodSidecar =
+    "{\"start\":\"2026-12-20T15:20:01.123Z\",\"end\":\"2026-12-20T15:21:"
+    "01.123Z\",\"port\":\"/dev/ttyUSB0\",\"sensorPos\":12,\"frames\":"
+    "2,\"minRpm\":4300,\"maxRpm\":4300}";
 
 // Two frames at 4300 rpm.
 const QByteArray GoodCapture = QByteArray::fromHex("01000100c80010272a0e0d01000100c80010272a0e0d");
@@ -94,13 +95,14 @@ void TestHostileRuns::namedAndTheWindowAnswers_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("reason");  // what the message says of it
 
-    const std::pair<const char*, Make> specials[] = {
-        {"a FIFO", Make::Fifo},     {"a link to /dev/zero", Make::DevZero},
-        {"a link to /dev/ptmx", Make::Ptmx}, {"a folder", Make::Directory},
-        {"a socket", Make::Socket}, {"a link to itself", Make::Loop},
-        {"a link to nothing", Make::Dangling}};
-    const char* reasons[] = {"FIFO",   "device", "device", "folder",
-                             "socket", "link",   ""};
+    const std::pair<const char*, Make> specials[] = {{"a FIFO", Make::Fifo},
+                                                     {"a link to /dev/zero", Make::DevZero},
+                                                     {"a link to /dev/ptmx", Make::Ptmx},
+                                                     {"a folder", Make::Directory},
+                                                     {"a socket", Make::Socket},
+                                                     {"a link to itself", Make::Loop},
+                                                     {"a link to nothing", Make::Dangling}};
+    const char* reasons[] = {"FIFO", "device", "device", "folder", "socket", "link", ""};
     for (std::size_t i = 0; i < std::size(specials); ++i) {
         const auto& [name, make] = specials[i];
         QTest::addRow("sidecar: %s", name)
@@ -181,7 +183,8 @@ void TestHostileRuns::namedAndTheWindowAnswers()
     Program program(dir.filePath(QStringLiteral("config")), dataHome);
     program.start({});
     QVERIFY(program.process().waitForStarted());
-    const QString message = QStringLiteral("\"%1\" cannot be ").arg(QDir::toNativeSeparators(named));
+    const QString message =
+        QStringLiteral("\"%1\" cannot be ").arg(QDir::toNativeSeparators(named));
     QTRY_VERIFY2_WITH_TIMEOUT(program.errors().contains(message), qPrintable(program.errors()),
                               10000);
     const QString errors = program.errors();

@@ -78,4 +78,3 @@ private:
     QProcess m_process;
     QString m_errors;
 };
-
