@@ -35,12 +35,13 @@ bool makeRuns(const QString& folder, int count, bool ended)
         // Written plainly: writeSidecar hands each to the disk, which only the set-up would pay.
         QFile sidecar(sidecarPathOf(path));
         const QString when = start.toString(Qt::ISODateWithMs);
-        const QString end =
-            ended ? QStringLiteral("\"end\":\"%1\",").arg(start.addSecs(30).toString(Qt::ISODateWithMs))
-                  : QString();
-        const QByteArray json = QStringLiteral("{\"start\":\"%1\",%2\"port\":\"/dev/ttyUSB0\","
-                                               "\"sensorPos\":12,\"frames\":%3,\"minRpm\":%4,"
-                                               "\"maxRpm\":%5}")
+        const QString end = ended ? QStringLiteral("\"end\":\"%1\",")
+                                        .arg(start.addSecs(30).toString(Qt::ISODateWithMs))
+                                  : QString();
+        const QByteArray json = QStringLiteral(
+                                    "{\"start\":\"%1\",%2\"port\":\"/dev/ttyUSB0\","
+                                    "\"sensorPos\":12,\"frames\":%3,\"minRpm\":%4,"
+                                    "\"maxRpm\":%5}")
                                     .arg(when, end)
                                     .arg(ended ? 10 : 0)
                                     .arg(ended ? 1000 : 0)
@@ -112,7 +113,11 @@ void BM_FinishLargeRun(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FinishLargeRun)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_FinishLargeRun)
+    ->Arg(2048)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 // What finishing that run cost before: its capture decoded whole to count its frames.
 void BM_CountLargeCapture(benchmark::State& state)
@@ -139,7 +144,11 @@ void BM_CountLargeCapture(benchmark::State& state)
         frames = summarizeCapture(path).frames;
     state.counters["frames"] = double(frames);
 }
-BENCHMARK(BM_CountLargeCapture)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_CountLargeCapture)
+    ->Arg(2048)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 
