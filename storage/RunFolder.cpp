@@ -313,6 +313,9 @@ MendResult mendRun(RunInfo& run, const CaptureProgress& progress)
 {
     RunLock lock;
     if (!lock.take(run.capturePath)) {
+        // Removed since the scan: by the bound, or by the user.
+        if (!present(run.capturePath))
+            return MendResult::Removed;
         if (lock.reason().isEmpty()) {
             run.state = RunState::Live;
             return MendResult::Live;
@@ -331,6 +334,8 @@ MendResult mendRun(RunInfo& run, const CaptureProgress& progress)
             return !cancelled;
         });
     } catch (const UserError& error) {
+        if (!present(run.capturePath))
+            return MendResult::Removed;
         run.state = RunState::Damaged;
         if (run.damage.isEmpty())
             run.damage = QString::fromStdString(error.what());
