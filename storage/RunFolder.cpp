@@ -35,6 +35,8 @@ constexpr const char* SensorPosKey = "sensorPos";
 constexpr const char* FramesKey = "frames";
 constexpr const char* MinRpmKey = "minRpm";
 constexpr const char* MaxRpmKey = "maxRpm";
+constexpr const char* NotesKey = "notes";
+constexpr const char* KeepKey = "keep";
 
 // Ours are a few hundred bytes; anything far larger is not one.
 constexpr qint64 SidecarLimit = qint64{1} << 16;
@@ -95,6 +97,13 @@ bool wholeWithin(const QJsonValue& value, double low, double high, double& numbe
     return number >= low && number <= high && std::floor(number) == number;
 }
 
+// Whether a file of that name is there at all, a link that leads nowhere included.
+bool present(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
 // What the sidecar holds, each figure checked against what it can be; empty when it reads,
 // else why not.
 QString readSidecar(RunInfo& run)
@@ -153,14 +162,25 @@ QString readSidecar(RunInfo& run)
             .arg(LastFiledBin * 100);
     run.minRpm = int(low);
     run.maxRpm = int(high);
+    const QJsonValue notes = o.value(key(NotesKey));
+    if (!notes.isUndefined() && (!notes.isString() || notes.toString().size() > RunNotesLimit))
+        return QStringLiteral("Its notes are not a text of at most %1 characters.")
+            .arg(RunNotesLimit);
+    run.notes = notes.toString();
+    const QJsonValue keep = o.value(key(KeepKey));
+    if (!keep.isUndefined() && !keep.isBool())
+        return QStringLiteral("Its keep mark is neither true nor false.");
+    run.keep = keep.toBool();
     return {};
 }
 
-// Whether a file of that name is there at all, a link that leads nowhere included.
-bool present(const QString& path)
+// Whether the user keeps the run at capturePath, as its sidecar says.
+bool keptByUser(const QFileInfo& capture)
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    RunInfo run;
+    run.capturePath = capture.absoluteFilePath();
+    run.bytes = capture.size();
+    return present(sidecarPathOf(run.capturePath)) && readSidecar(run).isEmpty() && run.keep;
 }
 
 // The run a capture's entry stands for, from its sidecar alone.
@@ -212,7 +232,7 @@ void sortNewestFirst(std::vector<RunInfo>& runs)
                      [](const RunInfo& a, const RunInfo& b) { return a.start > b.start; });
 }
 
-QString durationText(qint64 seconds)
+QString clockText(qint64 seconds)
 {
     const qint64 h = seconds / 3600;
     const qint64 m = seconds / 60 % 60;
@@ -224,11 +244,15 @@ QString durationText(qint64 seconds)
 
 }  // namespace
 
+QString RunInfo::durationText() const
+{
+    return ended() ? clockText(std::max<qint64>(0, start.secsTo(end))) : QStringLiteral("now");
+}
+
 QString RunInfo::menuText() const
 {
     QString text = start.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    text += QStringLiteral(", ") + (ended() ? durationText(std::max<qint64>(0, start.secsTo(end)))
-                                            : QStringLiteral("now"));
+    text += QStringLiteral(", ") + durationText();
     text += QStringLiteral(", %1 %2").arg(frames).arg(frames == 1 ? "frame" : "frames");
     if (frames > 0)
         text += QStringLiteral(", %1-%2 rpm").arg(minRpm).arg(maxRpm);
@@ -269,6 +293,11 @@ void writeSidecar(const RunInfo& run)
     o.insert(key(FramesKey), static_cast<double>(run.frames));
     o.insert(key(MinRpmKey), run.minRpm);
     o.insert(key(MaxRpmKey), run.maxRpm);
+    // Only when set: a sidecar without them reads as it always did.
+    if (!run.notes.isEmpty())
+        o.insert(key(NotesKey), run.notes);
+    if (run.keep)
+        o.insert(key(KeepKey), true);
     replaceFileWith(sidecarPathOf(run.capturePath), QJsonDocument(o).toJson());
 }
 
@@ -394,11 +423,17 @@ int pruneRuns(const QString& folder, const RunBound& bound, const QString& keep)
     const QFileInfoList captures = runCaptures(folder);
     const QString kept = keep.isEmpty() ? QString() : QFileInfo(keep).absoluteFilePath();
     qint64 bytes = 0;
-    for (const QFileInfo& capture : captures)
-        bytes += capture.size() + QFileInfo(sidecarPathOf(capture.absoluteFilePath())).size();
-    qsizetype count = captures.size();
-    int removed = 0;
+    qsizetype count = 0;
+    QFileInfoList candidates;
     for (const QFileInfo& capture : captures) {
+        if (keptByUser(capture))
+            continue;
+        bytes += capture.size() + QFileInfo(sidecarPathOf(capture.absoluteFilePath())).size();
+        ++count;
+        candidates << capture;
+    }
+    int removed = 0;
+    for (const QFileInfo& capture : candidates) {
         if (count <= bound.runs && bytes <= bound.bytes)
             break;
         const QString path = capture.absoluteFilePath();
@@ -418,4 +453,26 @@ void removeRun(const QString& capturePath)
 {
     QFile::remove(capturePath);
     QFile::remove(sidecarPathOf(capturePath));
+}
+
+void annotateRun(const QString& capturePath, const QString& notes, bool keep)
+{
+    const QString sidecar = sidecarPathOf(capturePath);
+    const auto refuse = [&sidecar](const QString& reason) {
+        throw UserError(QString::fromLatin1(CannotWriteFileText)
+                            .arg(QDir::toNativeSeparators(readablePath(sidecar)), reason)
+                            .toStdString());
+    };
+    if (runLocked(capturePath))
+        refuse(QStringLiteral("Its run is being recorded by another Torvidane."));
+    RunInfo run;
+    run.capturePath = capturePath;
+    run.bytes = QFileInfo(capturePath).size();
+    if (const QString reason = readSidecar(run); !reason.isEmpty())
+        refuse(reason);
+    if (notes.size() > RunNotesLimit)
+        refuse(QStringLiteral("The notes are longer than %1 characters.").arg(RunNotesLimit));
+    run.notes = notes;
+    run.keep = keep;
+    writeSidecar(run);
 }

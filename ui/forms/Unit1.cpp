@@ -21,6 +21,7 @@
 #include "ui/forms/Unit4.h"
 #include "ui/look/ChartPictures.h"
 #include "ui/look/Fonts.h"
+#include "ui/runs/RunBrowser.h"
 #include "ui/widgets/LiveToolTip.h"
 #include "ui/widgets/PanelTrace.h"
 #include "ui/widgets/PictureBox.h"
@@ -165,6 +166,7 @@ constexpr MenuLine MenuLines[] = {
          &TForm1::ExportStats1Click),
     separator(&TForm1::File1),
     menu(&TForm1::File1, "RecentRuns1", "Recent r&uns", &TForm1::RecentRuns1),
+    item(&TForm1::File1, "Runs1", "Ru&ns...", &TForm1::Runs1, &TForm1::Runs1Click, "Ctrl+H"),
     item(&TForm1::File1, "PrintReport1", "Print rep&ort...", &TForm1::PrintReport1,
          &TForm1::PrintReport1Click),
     item(&TForm1::File1, "ExportReport1", "Export report as P&DF...", &TForm1::ExportReport1,
@@ -540,6 +542,17 @@ void TForm1::ExportReport1Click()
 void TForm1::ExportChart1Click()
 {
     m_reports->exportPng();
+}
+
+void TForm1::Runs1Click()
+{
+    // Its "Use as reference" comes with loading a reference from a capture
+    // (m_runBrowser->setUseAsReference).
+    if (!m_runBrowser)
+        m_runBrowser = new RunBrowser(*m_runs, this);
+    m_runBrowser->show();
+    m_runBrowser->raise();
+    m_runBrowser->activateWindow();
 }
 
 ReportInput TForm1::reportInput(const QString& notes)
