@@ -21,6 +21,12 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 constexpr const char* RunPrefix = "run-";
@@ -51,10 +57,35 @@ QString timeText(const QDateTime& time)
     return time.toUTC().toString(Qt::ISODateWithMs);
 }
 
+// Times are kept in UTC here, shown in local time by the UI thread: the listing runs on a thread
+// of its own, and the system's local-time conversion is not safe beside the UI thread's on
+// every platform (MinGW's C runtime). A time without its zone is not one of ours.
 QDateTime timeOf(const QJsonValue& value)
 {
-    QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
-    return time.isValid() ? time.toLocalTime() : QDateTime();
+    const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    return time.isValid() && time.timeSpec() != Qt::LocalTime ? time : QDateTime();
+}
+
+// When the file at path was last written, in UTC; invalid when that cannot be told.
+QDateTime modifiedAt(const QString& path)
+{
+#ifdef _WIN32
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(reinterpret_cast<const wchar_t*>(path.utf16()),
+                                GetFileExInfoStandard, &data))
+        return {};
+    // 100 ns steps since 1601.
+    const qint64 ticks = (qint64(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                         qint64(data.ftLastWriteTime.dwLowDateTime);
+    constexpr qint64 EpochTicks = 116444736000000000;
+    return QDateTime::fromMSecsSinceEpoch((ticks - EpochTicks) / 10000, Qt::UTC);
+#else
+    struct stat status {};
+    if (::stat(pathBytes(path).constData(), &status) != 0)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(
+        qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000, Qt::UTC);
+#endif
 }
 
 // The start a capture's name tells, invalid for a name not made by newRunPath.
@@ -65,9 +96,10 @@ QDateTime startOfName(const QString& capturePath)
         return {};
     stem = stem.mid(qsizetype(std::char_traits<char>::length(RunPrefix)),
                     qsizetype(std::char_traits<char>::length(NameTimeFormat)));
-    QDateTime time = QDateTime::fromString(stem, key(NameTimeFormat));
-    time.setTimeSpec(Qt::UTC);
-    return time.isValid() ? time.toLocalTime() : QDateTime();
+    // Read as parts, so that no local time is ever worked out here.
+    const QDate date = QDate::fromString(stem.left(8), QStringLiteral("yyyyMMdd"));
+    const QTime time = QTime::fromString(stem.mid(9), QStringLiteral("HHmmss-zzz"));
+    return date.isValid() && time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
 }
 
 // The captures of the runs in folder, oldest first (their names sort as they began). Whatever
@@ -222,7 +254,7 @@ RunInfo scanRun(const QFileInfo& capture)
     if (!run.start.isValid())
         run.start = startOfName(run.capturePath);
     if (!run.start.isValid())
-        run.start = capture.lastModified();
+        run.start = modifiedAt(run.capturePath);
     return run;
 }
 
@@ -251,7 +283,7 @@ QString RunInfo::durationText() const
 
 QString RunInfo::menuText() const
 {
-    QString text = start.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    QString text = start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     text += QStringLiteral(", ") + durationText();
     text += QStringLiteral(", %1 %2").arg(frames).arg(frames == 1 ? "frame" : "frames");
     if (frames > 0)
@@ -378,7 +410,7 @@ MendResult mendRun(RunInfo& run, const CaptureProgress& progress)
     run.maxRpm = summary.maxRpm;
     run.bytes = capture.size();
     if (!run.ended() || run.end < run.start)
-        run.end = capture.lastModified();
+        run.end = modifiedAt(run.capturePath);
     if (!run.start.isValid() || run.end < run.start)
         run.start = run.end;
     if (sidecarDamaged)

@@ -35,7 +35,7 @@ QString stateText(const RunInfo& run, bool current)
 QStringList cellsOf(const RunInfo& run, bool current)
 {
     const bool figures = run.state != RunState::Damaged || run.frames > 0;
-    return {run.start.toString(QString::fromLatin1(StartFormat)),
+    return {run.start.toLocalTime().toString(QString::fromLatin1(StartFormat)),
             run.state == RunState::Damaged ? QString() : run.durationText(),
             run.port,
             figures ? QString::number(run.frames) : QString(),
@@ -208,7 +208,7 @@ void RunBrowser::deleteSelected()
     if (!run)
         return;
     const QString path = run->capturePath;
-    const QString when = run->start.toString(QString::fromLatin1(StartFormat));
+    const QString when = run->start.toLocalTime().toString(QString::fromLatin1(StartFormat));
     const auto answer = QMessageBox::question(this, QString::fromLatin1(AppTitle),
                                               QString::fromLatin1(DeleteRunQuestion).arg(when));
     if (answer == QMessageBox::Yes)
