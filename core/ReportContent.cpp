@@ -3,6 +3,8 @@
 #include "core/CellText.h"
 #include "core/StatsReport.h"
 
+#include <string>
+
 const std::array<const char*, ReportColumns> ReportHeaders = {
     "RPM",      "Frames",   "Last",   "Mean",   "Min", "Max",
     "\xcf\x83", "Delay uS", "Volt L", "Volt H", "Ref", "Diff"};
@@ -40,11 +42,16 @@ std::vector<ReportRow> reportRows(const TableReading& reading, const ReferenceCu
     return rows;
 }
 
-std::vector<std::pair<std::string, std::string>> reportHeadingLines(const ReportHeading& heading)
+std::vector<std::pair<std::string, std::string>> reportHeadingLines(const ReportHeading& heading,
+                                                                    const LinkCounters* link)
 {
     std::vector<std::pair<std::string, std::string>> lines;
     lines.emplace_back("Date", heading.when);
     lines.emplace_back(heading.fromCapture ? "Capture" : "Port", heading.source);
+    if (link)
+        lines.emplace_back("Frames", std::to_string(link->framesDecoded) + " decoded, " +
+                                         std::to_string(link->framesRefused) + " refused, " +
+                                         std::to_string(link->bytesSkipped) + " bytes skipped");
     lines.emplace_back("Sensor position", decimalText(heading.sensorPos) + "\xc2\xb0");
     if (!heading.notes.empty())
         lines.emplace_back("Notes", heading.notes);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/AdvanceTable.h"
+#include "core/LinkCounters.h"
 #include "core/ReferenceCurve.h"
 
 #include <array>
@@ -58,5 +59,8 @@ struct ReportHeading {
 };
 
 // The heading's lines under the title, as label and value: "Date", "Port" or "Capture",
-// "Sensor position", "Notes" (only when there are notes), "Reference" ("none" without one).
-std::vector<std::pair<std::string, std::string>> reportHeadingLines(const ReportHeading& heading);
+// "Frames" (only with link: what the framer made of a capture, frames decoded, frames refused
+// beyond a hard limit and bytes skipped), "Sensor position", "Notes" (only when there are
+// notes), "Reference" ("none" without one).
+std::vector<std::pair<std::string, std::string>> reportHeadingLines(
+    const ReportHeading& heading, const LinkCounters* link = nullptr);

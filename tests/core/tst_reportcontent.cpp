@@ -93,16 +93,24 @@ void TestReportContent::headingNamesTheSource_data()
     QTest::addColumn<bool>("fromCapture");
     QTest::addColumn<QString>("notes");
     QTest::addColumn<QString>("reference");
+    QTest::addColumn<bool>("linkKnown");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("port, no notes") << false << ""
-                                    << ""
+                                    << "" << false
                                     << QStringList{"Date: 2026-12-20 15:20", "Port: /dev/ttyUSB0",
                                                    "Sensor position: 12°", "Reference: none"};
     QTest::newRow("capture, notes, reference")
         << true << "KTM 125, J. Doe"
-        << "maker.txt"
+        << "maker.txt" << false
         << QStringList{"Date: 2026-12-20 15:20", "Capture: /dev/ttyUSB0", "Sensor position: 12°",
                        "Notes: KTM 125, J. Doe", "Reference: maker.txt, tolerance ±2°"};
+    // A capture's report says what the framer made of it.
+    QTest::newRow("capture, its link known")
+        << true << ""
+        << "" << true
+        << QStringList{"Date: 2026-12-20 15:20", "Capture: /dev/ttyUSB0",
+                       "Frames: 26 decoded, 3 refused, 199971328 bytes skipped",
+                       "Sensor position: 12°", "Reference: none"};
 }
 
 void TestReportContent::headingNamesTheSource()
@@ -110,6 +118,7 @@ void TestReportContent::headingNamesTheSource()
     QFETCH(bool, fromCapture);
     QFETCH(QString, notes);
     QFETCH(QString, reference);
+    QFETCH(bool, linkKnown);
     QFETCH(QStringList, lines);
     ReportHeading heading{"2026-12-20 15:20",
                           "/dev/ttyUSB0",
@@ -118,8 +127,12 @@ void TestReportContent::headingNamesTheSource()
                           notes.toStdString(),
                           reference.toStdString(),
                           2};
+    LinkCounters link;
+    link.framesDecoded = 26;
+    link.framesRefused = 3;
+    link.bytesSkipped = 199971328;
     QStringList got;
-    for (const auto& [label, value] : reportHeadingLines(heading))
+    for (const auto& [label, value] : reportHeadingLines(heading, linkKnown ? &link : nullptr))
         got << QString::fromStdString(label + ": " + value);
     QCOMPARE(got, lines);
 }

@@ -55,6 +55,7 @@ CaptureReportResult writeCaptureReport(const CaptureReportRequest& request,
     input.tolerance = tolerance;
     input.heading = reportHeading(QDateTime::currentDateTime(), readableFileName(request.capture),
                                   true, position, notes, request.reference, tolerance);
+    input.link = replay.counters();
     result.written = forceExtension(request.output, QString::fromLatin1(ReportExtension));
     replaceFileWith(result.written, reportPdf(input));
     return result;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/AdvanceTable.h"
+#include "core/LinkCounters.h"
 #include "core/ReferenceCurve.h"
 #include "core/ReportContent.h"
 
@@ -23,6 +24,7 @@ struct ReportInput {
     TableReading reading;
     std::optional<ReferenceCurve> reference;
     int tolerance = 1;
+    std::optional<LinkCounters> link;  // a capture's: what the framer made of it
 
     const ReferenceCurve* curve() const { return reference ? &*reference : nullptr; }
 };
