@@ -1,6 +1,7 @@
 #include "core/ReportContent.h"
 
 #include "core/CellText.h"
+#include "core/SensorFrame.h"
 #include "core/StatsReport.h"
 
 #include <string>
@@ -49,9 +50,11 @@ std::vector<std::pair<std::string, std::string>> reportHeadingLines(const Report
     lines.emplace_back("Date", heading.when);
     lines.emplace_back(heading.fromCapture ? "Capture" : "Port", heading.source);
     if (link)
-        lines.emplace_back("Frames", std::to_string(link->framesDecoded) + " decoded, " +
-                                         std::to_string(link->framesRefused) + " refused, " +
-                                         std::to_string(link->bytesSkipped) + " bytes skipped");
+        lines.emplace_back(
+            "Frames", std::to_string(link->framesDecoded) + " decoded, " +
+                          std::to_string(link->framesRefused) + " refused, " +
+                          std::to_string(link->bytesReceived - FrameSize * link->framesDecoded) +
+                          " bytes skipped");
     lines.emplace_back("Sensor position", decimalText(heading.sensorPos) + "\xc2\xb0");
     if (!heading.notes.empty())
         lines.emplace_back("Notes", heading.notes);

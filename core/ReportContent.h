@@ -60,7 +60,8 @@ struct ReportHeading {
 
 // The heading's lines under the title, as label and value: "Date", "Port" or "Capture",
 // "Frames" (only with link: what the framer made of a capture, frames decoded, frames refused
-// beyond a hard limit and bytes skipped), "Sensor position", "Notes" (only when there are
-// notes), "Reference" ("none" without one).
+// beyond a hard limit and the bytes in no frame decoded: skipped, dropped, refused or left at
+// the end), "Sensor position", "Notes" (only when there are notes), "Reference" ("none"
+// without one).
 std::vector<std::pair<std::string, std::string>> reportHeadingLines(
     const ReportHeading& heading, const LinkCounters* link = nullptr);

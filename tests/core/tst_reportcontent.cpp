@@ -130,7 +130,8 @@ void TestReportContent::headingNamesTheSource()
     LinkCounters link;
     link.framesDecoded = 26;
     link.framesRefused = 3;
-    link.bytesSkipped = 199971328;
+    link.bytesReceived = 26 * 11 + 199971328;
+    link.bytesSkipped = 20000;  // the rest dropped beyond the framer's bound, or refused
     QStringList got;
     for (const auto& [label, value] : reportHeadingLines(heading, linkKnown ? &link : nullptr))
         got << QString::fromStdString(label + ": " + value);
