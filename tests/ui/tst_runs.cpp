@@ -257,14 +257,18 @@ void TestRuns::recentRunsListsAndOpensThem()
     m_window->New1->trigger();
     sendFrames(3, bytes);
 
+    // The runs are read on the listing's own thread: the menu shows them once they are.
     Q_EMIT menu->aboutToShow();
+    const QRegularExpression finished(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d, 0:0\\d, 12 frames, 4300-4300 rpm$"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        menu->actions().size() == 4 && finished.match(menu->actions()[1]->text()).hasMatch(),
+        10000);
     const QList<QAction*> items = menu->actions();
     QCOMPARE(items.size(), 4);  // the run recorded, the one before, a separator, the setting
     QVERIFY2(items[0]->text().endsWith(QStringLiteral(", now, 0 frames (recording)")),
              qPrintable(items[0]->text()));
     QVERIFY(!items[0]->isEnabled());
-    const QRegularExpression finished(
-        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d, 0:0\\d, 12 frames, 4300-4300 rpm$"));
     QVERIFY2(finished.match(items[1]->text()).hasMatch(), qPrintable(items[1]->text()));
     QVERIFY(items[1]->isEnabled());
     QVERIFY(items[2]->isSeparator());
