@@ -49,6 +49,7 @@ private Q_SLOTS:
 
     void framesFlowAgainWhenTheDeviceIsBack();
     void aPortAnotherProgramTookIsLeftToIt();
+    void configEndsTheSearch_data();
     void configEndsTheSearch();
     void newAndClosingWhileSearching();
     void configListsThePortsAgain();
@@ -180,34 +181,44 @@ void TestReconnect::aPortAnotherProgramTookIsLeftToIt()
     QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(mine), 5000);
 }
 
+void TestReconnect::configEndsTheSearch_data()
+{
+    QTest::addColumn<bool>("change");
+    QTest::newRow("nothing changed: the search goes on") << false;
+    QTest::newRow("another port chosen: the search ends") << true;
+}
+
 void TestReconnect::configEndsTheSearch()
 {
+    QFETCH(bool, change);
     openWindow();
+    PseudoTerminal other;
+    m_window->setPortCandidates([path = pathOf(other)] { return QStringList{path}; });
     unplug();
     QTRY_VERIFY_WITH_TIMEOUT(m_window->port().searching(), 10000);
-    // Config closes the port and opens the chosen one again, which is not there: the port
-    // error, and the search is over.
-    const auto config =
-        whenModal([] { return static_cast<QWidget*>(Form2); }, [] { Form2->Button1->click(); });
-    const auto portError = std::make_shared<bool>(false);
-    QTimer::singleShot(0, [portError] {
-        whenModal([] { return static_cast<QWidget*>(Form4); },
-                  [portError] {
-                      *portError = true;
-                      Form4->reject();
-                  });
-    });
+    const auto config = whenModal([] { return static_cast<QWidget*>(Form2); },
+                                  [&] {
+                                      if (change)
+                                          Form2->selectPort(Form2->findPort(pathOf(other)));
+                                      Form2->Button1->click();
+                                  });
     m_window->ConfigPort1->trigger();
     QVERIFY(*config);
-    QVERIFY(*portError);
-    QVERIFY(!m_window->port().Connected());
-    QVERIFY(!m_window->port().searching());
+    QVERIFY(m_window->port().Connected());
+    QCOMPARE(m_window->port().searching(), !change);
+    QCOMPARE(other.hasListener(), change);
 
-    // The device back for a few of the watcher's seconds: nothing looks for it any more.
+    // The device back: taken again only while it is still the port looked for.
     plugIn();
-    QTest::qWait(2500);
-    QVERIFY(!m_window->port().Connected());
-    QVERIFY(!m_window->port().searching());
+    if (change) {
+        QTest::qWait(2500);
+        QVERIFY(!m_pty->hasListener());
+        QCOMPARE(m_window->port().portName(), pathOf(other));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(m_pty->hasListener(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->port().searching(), 5000);
+        QCOMPARE(m_window->port().portName(), m_link);
+    }
 }
 
 void TestReconnect::newAndClosingWhileSearching()

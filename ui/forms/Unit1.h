@@ -36,6 +36,7 @@ class RunHistoryControl;
 struct ReportInput;
 class PictureBox;
 class QAction;
+class QDialog;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -233,6 +234,9 @@ private:
     // What a report shows now: the table, the port or capture, the reference.
     ReportInput reportInput(const QString& notes);
     void reportError(const QString& text);
+    // The no-port or port-error message, the port error with why the port did not open; its
+    // texts go to standard error too.
+    void showPortMessage(QDialog* message, const QString& reason);
     // A slot that runs handler through guarded().
     auto handler(void (TForm1::*method)())
     {
