@@ -221,6 +221,10 @@ void TestRecording::fullDiskEndsTheRecordingAndTheWindowGoesOn()
 {
     openWindow();
     // The limit is the whole process's: the run history would meet it too and say so first.
+    const auto question = [] {
+        return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    };
+    whenModal(question, [&] { question()->button(QMessageBox::Yes)->click(); });
     m_window->runs().keepItem()->trigger();
     QVERIFY(!m_window->runs().keeping());
     const QString title = m_window->windowTitle();

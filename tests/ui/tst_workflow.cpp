@@ -44,6 +44,8 @@ private Q_SLOTS:
     void configToAVanishedPortShowsThePortError();
     void noPortAtAllThenConfigTakesOnlyThePosition();
     void stuckSettingsLockStillCloses();
+    void turningTheHistoryOffAsksFirst_data();
+    void turningTheHistoryOffAsksFirst();
 };
 
 void TestWorkflow::initTestCase()
@@ -294,6 +296,40 @@ void TestWorkflow::stuckSettingsLockStillCloses()
     QVERIFY(!Form1->port().Connected());
     QVERIFY2(!heldHere(a), qPrintable(holdersOf(a)));
     QVERIFY(!windows.storeExists());
+}
+
+void TestWorkflow::turningTheHistoryOffAsksFirst_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("keeping");
+    // Enter alone answers the question's default.
+    QTest::newRow("Enter") << false << true;
+    QTest::newRow("Yes") << true << false;
+}
+
+void TestWorkflow::turningTheHistoryOffAsksFirst()
+{
+    QFETCH(bool, yes);
+    PseudoTerminal a;
+    ProgramWindows windows({pathOf(a)});
+    Form1->show();
+    QAction* keep = Form1->runs().keepItem();
+    QVERIFY(keep->isChecked());
+    const QString run = Form1->runs().currentRun();
+    QString asked;
+    const auto box = [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); };
+    whenModal(box, [&] {
+        asked = box()->text();
+        if (yes)
+            box()->button(QMessageBox::Yes)->click();
+        else
+            QTest::keyClick(box(), Qt::Key_Return);
+    });
+    keep->trigger();
+    QVERIFY2(asked.startsWith(QStringLiteral("Turn the run history off?")), qPrintable(asked));
+    QTEST(Form1->runs().keeping(), "keeping");
+    QTEST(keep->isChecked(), "keeping");
+    QCOMPARE(Form1->runs().currentRun(), yes ? QString() : run);
 }
 
 QTEST_MAIN(TestWorkflow)

@@ -57,6 +57,8 @@ public:
     QString currentRun() const { return m_history.currentPath(); }
     const QString& folder() const { return m_history.folder(); }
     QAction* keepItem() const { return m_keepItem; }
+    // Asked before the history is turned off; the history stays on unless it answers true.
+    void setConfirmTurningOff(std::function<bool()> confirm) { m_confirmOff = std::move(confirm); }
 
 private:
     void fillMenu();
@@ -68,6 +70,7 @@ private:
     std::function<void(const QString&)> m_openRun;
     std::function<void(const QString&)> m_reportError;
     std::function<void()> m_turnedOn;
+    std::function<bool()> m_confirmOff;
     QAction* m_keepItem = nullptr;
     bool m_keeping = true;
     bool m_stopped = false;

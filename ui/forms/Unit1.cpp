@@ -307,6 +307,15 @@ void TForm1::FormCreate()
             if (port().Connected())
                 startRun();
         });
+    // The menu opens with the focus on this item when no run is listed: one Enter alone must
+    // not end the history, so the question's default is No.
+    m_runs->setConfirmTurningOff([this] {
+        QMessageBox box(QMessageBox::Question, QString::fromLatin1(AppTitle),
+                        QString::fromLatin1(TurnHistoryOffText), QMessageBox::Yes | QMessageBox::No,
+                        this);
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    });
     m_reports = std::make_unique<ReportCommands>(
         this, m_settings, [this](const QString& notes) { return reportInput(notes); });
     m_linkClock.start();

@@ -49,6 +49,9 @@ class TextGrid;
 constexpr int GridColumns = 5;
 constexpr const char* NoConnectionText = "NO CONNECTION";
 constexpr const char* WindowCaption = "Torvidane v1.0";
+constexpr const char* TurnHistoryOffText =
+    "Turn the run history off? The measurements from now on are not kept until it is turned on "
+    "again; the runs kept so far stay.";
 constexpr const char* MakerPageUrl = "https://torvidane.example/";
 inline constexpr auto TextFilter = filterText("TEXT", TextExportExtension);
 inline constexpr auto XmlFilter = filterText("Vantorell", XmlExportExtension);
