@@ -92,17 +92,21 @@ void TestPortErrors::reasonUnderTheDesignedText()
     ProgramWindows windows({}, path);
     QString caption, text, shown;
     bool laidOut = false;
-    const auto cameUp = whenModal([] { return Form4; }, [&] {
-        caption = Form4->windowTitle();
-        text = Form4->Label1->text();
-        shown = Form4->Label2->isVisible() ? Form4->Label2->text() : QString();
-        // The reason under the designed text, the button under the reason, all inside.
-        laidOut = Form4->Label2->y() >= Form4->Label1->geometry().bottom() &&
-                  Form4->Button1->y() > Form4->Label2->geometry().bottom() &&
-                  Form4->rect().contains(Form4->Button1->geometry()) &&
-                  Form4->Label2->height() >= Form4->Label2->heightForWidth(Form4->Label2->width());
-        Form4->Button1->click();
-    });
+    const auto cameUp =
+        whenModal([] { return Form4; },
+                  [&] {
+                      caption = Form4->windowTitle();
+                      text = Form4->Label1->text();
+                      shown = Form4->Label2->isVisible() ? Form4->Label2->text() : QString();
+                      // The reason under the designed text, the button under the reason, all
+                      // inside.
+                      laidOut = Form4->Label2->y() >= Form4->Label1->geometry().bottom() &&
+                                Form4->Button1->y() > Form4->Label2->geometry().bottom() &&
+                                Form4->rect().contains(Form4->Button1->geometry()) &&
+                                Form4->Label2->height() >=
+                                    Form4->Label2->heightForWidth(Form4->Label2->width());
+                      Form4->Button1->click();
+                  });
     Form1->show();
     QVERIFY(*cameUp);
     QCOMPARE(caption, QStringLiteral("ERROR"));
@@ -123,7 +127,8 @@ void TestPortErrors::reasonOnStandardError_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("absent") << "absent" << "<path>: absent: there is no device <path>.";
+    QTest::newRow("absent") << "absent"
+                            << "<path>: absent: there is no device <path>.";
     QTest::newRow("no permission") << "denied"
                                    << "<path>: permission denied: your user may not open <path>.";
 }
@@ -163,14 +168,14 @@ void TestPortErrors::reasonOnStandardError()
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
         environment.insert(QString::fromLatin1(name), dir.path());
     run.setProcessEnvironment(environment);
-    run.start(command.takeFirst(), command + QStringList{QStringLiteral("--no-scan"),
-                                                         QStringLiteral("--port"), path});
+    run.start(command.takeFirst(),
+              command + QStringList{QStringLiteral("--no-scan"), QStringLiteral("--port"), path});
     QVERIFY(run.waitForStarted(20000));
     QString err;
     const QString designed = QString::fromUtf8("Torvidane: ГРЕШКА ПРИ ОТВАРЯНЕ НА ПОРТА\n");
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        (err += QString::fromUtf8(run.readAllStandardError())).contains(designed + "Torvidane: " + reason),
-        qPrintable(err), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT((err += QString::fromUtf8(run.readAllStandardError()))
+                                  .contains(designed + "Torvidane: " + reason),
+                              qPrintable(err), 20000);
     // The box is up meanwhile; asked to end, the program ends at once.
     run.terminate();
     QVERIFY(run.waitForFinished(20000));

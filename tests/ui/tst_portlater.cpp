@@ -72,8 +72,8 @@ void TestPortLater::aPortThatComesLaterIsTaken_data()
     QTest::addColumn<Asked>("asked");
     QTest::addColumn<QString>("message");  // the one up at start, which closes by itself
     QTest::addColumn<QString>("reason");   // the port error's reason, when that is the message
-    QTest::newRow("--port, its link made later")
-        << Asked::StartPort << "Form4" << "<link>: absent: there is no device";
+    QTest::newRow("--port, its link made later") << Asked::StartPort << "Form4"
+                                                 << "<link>: absent: there is no device";
     QTest::newRow("the saved port, its link made later")
         << Asked::SavedPort << "Form3" << QString();
     QTest::newRow("none saved, one plugged in: opened")
@@ -89,8 +89,8 @@ void TestPortLater::aPortThatComesLaterIsTaken()
     QFETCH(QString, reason);
     reason.replace(QStringLiteral("<link>"), m_link);
     auto candidates = std::make_shared<QStringList>();
-    m_windows = std::make_unique<ProgramWindows>(
-        QStringList(), asked == Asked::StartPort ? m_link : QString());
+    m_windows = std::make_unique<ProgramWindows>(QStringList(),
+                                                 asked == Asked::StartPort ? m_link : QString());
     TForm1* window = m_windows->window();
     window->setPortCandidates([candidates] { return *candidates; });
     if (asked == Asked::SavedPort)
@@ -98,29 +98,32 @@ void TestPortLater::aPortThatComesLaterIsTaken()
 
     // Plugged in while the message is up; the port opens and the message closes by itself.
     QDialog* const up = message == QLatin1String("Form4") ? static_cast<QDialog*>(Form4)
-                                                           : static_cast<QDialog*>(Form3);
+                                                          : static_cast<QDialog*>(Form3);
     QString shownReason;
-    const auto cameUp = whenModal([up] { return up; }, [&] {
-        shownReason = Form4->Label2->isVisible() ? Form4->Label2->text() : QString();
-        m_first = std::make_unique<PseudoTerminal>();
-        if (asked == Asked::StartPort || asked == Asked::SavedPort) {
-            QVERIFY(QFile::link(pathOf(*m_first), m_link));
-            return;
-        }
-        *candidates << pathOf(*m_first);
-        if (asked == Asked::NoneTwoPlugged) {
-            m_second = std::make_unique<PseudoTerminal>();
-            *candidates << pathOf(*m_second);
-        }
-    });
+    const auto cameUp =
+        whenModal([up] { return up; },
+                  [&] {
+                      shownReason = Form4->Label2->isVisible() ? Form4->Label2->text() : QString();
+                      m_first = std::make_unique<PseudoTerminal>();
+                      if (asked == Asked::StartPort || asked == Asked::SavedPort) {
+                          QVERIFY(QFile::link(pathOf(*m_first), m_link));
+                          return;
+                      }
+                      *candidates << pathOf(*m_first);
+                      if (asked == Asked::NoneTwoPlugged) {
+                          m_second = std::make_unique<PseudoTerminal>();
+                          *candidates << pathOf(*m_second);
+                      }
+                  });
     // Of two, Config offers both and the user chooses the second.
     QStringList offered;
-    const auto configUp = whenModal([] { return Form2; }, [&] {
-        for (int i = 0; i < Form2->portCount(); ++i)
-            offered << Form2->portAt(i);
-        Form2->selectPort(Form2->findPort(pathOf(*m_second)));
-        Form2->Button1->click();
-    });
+    const auto configUp = whenModal([] { return Form2; },
+                                    [&] {
+                                        for (int i = 0; i < Form2->portCount(); ++i)
+                                            offered << Form2->portAt(i);
+                                        Form2->selectPort(Form2->findPort(pathOf(*m_second)));
+                                        Form2->Button1->click();
+                                    });
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QTRY_VERIFY_WITH_TIMEOUT(*cameUp, 10000);

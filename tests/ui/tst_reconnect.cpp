@@ -16,6 +16,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QSerialPort>
@@ -54,6 +56,8 @@ private Q_SLOTS:
     void newAndClosingWhileSearching();
     void configListsThePortsAgain();
     void unplugEndsTheRecording();
+    void followsTheAdapterToItsNewName_data();
+    void followsTheAdapterToItsNewName();
 
 private:
     // A window on the link, which points at a fresh pseudo-terminal; shown, port open.
@@ -306,6 +310,52 @@ void TestReconnect::unplugEndsTheRecording()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(),
              QByteArray(reinterpret_cast<const char*>(sent.data()), qsizetype(sent.size())));
+}
+
+void TestReconnect::followsTheAdapterToItsNewName_data()
+{
+    QTest::addColumn<QString>("serialThere");
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("the same adapter") << "TVD00042" << true;
+    QTest::newRow("another adapter") << "TVD00099" << false;
+}
+
+void TestReconnect::followsTheAdapterToItsNewName()
+{
+    QFETCH(QString, serialThere);
+    QFETCH(bool, followed);
+    openWindow();
+    // The adapter tells its serial number; it comes back as the next name while something
+    // still holds the old one.
+    const QString renamed = m_dir.filePath(QStringLiteral("ttySensor1"));
+    auto serials = std::make_shared<QHash<QString, QString>>();
+    serials->insert(QFileInfo(m_link).canonicalFilePath(), QStringLiteral("TVD00042"));
+    PortWatcher& watcher = *m_window->port().watcher();
+    watcher.setAdapterSerialLookup([serials](const QString& name) {
+        return serials->value(QFileInfo(name).canonicalFilePath());
+    });
+    watcher.setPortListLookup([link = m_link, renamed] { return QStringList{link, renamed}; });
+    watcher.watch(m_window->port().portName());
+    QCOMPARE(watcher.adapterSerial(), QStringLiteral("TVD00042"));
+
+    unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->port().searching(), 10000);
+    m_pty = std::make_unique<PseudoTerminal>();
+    serials->insert(pathOf(*m_pty), serialThere);
+    QVERIFY(QFile::link(pathOf(*m_pty), renamed));
+    if (followed) {
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->port().searching(), 10000);
+        QCOMPARE(m_window->port().portName(), renamed);
+        const Frame again = frameWithDelay(160);
+        QVERIFY(send(again));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(again), 5000);
+    } else {
+        QTest::qWait(2500);
+        QVERIFY(m_window->port().searching());
+        QVERIFY(!m_pty->hasListener());
+    }
+    m_windows.reset();
+    QFile::remove(renamed);
 }
 
 QTEST_MAIN(TestReconnect)
