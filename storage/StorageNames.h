@@ -31,6 +31,8 @@ constexpr const char* ChartFolderValueName = "ChartFolder";    // the chart as P
 constexpr const char* InvalidIntegerText = "'%1' is not a valid integer value";
 constexpr const char* InvalidDataTypeText = "Invalid data type for '%1'";
 constexpr const char* FailedToSetDataText = "Failed to set data for '%1'";
+// A stored value that cannot be used: the value's name, the file, what is wrong, what is used.
+constexpr const char* UnusableSettingText = "The setting %1 in \"%2\" cannot be used: %3. %4";
 constexpr const char* ValueTooLongText = "The stored '%1' is longer than %2 characters";
 constexpr const char* SettingsFileRefusedText =
     "The settings file \"%1\" is not used. %2 The defaults apply, and the settings are not saved "

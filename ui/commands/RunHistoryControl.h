@@ -68,6 +68,8 @@ public:
     const std::vector<RunInfo>& listed() const { return m_listed; }
     // Any thread: the runs folder is read again, the menu filled anew when that is done.
     void refresh() { m_listing.refresh(); }
+    // Asked before the history is turned off; the history stays on unless it answers true.
+    void setConfirmTurningOff(std::function<bool()> confirm) { m_confirmOff = std::move(confirm); }
 
 private:
     void fillMenu();
@@ -81,6 +83,7 @@ private:
     std::function<void(const QString&)> m_openRun;
     std::function<void(const QString&)> m_reportError;
     std::function<void()> m_turnedOn;
+    std::function<bool()> m_confirmOff;
     QAction* m_keepItem = nullptr;
     bool m_keeping = true;
     bool m_stopped = false;

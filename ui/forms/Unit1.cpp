@@ -30,6 +30,7 @@
 #include "ui/widgets/TextGrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -306,6 +307,15 @@ void TForm1::FormCreate()
             if (port().Connected())
                 startRun();
         });
+    // The menu opens with the focus on this item when no run is listed: one Enter alone must
+    // not end the history, so the question's default is No.
+    m_runs->setConfirmTurningOff([this] {
+        QMessageBox box(QMessageBox::Question, QString::fromLatin1(AppTitle),
+                        QString::fromLatin1(TurnHistoryOffText), QMessageBox::Yes | QMessageBox::No,
+                        this);
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    });
     m_reports = std::make_unique<ReportCommands>(
         this, m_settings, [this](const QString& notes) { return reportInput(notes); });
     m_linkClock.start();
@@ -318,23 +328,31 @@ void TForm1::FormCreate()
             runs->append(bytes);
         });
     m_port->setReconnecting(true);
-    m_connection =
-        std::make_unique<Connection>(*m_port, *m_captureView, ConfigPort1,
-                                     Connection::Window{
-                                         [this] { closePort(); },
-                                         [this] { NewMeasurement(); },
-                                         [this](const QString& path) { openCapture(path); },
-                                         [this] { saveSettings(); },
-                                         [] {
-                                             if (Form3)
-                                                 Form3->exec();
-                                         },
-                                         [] {
-                                             if (Form4)
-                                                 Form4->exec();
-                                         },
-                                         [this] { startRun(); },
-                                     });
+    m_connection = std::make_unique<Connection>(
+        *m_port, *m_captureView, ConfigPort1,
+        Connection::Window{
+            [this] { closePort(); },
+            [this] { NewMeasurement(); },
+            [this](const QString& path) { openCapture(path); },
+            [this] { saveSettings(); },
+            [this] { showPortMessage(Form3, QString()); },
+            [this](const QString& reason) { showPortMessage(Form4, reason); },
+            [this] { startRun(); },
+            [this](const QString& problems) { reportError(problems); },
+            [] {
+                for (QDialog* message :
+                     {static_cast<QDialog*>(Form3), static_cast<QDialog*>(Form4)})
+                    if (message && message->isVisible())
+                        message->reject();
+            },
+            // Offered once no other box is up; a click away is the user's own choice.
+            [this] {
+                QTimer::singleShot(0, this, [this] {
+                    if (!QApplication::activeModalWidget())
+                        ConfigPort1->trigger();
+                });
+            },
+        });
     m_benchView = std::make_unique<BenchViewCommand>(this, *m_port, *m_captureView, m_reference,
                                                      [this] { return Panel1->text(); });
     addTableView([this](const TableReading& reading) { m_benchView->show(reading); });
@@ -561,9 +579,8 @@ ReportInput TForm1::reportInput(const QString& notes)
 
 void TForm1::ConfigPort1Click()
 {
-    if (!Form2)
+    if (!Form2 || !m_connection->beforeConfig(*Form2))
         return;
-    m_connection->beforeConfig(*Form2);
     Form2->exec();
     // Ended from outside while the dialog was open: nothing is reopened on the way out.
     if (EndRequested.load())
@@ -727,6 +744,20 @@ void TForm1::refreshStats()
 void TForm1::refreshStats(const TableReading& reading)
 {
     TabSheet3->refresh(reading, m_reference.curve(), m_reference.tolerance());
+}
+
+void TForm1::showPortMessage(QDialog* message, const QString& reason)
+{
+    if (!message)
+        return;
+    if (message == Form4)
+        Form4->setReason(reason);
+    // Also on standard error, as every error box is: the designed text, then why.
+    const auto* label = message->findChild<QLabel*>(QStringLiteral("Label1"));
+    std::fprintf(stderr, "%s: %s\n", AppTitle, label ? qPrintable(label->text()) : "");
+    if (!reason.isEmpty())
+        std::fprintf(stderr, "%s: %s\n", AppTitle, qPrintable(reason));
+    message->exec();
 }
 
 void TForm1::reportError(const QString& text)

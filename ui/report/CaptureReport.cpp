@@ -39,11 +39,9 @@ CaptureReportResult writeCaptureReport(const CaptureReportRequest& request,
     if (request.sensorPos) {
         position = static_cast<std::uint8_t>(*request.sensorPos);
     } else {
-        try {
-            position = store.read().sensorPos;
-        } catch (const UserError& error) {
-            result.warnings << QString::fromStdString(error.what());
-        }
+        const StoredSettings stored = store.read();
+        position = stored.sensorPos;
+        result.warnings << stored.problems;
     }
     int tolerance = DefaultTolerance;
     try {
