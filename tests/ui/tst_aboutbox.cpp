@@ -61,7 +61,8 @@ void TestAboutBox::fromTheMenu_data()
     QTest::newRow("version") << QStringLiteral("%1 %2").arg(QString::fromLatin1(AppTitle),
                                                             QString::fromLatin1(AppVersion));
     QTest::newRow("Qt") << QStringLiteral("Qt %1 (built with Qt %2)")
-                               .arg(QString::fromLatin1(qVersion()), QStringLiteral(QT_VERSION_STR));
+                               .arg(QString::fromLatin1(qVersion()),
+                                    QStringLiteral(QT_VERSION_STR));
     QTest::newRow("exports")
         << QStringLiteral("Exports: %1 (text, XML, statistics, report, chart, recordings)")
                .arg(QDir::toNativeSeparators(DialogFolders::defaultFolder()));

@@ -20,7 +20,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QInputDialog>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
@@ -32,6 +34,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -82,33 +85,47 @@ void saveScreen(const QString& name)
         qInfo("screenshot: %s", qPrintable(path));
 }
 
-// Runs open, which shows a modal dialog and returns once it has closed. The dialog is closed
-// from here once the window manager has framed it and it lies on the screen (or after a while
-// when it never does); returns its frame as it was then, and what it was.
-QRect modalFrame(const std::function<void()>& open, const QString& shot, QString* what)
-{
+// One modal dialog as the window manager framed it.
+struct Seen {
+    QString what;  // its class
     QRect frame;
+};
+
+// Runs open, which shows modal dialogs one after the other and returns once the last has
+// closed. Each is closed from here once the window manager has framed it and it lies on the
+// screen (or after a while when it never does): an input dialog (the report's notes) with OK,
+// so that what it leads to opens next, every other one with Cancel. Returns each as it was then.
+QList<Seen> modalFrames(const std::function<void()>& open, const QString& shot)
+{
+    QList<Seen> seen;
+    QPointer<QDialog> current;
     QElapsedTimer clock;
-    clock.start();
     QTimer poll;
     poll.setInterval(50);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog)
             return;
+        if (dialog != current) {
+            current = dialog;
+            clock.start();
+        }
         // Given up waiting, the frame as it is fails the caller's check.
         if ((!framed(*dialog) || !onScreen(*dialog)) && clock.elapsed() < WindowManagerMs)
             return;
-        frame = dialog->frameGeometry();
-        *what = QString::fromLatin1(dialog->metaObject()->className());
+        seen.append(
+            {QString::fromLatin1(dialog->metaObject()->className()), dialog->frameGeometry()});
         if (!shot.isEmpty())
-            saveScreen(shot);
-        poll.stop();
-        dialog->reject();
+            saveScreen(QStringLiteral("%1-%2.png").arg(shot).arg(seen.size()));
+        if (qobject_cast<QInputDialog*>(dialog))
+            dialog->accept();
+        else
+            dialog->reject();
+        current = nullptr;
     });
     poll.start();
     open();
-    return frame;
+    return seen;
 }
 
 }  // namespace
@@ -157,16 +174,16 @@ void TestWindowPlacement::underWindowManager()
     QProcess server;
     Ended serverEnded{server};
     server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start(QStringLiteral("/bin/sh"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("exec \"$0\" -displayfd 3 -nolisten tcp -screen 0 \"$1\" 3>\"$2\""),
-                  xvfb, QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
-                  dir.filePath(QStringLiteral("display"))});
+    server.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("exec \"$0\" -displayfd 3 -nolisten tcp -screen 0 \"$1\" 3>\"$2\""), xvfb,
+         QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+         dir.filePath(QStringLiteral("display"))});
     QVERIFY(server.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(readFile(dir.filePath(QStringLiteral("display"))).endsWith(u'\n'),
                              WindowManagerMs);
-    const QString display =
-        u':' + readFile(dir.filePath(QStringLiteral("display"))).trimmed();
+    const QString display = u':' + readFile(dir.filePath(QStringLiteral("display"))).trimmed();
 
     // openbox with its own (empty) configuration home, the system's defaults; it touches the
     // file once it manages the screen.
@@ -193,20 +210,21 @@ void TestWindowPlacement::underWindowManager()
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("home")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("home/data")));
     if (shots) {
-        const QString out = QDir(qEnvironmentVariable("TORVIDANE_ARTIFACTS",
-                                                      QStringLiteral(ARTIFACT_DIR)))
-                                .filePath(QStringLiteral("placement-%1x%2-at-%3")
-                                              .arg(screen.width())
-                                              .arg(screen.height())
-                                              .arg(scale));
+        const QString out =
+            QDir(qEnvironmentVariable("TORVIDANE_ARTIFACTS", QStringLiteral(ARTIFACT_DIR)))
+                .filePath(QStringLiteral("placement-%1x%2-at-%3")
+                              .arg(screen.width())
+                              .arg(screen.height())
+                              .arg(scale));
         QVERIFY(QDir().mkpath(out));
         environment.insert(QString::fromLatin1(ShotVariable), out);
     }
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     const QString log = dir.filePath(QStringLiteral("child.txt"));
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("placedInChild"), QStringLiteral("-o"), log + QStringLiteral(",txt")});
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("placedInChild"), QStringLiteral("-o"), log + QStringLiteral(",txt")});
     QVERIFY(child.waitForFinished(240000));
     const QString output = QString::fromLocal8Bit(child.readAll()) + readFile(log);
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
@@ -307,22 +325,29 @@ void TestWindowPlacement::placedInChild()
             saveScreen(QStringLiteral("about.png"));
         dialog->hide();
     }
-    // An error box with a long text, and the save dialog, as the window opens them.
-    QString what;
-    QRect box = modalFrame(
-        [&window] {
-            window.guarded([] {
-                throw UserError("Cannot open /home/bench/Documents/engine runs/2026-12-20 "
-                                "customer bike/run-2026-12-20T15-04-05.bin: Permission denied");
-            });
-        },
-        QString(), &what);
-    QVERIFY2(available.contains(box), qPrintable(what));
-    box = modalFrame([&window] { window.SaveDialog1.Execute(); }, QStringLiteral("save.png"),
-                     &what);
-    QCOMPARE(what, QStringLiteral("QFileDialog"));
-    qInfo("save dialog: frame %d,%d %dx%d", box.x(), box.y(), box.width(), box.height());
-    QVERIFY2(available.contains(box), qPrintable(what));
+    // The boxes and dialogs the window's commands open, as they open them.
+    const QList<std::pair<QString, std::function<void()>>> commands = {
+        {QStringLiteral("error"),
+         [&window] {
+             window.guarded([] {
+                 throw UserError(
+                     "Cannot open /home/bench/Documents/engine runs/2026-12-20 "
+                     "customer bike/run-2026-12-20T15-04-05.bin: Permission denied");
+             });
+         }},
+        {QStringLiteral("save"), [&window] { window.SaveDialog1.Execute(); }},
+        {QStringLiteral("tolerance"), [&window] { window.Tolerance1->trigger(); }},
+        {QStringLiteral("print"), [&window] { window.PrintReport1->trigger(); }},
+    };
+    for (const auto& [name, open] : commands) {
+        const QList<Seen> seen = modalFrames(open, name);
+        QVERIFY2(!seen.isEmpty(), qPrintable(name));
+        for (const Seen& one : seen) {
+            qInfo("%s: %s, frame %d,%d %dx%d", qPrintable(name), qPrintable(one.what),
+                  one.frame.x(), one.frame.y(), one.frame.width(), one.frame.height());
+            QVERIFY2(available.contains(one.frame), qPrintable(name + u' ' + one.what));
+        }
+    }
     window.close();
 }
 

@@ -36,8 +36,9 @@ struct ExportKind {
 };
 
 constexpr ExportKind ExportKinds[] = {
-    {FileKind::TextTable, "text"},    {FileKind::XmlTable, "XML"}, {FileKind::Statistics, "statistics"},
-    {FileKind::Report, "report"},     {FileKind::Chart, "chart"},  {FileKind::Recording, "recordings"},
+    {FileKind::TextTable, "text"},        {FileKind::XmlTable, "XML"},
+    {FileKind::Statistics, "statistics"}, {FileKind::Report, "report"},
+    {FileKind::Chart, "chart"},           {FileKind::Recording, "recordings"},
 };
 
 }  // namespace
@@ -71,7 +72,8 @@ QString exportFolders(const DialogFolders& folders)
     }
     QStringList lines;
     for (qsizetype at = 0; at < places.size(); ++at)
-        lines.append(QStringLiteral("%1 (%2)").arg(places[at], kinds[at].join(QStringLiteral(", "))));
+        lines.append(
+            QStringLiteral("%1 (%2)").arg(places[at], kinds[at].join(QStringLiteral(", "))));
     return lines.join(u'\n');
 }
 

@@ -251,6 +251,8 @@ private:
 bool placeDesignedWindow(QMainWindow& window, QTabWidget& pages, QWidget& foot)
 {
     const QRect available = availableAreaOf(window);
+    // The designed size as the style sheet makes it, before the window is first shown.
+    window.ensurePolished();
     if (window.layout())
         window.layout()->activate();
     if (available.isEmpty())
