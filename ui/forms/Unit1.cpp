@@ -15,6 +15,7 @@
 #include "ui/commands/RecordingControl.h"
 #include "ui/commands/ReportCommands.h"
 #include "ui/commands/RunHistoryControl.h"
+#include "ui/forms/AboutBox.h"
 #include "ui/forms/AppNames.h"
 #include "ui/forms/Unit2.h"
 #include "ui/forms/Unit3.h"
@@ -179,6 +180,8 @@ constexpr MenuLine MenuLines[] = {
     menu(nullptr, "View1", "&View", &TForm1::View1),
     item(&TForm1::View1, "BenchView1", "&Bench view", &TForm1::BenchView1, &TForm1::BenchView1Click,
          "F11"),
+    menu(nullptr, "Help1", "&Help", &TForm1::Help1),
+    item(&TForm1::Help1, "About1", "&About...", &TForm1::About1, &TForm1::About1Click),
 };
 
 }  // namespace
@@ -385,7 +388,6 @@ void TForm1::showEvent(QShowEvent* event)
     if (m_shownOnce || event->spontaneous())
         return;
     m_shownOnce = true;
-    centreOnScreen();
     // Never throws: a folder that does not read is only a dialog opening in the default one.
     m_folders.load(m_settings);
     guarded([this] { m_reference.loadAtStart(m_settings, m_startReference); });
@@ -397,9 +399,20 @@ void TForm1::showEvent(QShowEvent* event)
         guarded([this] { BenchView1Click(); });
 }
 
+void TForm1::setVisible(bool visible)
+{
+    // Placed before the native window exists, so that the window system takes the place as the
+    // frame's.
+    if (visible && !m_placed) {
+        m_placed = true;
+        centreOnScreen();
+    }
+    QMainWindow::setVisible(visible);
+}
+
 void TForm1::centreOnScreen()
 {
-    placeDesignedWindow(*this);
+    placeDesignedWindow(*this, *PageControl1, *Panel1);
 }
 
 void TForm1::FormShow()
@@ -596,6 +609,12 @@ void TForm1::Quit1Click()
 void TForm1::BenchView1Click()
 {
     m_benchView->open();
+}
+
+void TForm1::About1Click()
+{
+    AboutBox box(this, {settingsPlace(m_settings), m_runs->folder(), exportFolders(m_folders)});
+    box.exec();
 }
 
 void TForm1::Autor1Click()

@@ -89,6 +89,9 @@ public:
     // View, after the designed menus.
     QMenu* View1 = nullptr;
     QAction* BenchView1 = nullptr;
+    // Help, after View.
+    QMenu* Help1 = nullptr;
+    QAction* About1 = nullptr;
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;    // "DATA"
     QWidget* CHART = nullptr;        // "CHART"
@@ -132,6 +135,7 @@ public:
     void ExportChart1Click();
     void Quit1Click();
     void BenchView1Click();
+    void About1Click();
 
     // The measurement views. Without a reading each reads the table itself.
     void NewMeasurement();
@@ -211,6 +215,9 @@ public:
     template <typename Work>
     void guarded(Work&& work);
 
+    // The first show places the window on its screen first, before the window system has it.
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -266,6 +273,7 @@ private:
     std::unique_ptr<BenchViewCommand> m_benchView;
     bool m_startBenchView = false;
     bool m_shownOnce = false;
+    bool m_placed = false;
     bool m_reportingError = false;
 };
 
