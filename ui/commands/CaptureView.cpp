@@ -28,6 +28,7 @@ std::optional<DecodedCapture> CaptureView::decode(const QString& path, std::uint
     DecodedCapture decoded;
     decoded.table = std::make_unique<AdvanceTable>();
     CaptureReplay replay(*decoded.table, sensorPos);
+    replay.traceInto(decoded.trace);
 
     QProgressDialog progress(QStringLiteral("Opening %1 ...").arg(readableFileName(path)),
                              QStringLiteral("Cancel"), 0, ProgressSteps, m_owner);
@@ -53,6 +54,7 @@ void CaptureView::show(const QString& path, const DecodedCapture& decoded, std::
     m_shown = true;
     m_path = path;
     m_counters = decoded.counters;
+    m_trace = decoded.trace;
     m_sensorPos = sensorPos;
 }
 

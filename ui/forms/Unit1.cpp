@@ -323,8 +323,13 @@ void TForm1::FormCreate()
         this, m_settings, [this](const QString& notes) { return reportInput(notes); });
     m_linkClock.start();
     m_port = std::make_unique<PortUnit>(
-        DecodeTarget{Table, SensorPos, MissedTicks,
-                     [relay = &m_statusRelay](std::string_view text) { relay->post(text); }});
+        DecodeTarget{Table,
+                     SensorPos,
+                     MissedTicks,
+                     {},
+                     [relay = &m_statusRelay](std::string_view text, const FrameFigures& figures) {
+                         relay->post(text, figures);
+                     }});
     m_port->setRawSink(
         [recording = m_recording.get(), runs = m_runs.get()](std::span<const std::uint8_t> bytes) {
             recording->append(bytes);
@@ -356,8 +361,10 @@ void TForm1::FormCreate()
                 });
             },
         });
-    m_benchView = std::make_unique<BenchViewCommand>(this, *m_port, *m_captureView, m_reference,
-                                                     [this] { return Panel1->text(); });
+    m_benchView = std::make_unique<BenchViewCommand>(this, *m_port, *m_captureView, m_reference);
+    m_benchView->shareActions(
+        {New1, RecordRaw1, StopRecording1, {SaveAs1, Export1, OpenCapture1, Quit1}});
+    m_statusRelay.setShowFigures([this](const FrameFigures& f) { m_benchView->showFrame(f); });
     addTableView([this](const TableReading& reading) { m_benchView->show(reading); });
     keepDialogFolders();
     SensorPos.store(DefaultSensorPos);
@@ -498,6 +505,8 @@ void TForm1::openCapture(const QString& path)
     if (!decoded || m_connection->closing())
         return;
     closePort();
+    // A live text still on its way would land on the capture's line.
+    m_statusRelay.drop();
     NewMeasurement();
     Table.assign(*decoded->table);
     m_captureView->show(path, *decoded, position);
@@ -636,6 +645,8 @@ void TForm1::NewMeasurement()
     Table.ClearTable();
     ResetChart();
     refreshStats();
+    if (m_benchView)
+        m_benchView->clear();
 }
 
 void TForm1::InitGrid()
