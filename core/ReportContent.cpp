@@ -8,7 +8,7 @@ const std::array<const char*, ReportColumns> ReportHeaders = {
     "\xcf\x83", "Delay uS", "Volt L", "Volt H", "Ref", "Diff"};
 
 std::vector<ReportRow> reportRows(const TableReading& reading, const ReferenceCurve* reference,
-                                  int tolerance)
+                                  double tolerance)
 {
     std::vector<ReportRow> rows;
     for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
@@ -51,6 +51,6 @@ std::vector<std::pair<std::string, std::string>> reportHeadingLines(const Report
     lines.emplace_back("Reference", heading.reference.empty()
                                         ? std::string("none")
                                         : heading.reference + ", tolerance \xc2\xb1" +
-                                              decimalText(heading.tolerance) + "\xc2\xb0");
+                                              toleranceDegreesText(heading.tolerance) + "\xc2\xb0");
     return lines;
 }

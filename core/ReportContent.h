@@ -44,7 +44,7 @@ struct ReportRow {
 // advance and the mean delay (as the STATS page shows them), the last voltages, and with a
 // reference its advance and the difference, marked when outside the tolerance.
 std::vector<ReportRow> reportRows(const TableReading& reading, const ReferenceCurve* reference,
-                                  int tolerance);
+                                  double tolerance);
 
 // What the heading names; texts already formatted by the caller (UTF-8).
 struct ReportHeading {
@@ -54,7 +54,7 @@ struct ReportHeading {
     int sensorPos = 0;
     std::string notes;      // the user's line: engine, customer
     std::string reference;  // the reference's file name; empty when none is loaded
-    int tolerance = 0;
+    double tolerance = 0;
 };
 
 // The heading's lines under the title, as label and value: "Date", "Port" or "Capture",

@@ -22,7 +22,7 @@ BenchCurve::BenchCurve(QWidget* parent)
 }
 
 void BenchCurve::setReading(std::shared_ptr<const TableReading> reading,
-                            const ReferenceCurve* reference, int tolerance)
+                            const ReferenceCurve* reference, double tolerance)
 {
     m_reading = reading ? std::move(reading) : std::make_shared<TableReading>();
     std::optional<ReferenceCurve> kept =

@@ -24,7 +24,7 @@ public:
 
     // The tick's reading; reference null when none is loaded.
     void setReading(std::shared_ptr<const TableReading> reading, const ReferenceCurve* reference,
-                    int tolerance);
+                    double tolerance);
     void setMarker(std::optional<BenchModel::Marker> marker, std::vector<HistoryPoint> trail);
     void setLook(const BenchLook& look);
 
@@ -60,7 +60,7 @@ private:
 
     std::shared_ptr<const TableReading> m_reading;
     std::optional<ReferenceCurve> m_reference;
-    int m_tolerance = 0;
+    double m_tolerance = 0;
     std::optional<BenchModel::Marker> m_marker;
     std::vector<HistoryPoint> m_trail;
     BenchLook m_look = BenchLook::light();

@@ -51,7 +51,7 @@ QString degreesText(int degrees)
 }
 
 void drawBand(QPainter& painter, const AdvancePlotFrame& frame, const ReferenceCurve& reference,
-              int tolerance, const AdvancePlotLook& look)
+              double tolerance, const AdvancePlotLook& look)
 {
     QPolygonF upper;
     QPolygonF lower;
@@ -184,7 +184,7 @@ AdvancePlotFrame advancePlotFrame(const QRectF& area, const CurveRange& range,
 }
 
 AdvancePlotFrame drawAdvancePlot(QPainter& painter, const QRectF& area, const TableReading& reading,
-                                 const ReferenceCurve* reference, int tolerance,
+                                 const ReferenceCurve* reference, double tolerance,
                                  const AdvancePlotLook& look, std::optional<CurveRange> range)
 {
     if (!range)

@@ -59,6 +59,6 @@ AdvancePlotFrame advancePlotFrame(const QRectF& area, const CurveRange& range,
 // per bin, and a ring around each bin outside the tolerance. range defaults to fitRange() of
 // the reading and reference. The painter's state is left as it was. Returns the frame used.
 AdvancePlotFrame drawAdvancePlot(QPainter& painter, const QRectF& area, const TableReading& reading,
-                                 const ReferenceCurve* reference, int tolerance,
+                                 const ReferenceCurve* reference, double tolerance,
                                  const AdvancePlotLook& look = {},
                                  std::optional<CurveRange> range = std::nullopt);

@@ -32,7 +32,7 @@ CaptureReportResult writeCaptureReport(const CaptureReportRequest& request,
             result.warnings << QString::fromStdString(error.what());
         }
     }
-    int tolerance = DefaultTolerance;
+    double tolerance = DefaultTolerance;
     try {
         tolerance = readTolerance(store);
     } catch (const UserError& error) {

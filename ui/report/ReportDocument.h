@@ -22,7 +22,7 @@ struct ReportInput {
     ReportHeading heading;
     TableReading reading;
     std::optional<ReferenceCurve> reference;
-    int tolerance = 1;
+    double tolerance = 1;
 
     const ReferenceCurve* curve() const { return reference ? &*reference : nullptr; }
 };

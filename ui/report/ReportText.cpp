@@ -6,7 +6,7 @@
 
 ReportHeading reportHeading(const QDateTime& when, const QString& source, bool fromCapture,
                             std::uint8_t sensorPos, const QString& notes,
-                            const QString& referencePath, int tolerance)
+                            const QString& referencePath, double tolerance)
 {
     ReportHeading heading;
     heading.when = when.toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();

@@ -15,4 +15,4 @@ constexpr char ChartExtension[] = ".png";
 // its file name, empty when none is loaded.
 ReportHeading reportHeading(const QDateTime& when, const QString& source, bool fromCapture,
                             std::uint8_t sensorPos, const QString& notes,
-                            const QString& referencePath, int tolerance);
+                            const QString& referencePath, double tolerance);
