@@ -24,14 +24,14 @@ BinMark binMarkOf(int bin, const BinStats& stats, const ReferenceCurve* referenc
 const char* binMarkText(BinMark mark)
 {
     switch (mark) {
-    case BinMark::Thin:
-        return "thin";
-    case BinMark::Pass:
-        return "pass";
-    case BinMark::Fail:
-        return "FAIL";
-    case BinMark::None:
-        break;
+        case BinMark::Thin:
+            return "thin";
+        case BinMark::Pass:
+            return "pass";
+        case BinMark::Fail:
+            return "FAIL";
+        case BinMark::None:
+            break;
     }
     return "";
 }
@@ -51,7 +51,7 @@ Verdict verdictOf(const TableReading& reading, const ReferenceCurve* reference, 
         if (mark == BinMark::Fail)
             verdict.outside.push_back(bin);
     }
-    verdict.kind = verdict.judged == 0        ? Verdict::Kind::NothingJudged
+    verdict.kind = verdict.judged == 0       ? Verdict::Kind::NothingJudged
                    : verdict.outside.empty() ? Verdict::Kind::Pass
                                              : Verdict::Kind::Fail;
     return verdict;
@@ -60,16 +60,16 @@ Verdict verdictOf(const TableReading& reading, const ReferenceCurve* reference, 
 std::string verdictText(const Verdict& verdict, double tolerance, int need)
 {
     switch (verdict.kind) {
-    case Verdict::Kind::NoReference:
-        return "No verdict: no reference";
-    case Verdict::Kind::NothingJudged:
-        return "No verdict: no bin with " + decimalText(need) + (need == 1 ? " frame" : " frames") +
-               " where the reference is";
-    case Verdict::Kind::Pass:
-        return "PASS: " + decimalText(verdict.within) + " of " + decimalText(verdict.judged) +
-               " covered bins within \xc2\xb1" + oneDecimalText(tolerance) + "\xc2\xb0";
-    case Verdict::Kind::Fail:
-        break;
+        case Verdict::Kind::NoReference:
+            return "No verdict: no reference";
+        case Verdict::Kind::NothingJudged:
+            return "No verdict: no bin with " + decimalText(need) +
+                   (need == 1 ? " frame" : " frames") + " where the reference is";
+        case Verdict::Kind::Pass:
+            return "PASS: " + decimalText(verdict.within) + " of " + decimalText(verdict.judged) +
+                   " covered bins within \xc2\xb1" + oneDecimalText(tolerance) + "\xc2\xb0";
+        case Verdict::Kind::Fail:
+            break;
     }
     const auto n = static_cast<std::int64_t>(verdict.outside.size());
     return "FAIL: " + decimalText(n) + (n == 1 ? " bin" : " bins") + " out of tolerance, " +

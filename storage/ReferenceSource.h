@@ -14,8 +14,8 @@
 
 struct ReferenceOrigin {
     QString path;
-    bool run = false;    // a capture, compared by its means; else an export
-    QDateTime measured;  // a kept run's start; a bare capture's or an export's last change
+    bool run = false;     // a capture, compared by its means; else an export
+    QDateTime measured;   // a kept run's start; a bare capture's or an export's last change
     qint64 seconds = -1;  // a kept run's duration; -1 when not known
     QString notes;        // a kept run's notes
 };

@@ -46,16 +46,15 @@ void TestVerdict::verdict_data()
     // Bins 20 to 29 ten frames at 10 degrees, except bins 25 and 26 at 12; bin 40 three frames
     // at 30 (thin with 10 needed). The reference: 10 degrees from bin 20 to bin 40.
     QTest::newRow("all within") << true << 2.0 << 10 << "PASS: 10 of 10 covered bins within ±2.0°";
-    QTest::newRow("two out") << true << 1.0 << 10
-                             << "FAIL: 2 bins out of tolerance, 2500–2600 rpm";
-    QTest::newRow("a tenth short") << true << 1.9 << 10
-                                   << "FAIL: 2 bins out of tolerance, 2500–2600 rpm";
-    QTest::newRow("exactly at the tolerance") << true << 2.0 << 10
-                                              << "PASS: 10 of 10 covered bins within ±2.0°";
-    QTest::newRow("thin bin counted") << true << 2.0 << 3
-                                      << "FAIL: 1 bin out of tolerance, 4000 rpm";
-    QTest::newRow("nothing covered") << true << 1.0 << 11
-                                     << "No verdict: no bin with 11 frames where the reference is";
+    QTest::newRow("two out") << true << 1.0 << 10 << "FAIL: 2 bins out of tolerance, 2500–2600 rpm";
+    QTest::newRow("a tenth short")
+        << true << 1.9 << 10 << "FAIL: 2 bins out of tolerance, 2500–2600 rpm";
+    QTest::newRow("exactly at the tolerance")
+        << true << 2.0 << 10 << "PASS: 10 of 10 covered bins within ±2.0°";
+    QTest::newRow("thin bin counted")
+        << true << 2.0 << 3 << "FAIL: 1 bin out of tolerance, 4000 rpm";
+    QTest::newRow("nothing covered")
+        << true << 1.0 << 11 << "No verdict: no bin with 11 frames where the reference is";
     QTest::newRow("no reference") << false << 1.0 << 10 << "No verdict: no reference";
 }
 
@@ -71,8 +70,8 @@ void TestVerdict::verdict()
     ReferenceCurve reference;
     reference.advance[20] = 10;
     reference.advance[40] = 10;
-    const Verdict v = verdictOf(table.readAll(), withReference ? &reference : nullptr, tolerance,
-                                need);
+    const Verdict v =
+        verdictOf(table.readAll(), withReference ? &reference : nullptr, tolerance, need);
     QTEST(text(verdictText(v, tolerance, need)), "text");
 }
 

@@ -26,8 +26,8 @@ QByteArray captureBytes()
     std::vector<std::uint8_t> stream;
     for (const std::uint16_t period : {20000, 15000, 12000, 9000, 7000, 5000}) {
         for (int i = 0; i < 5; ++i)
-            appendFrame(stream, frameBytes(100, 100, static_cast<std::uint16_t>(period / 20),
-                                           period));
+            appendFrame(stream,
+                        frameBytes(100, 100, static_cast<std::uint16_t>(period / 20), period));
     }
     return QByteArray(reinterpret_cast<const char*>(stream.data()), qsizetype(stream.size()));
 }
