@@ -51,15 +51,32 @@ std::optional<LoadedReference> loadReference(const QString& path, std::uint8_t s
                                                 "rpm"))
                             .toStdString());
     loaded.origin.run = true;
-    RunInfo run;
-    if (readRunSidecar(path, run)) {
-        loaded.origin.measured = run.start;
-        if (run.ended())
-            loaded.origin.seconds = std::max<qint64>(0, run.start.secsTo(run.end));
-    } else {
-        loaded.origin.measured = QFileInfo(path).lastModified();
-    }
+    const MeasuredTime measured = measuredTimeOf(path);
+    loaded.origin.measured = measured.start;
+    loaded.origin.seconds = measured.seconds;
     return loaded;
+}
+
+MeasuredTime measuredTimeOf(const QString& capturePath)
+{
+    MeasuredTime time;
+    RunInfo run;
+    if (!readRunSidecar(capturePath, run)) {
+        time.start = QFileInfo(capturePath).lastModified();
+        return time;
+    }
+    time.start = run.start;
+    const QDateTime end = run.ended() ? run.end : QDateTime::currentDateTime();
+    time.seconds = std::max<qint64>(0, run.start.secsTo(end));
+    return time;
+}
+
+QString measuredText(const MeasuredTime& time)
+{
+    QString text = secondsText(time.start);
+    if (!text.isEmpty() && time.seconds >= 0)
+        text += QStringLiteral(" (%1)").arg(durationText(time.seconds));
+    return text;
 }
 
 QString secondsText(const QDateTime& time)
@@ -85,8 +102,5 @@ QString referenceHeading(const ReferenceOrigin& origin)
     if (!origin.measured.isValid())
         return text;
     text += origin.run ? QStringLiteral(", run of ") : QStringLiteral(", export of ");
-    text += secondsText(origin.measured);
-    if (origin.seconds >= 0)
-        text += QStringLiteral(" (%1)").arg(durationText(origin.seconds));
-    return text;
+    return text + measuredText({origin.measured, origin.seconds});
 }

@@ -34,8 +34,18 @@ bool isCapturePath(const QString& path);
 std::optional<LoadedReference> loadReference(const QString& path, std::uint8_t sensorPos,
                                              const CaptureProgress& progress = {});
 
+// When the capture at path was measured: a kept run's start and duration from its sidecar (a
+// run still recording lasts until now), a bare capture's last change with no duration.
+struct MeasuredTime {
+    QDateTime start;
+    qint64 seconds = -1;  // -1 when not known
+};
+MeasuredTime measuredTimeOf(const QString& capturePath);
+
 // "2026-11-02 14:03:22", local time, to the second; empty when not known.
 QString secondsText(const QDateTime& time);
+// "2026-11-02 14:03:22 (12:34)"; without the duration when it is not known.
+QString measuredText(const MeasuredTime& time);
 
 // The legend's name of the reference: a run by its start to the second and its notes' first
 // line ("run 2026-11-02 14:03:22, new stator"); an export by its file name.

@@ -56,6 +56,16 @@ void ReferenceCommands::clear()
     m_layer = QImage();
 }
 
+QString ReferenceCommands::headingText() const
+{
+    return m_curve ? referenceHeading(m_origin) : QString();
+}
+
+QString ReferenceCommands::legendName() const
+{
+    return m_curve && m_curve->fromRun ? referenceLegend(m_origin) : QString();
+}
+
 QImage ReferenceCommands::layerOver(const QImage& blank)
 {
     if (!m_curve)

@@ -36,6 +36,12 @@ public:
     const QString& fileName() const { return m_fileName; }
     // What the reference in use is and when it was measured; null when none is loaded.
     const ReferenceOrigin* origin() const { return m_curve ? &m_origin : nullptr; }
+    // The report's words for it: "run-1.bin, run of 2026-11-02 14:03:22 (12:34)"; empty when
+    // none is loaded.
+    QString headingText() const;
+    // The legend's name of a run as the reference ("run 2026-11-02 14:03:22, notes"); empty
+    // for an export or none, which the plot names in its own legend.
+    QString legendName() const;
     double tolerance() const { return m_tolerance; }
     // Bins with fewer frames are drawn hollow and left out of the verdict.
     int binFrames() const { return m_binFrames; }
