@@ -24,6 +24,8 @@ struct Coverage {
     // than needed (empty ones included), ascending. The sweep's holes, not the speeds the
     // engine never reached.
     std::vector<int> wanted;
+
+    bool operator==(const Coverage&) const = default;
 };
 
 Coverage coverageOf(const TableReading& reading, int need);

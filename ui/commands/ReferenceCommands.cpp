@@ -6,6 +6,7 @@
 #include "storage/StatsSettings.h"
 #include "ui/commands/CaptureView.h"
 #include "ui/look/ReferenceOverlay.h"
+#include "ui/report/ReportText.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -66,14 +67,36 @@ QString ReferenceCommands::legendName() const
     return m_curve && m_curve->fromRun ? referenceLegend(m_origin) : QString();
 }
 
+QString ReferenceCommands::curveLegend() const
+{
+    if (!m_curve || !m_curve->fromRun)
+        return {};
+    const QString path = m_currentRun ? m_currentRun() : QString();
+    if (path != m_legendPath || m_legendName.isEmpty()) {
+        m_legendPath = path;
+        m_legendName =
+            runLegend(path.isEmpty() ? QString() : measuredText(measuredTimeOf(path)), QString());
+    }
+    return m_legendName;
+}
+
+AdvancePlotExtras ReferenceCommands::plotExtras() const
+{
+    return {m_binFrames, curveLegend(), legendName()};
+}
+
 QImage ReferenceCommands::layerOver(const QImage& blank)
 {
     if (!m_curve)
         return blank;
-    if (m_layer.isNull() || m_layerBlank != blank.cacheKey()) {
+    const QString legend = curveLegend();
+    if (m_layer.isNull() || m_layerBlank != blank.cacheKey() || legend != m_layerLegend) {
         m_layer = blank;
         drawReference(m_layer, *m_curve);
+        if (m_curve->fromRun)
+            drawRunLegend(m_layer, legend, legendName());
         m_layerBlank = blank.cacheKey();
+        m_layerLegend = legend;
     }
     return m_layer;
 }

@@ -8,12 +8,14 @@
 #include "storage/ReferenceSource.h"
 #include "storage/SettingsStore.h"
 #include "storage/StorageNames.h"
+#include "ui/look/AdvancePlot.h"
 #include "ui/widgets/FileDialog.h"
 #include "ui/widgets/OpenDialog.h"
 
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -42,6 +44,17 @@ public:
     // The legend's name of a run as the reference ("run 2026-11-02 14:03:22, notes"); empty
     // for an export or none, which the plot names in its own legend.
     QString legendName() const;
+    // The capture of what the window measures now (the capture shown, or the live run the
+    // history keeps; empty when none), to name this run beside a run as the reference.
+    void setCurrentRun(std::function<QString()> capturePath)
+    {
+        m_currentRun = std::move(capturePath);
+    }
+    // "this run 2026-11-02 14:03:22" while a run is the reference; empty otherwise.
+    QString curveLegend() const;
+    // What a plot compares with: the frames a bin needs and, with a run as the reference, the
+    // names of both curves.
+    AdvancePlotExtras plotExtras() const;
     double tolerance() const { return m_tolerance; }
     // Bins with fewer frames are drawn hollow and left out of the verdict.
     int binFrames() const { return m_binFrames; }
@@ -86,4 +99,9 @@ private:
     int m_binFrames = DefaultBinFrames;
     QImage m_layer;           // the last layerOver, until the reference changes
     qint64 m_layerBlank = 0;  // the cacheKey of the blank it was drawn over
+    QString m_layerLegend;    // the curve's name in its legend
+    std::function<QString()> m_currentRun;
+    // The last current run's capture and its legend name, so a tick reads no sidecar.
+    mutable QString m_legendPath;
+    mutable QString m_legendName;
 };

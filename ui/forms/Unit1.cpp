@@ -336,6 +336,8 @@ void TForm1::FormCreate()
                                          },
                                          [this] { startRun(); },
                                      });
+    m_reference.setCurrentRun(
+        [this] { return m_captureView->shown() ? m_captureView->path() : m_runs->currentRun(); });
     m_benchView = std::make_unique<BenchViewCommand>(this, *m_port, *m_captureView, m_reference,
                                                      [this] { return Panel1->text(); });
     addTableView([this](const TableReading& reading) { m_benchView->show(reading); });

@@ -65,6 +65,8 @@ struct AdvancePlotExtras {
     int binFrames = 0;
     QString curveName;
     QString referenceName;
+
+    bool operator==(const AdvancePlotExtras&) const = default;
 };
 
 // The frame drawAdvancePlot would use, without drawing: for hover and overlays.
