@@ -235,6 +235,12 @@ QString RunInfo::menuText() const
     return text;
 }
 
+bool readRunSidecar(const QString& capturePath, RunInfo& run)
+{
+    run.capturePath = capturePath;
+    return readSidecar(capturePath, run);
+}
+
 QString defaultRunsFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +

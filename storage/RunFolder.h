@@ -66,6 +66,10 @@ QString sidecarPathOf(const QString& capturePath);
 // in UTC so that the names sort as the runs began; a name taken gets "-2", "-3", ...
 QString newRunPath(const QString& folder, const QDateTime& start);
 
+// What the sidecar beside the capture at capturePath holds, into run; false when there is none
+// or it does not read as one.
+bool readRunSidecar(const QString& capturePath, RunInfo& run);
+
 // Writes the run's sidecar whole (JSON, UTF-8). Throws UserError naming it and the reason.
 void writeSidecar(const RunInfo& run);
 

@@ -11,6 +11,7 @@ constexpr const char* SensorPosValueName = "SensorPos";
 // Saved with the two above: the reference file in use and the tolerance in whole degrees.
 constexpr const char* ReferenceValueName = "Reference";
 constexpr const char* ToleranceValueName = "Tolerance";
+constexpr const char* BinFramesValueName = "BinFrames";
 // The run history: on or off ("1" or "0"), and its bound in runs and in mebibytes.
 constexpr const char* HistoryValueName = "History";
 constexpr const char* HistoryRunsValueName = "HistoryRuns";
@@ -41,7 +42,9 @@ constexpr const char* CannotCreateFileText = "Cannot create file \"%1\". %2";
 constexpr const char* CannotWriteFileText = "Cannot write file \"%1\". %2";
 constexpr const char* CannotReadReferenceText = "Cannot read reference \"%1\": %2";
 constexpr const char* InvalidToleranceText =
-    "The stored %1 '%2' is not a whole number of degrees from 0 to 10; %3 is used";
+    "The stored %1 '%2' is not a number of degrees from 0 to 10 (in tenths); %3 is used";
+constexpr const char* InvalidBinFramesText =
+    "The stored %1 '%2' is not a whole number of frames from 1 to 10000; %3 is used";
 constexpr const char* CannotReadFileText = "Cannot read file \"%1\". %2";
 constexpr const char* ReportDefaultSettingsText = "The report is made with the default settings.";
 constexpr const char* RunUnreadableText = "The run \"%1\" cannot be read: %2";

@@ -161,7 +161,7 @@ void TestReportCommand::failureEndsWithAMessage_data()
         << QStringList{"--open-capture", "CAPTURE", "--report", "OUT", "--sensor-pos", "101"}
         << "--sensor-pos '101' is not a whole number";
     QTest::newRow("bad reference")
-        << QStringList{"--open-capture", "CAPTURE", "--report", "OUT", "--reference", "CAPTURE"}
+        << QStringList{"--open-capture", "CAPTURE", "--report", "OUT", "--reference", "OUT"}
         << "Cannot read reference";
     QTest::newRow("folder missing")
         << QStringList{"--open-capture", "CAPTURE", "--report", "CAPTURE/no/such/report"}

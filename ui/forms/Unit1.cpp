@@ -4,6 +4,7 @@
 #include "core/CellText.h"
 #include "core/ProcessState.h"
 #include "storage/FileName.h"
+#include "storage/ReferenceSource.h"
 #include "storage/StatsExport.h"
 #include "storage/StorageNames.h"
 #include "storage/SystemPath.h"
@@ -361,6 +362,8 @@ void TForm1::FormCreate()
                 });
             },
         });
+    m_reference.setCurrentRun(
+        [this] { return m_captureView->shown() ? m_captureView->path() : m_runs->currentRun(); });
     m_benchView = std::make_unique<BenchViewCommand>(this, *m_port, *m_captureView, m_reference);
     m_benchView->shareActions(
         {New1, RecordRaw1, StopRecording1, {SaveAs1, Export1, OpenCapture1, Quit1}});
@@ -588,14 +591,22 @@ ReportInput TForm1::reportInput(const QString& notes)
     const QString source = capture              ? readableFileName(m_captureView->path())
                            : port().Connected() ? port().portName()
                                                 : QStringLiteral("none open");
+    // When it was measured: the capture's run, or the live run the history is keeping.
+    const QString runPath = capture ? m_captureView->path() : m_runs->currentRun();
+    const QString measured = runPath.isEmpty() ? QString() : measuredText(measuredTimeOf(runPath));
     ReportInput input;
     input.tolerance = m_reference.tolerance();
     input.heading = reportHeading(QDateTime::currentDateTime(), source, capture,
                                   capture ? m_captureView->sensorPos() : SensorPos.load(), notes,
-                                  m_reference.fileName(), input.tolerance);
+                                  m_reference.headingText(), input.tolerance, measured);
     input.reading = Table.readAll();
+    input.binFrames = m_reference.binFrames();
     if (m_reference.curve())
         input.reference = *m_reference.curve();
+    if (!m_reference.legendName().isEmpty()) {
+        input.curveName = runLegend(measured, notes);
+        input.referenceName = m_reference.legendName();
+    }
     return input;
 }
 
