@@ -737,7 +737,7 @@ void TForm1::reportError(const QString& text)
         return;
     m_reportingError = true;
     // Also on standard error, where a start from a terminal or a session log keeps it.
-    std::fprintf(stderr, "%s: %s\n", AppTitle, qPrintable(text));
+    std::fprintf(stderr, "%s: %s\n", AppTitle, qUtf8Printable(text));
     QMessageBox::critical(this, QString::fromLatin1(AppTitle), text);
     m_reportingError = false;
 }

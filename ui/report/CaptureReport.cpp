@@ -56,6 +56,7 @@ CaptureReportResult writeCaptureReport(const CaptureReportRequest& request,
     input.heading = reportHeading(QDateTime::currentDateTime(), readableFileName(request.capture),
                                   true, position, notes, request.reference, tolerance);
     result.written = forceExtension(request.output, QString::fromLatin1(ReportExtension));
-    replaceFileWith(result.written, reportPdf(input));
+    replaceFileWith(result.written, reportPdf(input, request.paper ? pageSizeOf(*request.paper)
+                                                                   : defaultReportPageSize()));
     return result;
 }
