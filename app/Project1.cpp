@@ -3,6 +3,7 @@
 #include "core/ProcessState.h"
 #include "serial/PortDiagnosis.h"
 #include "serial/PortDiscovery.h"
+#include "storage/DataFolders.h"
 #include "storage/SettingsStore.h"
 #include "storage/SystemPath.h"
 #include "ui/forms/Startup.h"
@@ -297,6 +298,19 @@ int writeReport(int& argc, char** argv, const CommandLine& commandLine)
     return 0;
 }
 
+// The runs an earlier version kept in the roaming profile (Windows) go to the local data folder,
+// once: the roaming folder is gone afterwards. A run that cannot move stays, and is named.
+void moveOldRuns()
+{
+    const DataFolders folders = dataFolders();
+    const QString old = oldRunsFolder();
+    if (!folders.settingsFile.isEmpty() || old.isEmpty())
+        return;
+    for (const QString& failure : moveRuns(old, folders.runsFolder))
+        std::fprintf(stderr, "torvidane: an earlier run stays where it was: %s\n",
+                     qUtf8Printable(failure));
+}
+
 #ifdef Q_OS_UNIX
 // How long the program has to end once asked, before it ends without its clean-up: only a
 // system call that never returns (a file on a server that has gone) could hold it that long.
@@ -384,6 +398,7 @@ int main(int argc, char** argv)
     quitOnTermination(application);
 #endif
     prepareApplication();
+    moveOldRuns();
     TrySetStyle(QString::fromLatin1(StyleName));
     createForms();
     Form1->setStartPort(commandLine.port);

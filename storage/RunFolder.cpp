@@ -3,6 +3,7 @@
 #include "core/CaptureReplay.h"
 #include "core/UserError.h"
 #include "storage/CaptureFile.h"
+#include "storage/DataFolders.h"
 #include "storage/ReplaceFile.h"
 #include "storage/StorageNames.h"
 
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -132,8 +132,7 @@ QString RunInfo::menuText() const
 
 QString defaultRunsFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-           QStringLiteral("/runs");
+    return dataFolders().runsFolder;
 }
 
 QString sidecarPathOf(const QString& capturePath)

@@ -39,7 +39,7 @@ struct CaptureSummary {
     int maxRpm = 0;
 };
 
-// AppDataLocation + "/runs", the user's own.
+// The user's own (DataFolders): AppLocalDataLocation + "/runs", or beside a portable program.
 QString defaultRunsFolder();
 
 // The sidecar beside a run's capture ("run-....bin" -> "run-....json").

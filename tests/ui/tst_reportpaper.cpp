@@ -86,14 +86,14 @@ void TestReportPaper::sizes_data()
     // LC_PAPER's sizes as glibc gives them.
     QTest::newRow("Letter") << 216 << 279 << ReportPaper::A4 << ReportPaper::Letter;
     QTest::newRow("Letter across") << 279 << 216 << ReportPaper::A4 << ReportPaper::Letter;
-    QTest::newRow("Letter, inches rounded down") << 215 << 279 << ReportPaper::A4
-                                                 << ReportPaper::Letter;
+    QTest::newRow("Letter, inches rounded down")
+        << 215 << 279 << ReportPaper::A4 << ReportPaper::Letter;
     QTest::newRow("Legal") << 216 << 356 << ReportPaper::A4 << ReportPaper::Letter;
     QTest::newRow("A4") << 210 << 297 << ReportPaper::Letter << ReportPaper::A4;
     QTest::newRow("A3") << 297 << 420 << ReportPaper::Letter << ReportPaper::A4;
     QTest::newRow("A5") << 148 << 210 << ReportPaper::Letter << ReportPaper::A4;
-    QTest::newRow("unknown: the country") << 100 << 100 << ReportPaper::Letter
-                                          << ReportPaper::Letter;
+    QTest::newRow("unknown: the country")
+        << 100 << 100 << ReportPaper::Letter << ReportPaper::Letter;
     QTest::newRow("nothing read: the country") << 0 << 0 << ReportPaper::A4 << ReportPaper::A4;
 }
 

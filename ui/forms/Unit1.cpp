@@ -21,6 +21,7 @@
 #include "ui/forms/Unit4.h"
 #include "ui/look/ChartPictures.h"
 #include "ui/look/Fonts.h"
+#include "ui/widgets/FileDrop.h"
 #include "ui/widgets/LiveToolTip.h"
 #include "ui/widgets/PanelTrace.h"
 #include "ui/widgets/PictureBox.h"
@@ -298,6 +299,9 @@ void TForm1::FormCreate()
         [this](const QString& text) { reportError(text); });
     m_recording->setStreamLost([this] { return port().searching(); });
     m_captureView = std::make_unique<CaptureView>(this);
+    // A capture dropped on the window opens as File > Open capture... opens it.
+    new FileDrop(this,
+                 [this](const QString& path) { guarded([this, &path] { openCapture(path); }); });
     m_runs = std::make_unique<RunHistoryControl>(
         RecentRuns1, m_settings,
         [this](const QString& path) { guarded([this, &path] { openCapture(path); }); },

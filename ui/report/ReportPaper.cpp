@@ -8,10 +8,10 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #elif defined(__GLIBC__)
+#include <langinfo.h>
 #include <clocale>
 #include <cstdint>
 #include <cstring>
-#include <langinfo.h>
 #endif
 
 std::optional<ReportPaper> reportPaperNamed(const QString& name)
@@ -31,15 +31,24 @@ QPageSize pageSizeOf(ReportPaper paper)
 ReportPaper paperOfTerritory(QLocale::Territory territory)
 {
     static constexpr QLocale::Territory LetterTerritories[] = {
-        QLocale::UnitedStates,  QLocale::PuertoRico,
-        QLocale::AmericanSamoa, QLocale::Guam,
-        QLocale::NorthernMarianaIslands, QLocale::UnitedStatesVirginIslands,
-        QLocale::UnitedStatesOutlyingIslands, QLocale::Canada,
-        QLocale::Mexico,        QLocale::Philippines,
-        QLocale::Belize,        QLocale::Chile,
-        QLocale::Colombia,      QLocale::CostaRica,
-        QLocale::ElSalvador,    QLocale::Guatemala,
-        QLocale::Nicaragua,     QLocale::Panama,
+        QLocale::UnitedStates,
+        QLocale::PuertoRico,
+        QLocale::AmericanSamoa,
+        QLocale::Guam,
+        QLocale::NorthernMarianaIslands,
+        QLocale::UnitedStatesVirginIslands,
+        QLocale::UnitedStatesOutlyingIslands,
+        QLocale::Canada,
+        QLocale::Mexico,
+        QLocale::Philippines,
+        QLocale::Belize,
+        QLocale::Chile,
+        QLocale::Colombia,
+        QLocale::CostaRica,
+        QLocale::ElSalvador,
+        QLocale::Guatemala,
+        QLocale::Nicaragua,
+        QLocale::Panama,
         QLocale::Venezuela,
     };
     return std::find(std::begin(LetterTerritories), std::end(LetterTerritories), territory) !=
@@ -72,14 +81,14 @@ ReportPaper systemReportPaper()
     if (::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_IPAPERSIZE | LOCALE_RETURN_NUMBER,
                           reinterpret_cast<LPWSTR>(&size), sizeof size / sizeof(WCHAR)) > 0) {
         switch (size) {
-        case DMPAPER_LETTER:
-        case DMPAPER_LEGAL:
-            return ReportPaper::Letter;
-        case DMPAPER_A3:
-        case DMPAPER_A4:
-            return ReportPaper::A4;
-        default:
-            break;
+            case DMPAPER_LETTER:
+            case DMPAPER_LEGAL:
+                return ReportPaper::Letter;
+            case DMPAPER_A3:
+            case DMPAPER_A4:
+                return ReportPaper::A4;
+            default:
+                break;
         }
     }
     return country;
