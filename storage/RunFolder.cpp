@@ -6,6 +6,7 @@
 #include "core/UserError.h"
 #include "storage/CaptureFile.h"
 #include "storage/RegularFile.h"
+#include "storage/DataFolders.h"
 #include "storage/ReplaceFile.h"
 #include "storage/RunLock.h"
 #include "storage/StorageNames.h"
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cmath>
@@ -243,8 +243,7 @@ bool readRunSidecar(const QString& capturePath, RunInfo& run)
 
 QString defaultRunsFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-           QStringLiteral("/runs");
+    return dataFolders().runsFolder;
 }
 
 QString sidecarPathOf(const QString& capturePath)

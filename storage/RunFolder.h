@@ -56,7 +56,7 @@ struct RunScan {
     QString problem;            // the folder is there but not a folder: named, and why
 };
 
-// AppDataLocation + "/runs", the user's own.
+// The user's own (DataFolders): AppLocalDataLocation + "/runs", or beside a portable program.
 QString defaultRunsFolder();
 
 // The sidecar beside a run's capture ("run-....bin" -> "run-....json").

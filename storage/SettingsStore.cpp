@@ -2,6 +2,7 @@
 #include "storage/SettingsStore.h"
 
 #include "core/UserError.h"
+#include "storage/DataFolders.h"
 #include "storage/IntegerText.h"
 #include "storage/PortChoice.h"
 #include "storage/RegularFile.h"
@@ -19,6 +20,9 @@ namespace {
 
 QString defaultFileName()
 {
+    const QString portable = dataFolders().settingsFile;
+    if (!portable.isEmpty())
+        return portable;
 #ifdef Q_OS_WIN
     // An organisation-only QSettings on Windows would use the subkey OrganizationDefaults of
     // Software\Vantorell; the key itself is reached as a group of Software instead.
@@ -36,9 +40,17 @@ QString defaultFileName()
 #endif
 }
 
+// A portable program's INI file, else the system's own store.
+QSettings::Format defaultFormat()
+{
+    return dataFolders().settingsFile.isEmpty() ? QSettings::NativeFormat : QSettings::IniFormat;
+}
+
 QString defaultGroup()
 {
 #ifdef Q_OS_WIN
+    if (!dataFolders().settingsFile.isEmpty())
+        return {};
     return QString::fromLatin1(SettingsOrganisation);
 #else
     return {};
@@ -122,8 +134,7 @@ void writeValues(QSettings& settings, const MoreSettings& values)
 
 }  // namespace
 
-SettingsStore::SettingsStore()
-    : SettingsStore(defaultFileName(), QSettings::NativeFormat, defaultGroup())
+SettingsStore::SettingsStore() : SettingsStore(defaultFileName(), defaultFormat(), defaultGroup())
 {
 }
 

@@ -23,6 +23,7 @@
 #include "ui/forms/Unit4.h"
 #include "ui/look/ChartPictures.h"
 #include "ui/look/Fonts.h"
+#include "ui/widgets/FileDrop.h"
 #include "ui/widgets/LiveToolTip.h"
 #include "ui/widgets/PanelTrace.h"
 #include "ui/widgets/PictureBox.h"
@@ -303,6 +304,9 @@ void TForm1::FormCreate()
         [this](const QString& text) { reportError(text); });
     m_recording->setStreamLost([this] { return port().searching(); });
     m_captureView = std::make_unique<CaptureView>(this);
+    // A capture dropped on the window opens as File > Open capture... opens it.
+    new FileDrop(this,
+                 [this](const QString& path) { guarded([this, &path] { openCapture(path); }); });
     m_runs = std::make_unique<RunHistoryControl>(
         RecentRuns1, m_settings,
         [this](const QString& path) { guarded([this, &path] { openCapture(path); }); },
@@ -809,7 +813,7 @@ void TForm1::reportError(const QString& text)
         return;
     m_reportingError = true;
     // Also on standard error, where a start from a terminal or a session log keeps it.
-    std::fprintf(stderr, "%s: %s\n", AppTitle, qPrintable(text));
+    std::fprintf(stderr, "%s: %s\n", AppTitle, qUtf8Printable(text));
     QMessageBox::critical(this, QString::fromLatin1(AppTitle), text);
     m_reportingError = false;
 }

@@ -86,6 +86,7 @@ CaptureReportResult writeCaptureReport(const CaptureReportRequest& request,
     input.heading = reportHeading(QDateTime::currentDateTime(), readableFileName(request.capture),
                                   true, position, notes, referenceText, tolerance, measured);
     result.written = forceExtension(request.output, QString::fromLatin1(ReportExtension));
-    replaceFileWith(result.written, reportPdf(input));
+    replaceFileWith(result.written, reportPdf(input, request.paper ? pageSizeOf(*request.paper)
+                                                                   : defaultReportPageSize()));
     return result;
 }
