@@ -5,8 +5,8 @@
 #include "core/SensorFrame.h"
 #include "core/UserError.h"
 #include "storage/CaptureFile.h"
-#include "storage/RegularFile.h"
 #include "storage/DataFolders.h"
+#include "storage/RegularFile.h"
 #include "storage/ReplaceFile.h"
 #include "storage/RunLock.h"
 #include "storage/StorageNames.h"
@@ -238,7 +238,8 @@ QString RunInfo::menuText() const
 bool readRunSidecar(const QString& capturePath, RunInfo& run)
 {
     run.capturePath = capturePath;
-    return readSidecar(capturePath, run);
+    run.bytes = QFileInfo(capturePath).size();
+    return readSidecar(run).isEmpty();
 }
 
 QString defaultRunsFolder()

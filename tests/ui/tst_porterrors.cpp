@@ -168,7 +168,9 @@ void TestPortErrors::reasonOnStandardError()
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
         environment.insert(QString::fromLatin1(name), dir.path());
     run.setProcessEnvironment(environment);
-    run.start(command.takeFirst(),
+    // The program first: the order a call's arguments are worked out in is not fixed.
+    const QString first = command.takeFirst();
+    run.start(first,
               command + QStringList{QStringLiteral("--no-scan"), QStringLiteral("--port"), path});
     QVERIFY(run.waitForStarted(20000));
     QString err;
