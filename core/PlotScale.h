@@ -47,7 +47,7 @@ constexpr int HighestAdvance = 255;
 // with at least MinRangeBins and MinRangeDegrees of span; 1000 to 20000 rpm and 0 to 40
 // degrees when there is nothing to hold. 0 degrees always lies in the range, and nothing
 // beyond LowestAdvance to HighestAdvance does.
-CurveRange fitRange(const TableReading& reading, const ReferenceCurve* reference, int tolerance,
+CurveRange fitRange(const TableReading& reading, const ReferenceCurve* reference, double tolerance,
                     int extraBin = -1, int extraAdvance = 0);
 
 // x grows from rect's left edge (range.firstBin) to its right edge (range.lastBin); y from its
@@ -72,6 +72,6 @@ struct CurvePoint {
 // The measured bins from firstBin to lastBin in runs of neighbouring bins: a bin without data
 // ends a run, so a curve drawn run by run never joins points across a gap.
 std::vector<std::vector<CurvePoint>> curveRuns(const TableReading& reading,
-                                               const ReferenceCurve* reference, int tolerance,
+                                               const ReferenceCurve* reference, double tolerance,
                                                int firstBin = FirstFiledBin,
                                                int lastBin = LastFiledBin);
