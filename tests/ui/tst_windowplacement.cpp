@@ -32,7 +32,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
+#include <cstdio>
 #include <functional>
 #include <utility>
 
@@ -62,15 +64,23 @@ QString readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
 }
 
+// The frame as the window system tells it now (the widget's copy is refreshed only when the
+// window moves).
+QRect frameOf(const QWidget& window)
+{
+    return window.windowHandle() ? window.windowHandle()->frameGeometry() : window.frameGeometry();
+}
+
 // Whether the window manager has put its frame round window.
 bool framed(const QWidget& window)
 {
-    return window.isVisible() && window.frameGeometry() != window.geometry();
+    return window.isVisible() && window.windowHandle() &&
+           window.windowHandle()->frameGeometry() != window.windowHandle()->geometry();
 }
 
 bool onScreen(const QWidget& window)
 {
-    return availableAreaOf(window).contains(window.frameGeometry());
+    return availableAreaOf(window).contains(frameOf(window));
 }
 
 void saveScreen(const QString& name)
@@ -113,8 +123,7 @@ QList<Seen> modalFrames(const std::function<void()>& open, const QString& shot)
         // Given up waiting, the frame as it is fails the caller's check.
         if ((!framed(*dialog) || !onScreen(*dialog)) && clock.elapsed() < WindowManagerMs)
             return;
-        seen.append(
-            {QString::fromLatin1(dialog->metaObject()->className()), dialog->frameGeometry()});
+        seen.append({QString::fromLatin1(dialog->metaObject()->className()), frameOf(*dialog)});
         if (!shot.isEmpty())
             saveScreen(QStringLiteral("%1-%2.png").arg(shot).arg(seen.size()));
         if (qobject_cast<QInputDialog*>(dialog))
@@ -227,6 +236,9 @@ void TestWindowPlacement::underWindowManager()
         {QStringLiteral("placedInChild"), QStringLiteral("-o"), log + QStringLiteral(",txt")});
     QVERIFY(child.waitForFinished(240000));
     const QString output = QString::fromLocal8Bit(child.readAll()) + readFile(log);
+    // The whole of it: a failure's message is cut short.
+    if (child.exitCode() != 0)
+        std::fprintf(stderr, "%s\n", qPrintable(output));
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
              qPrintable(output));
     QVERIFY2(output.contains(QStringLiteral("PASS   : TestWindowPlacement::placedInChild()")),
@@ -257,11 +269,11 @@ void TestWindowPlacement::placedInChild()
     auto* scroll = window.findChild<QScrollArea*>(QString::fromLatin1(ClientScrollName));
     qInfo("scale %s: free area %dx%d, frame %d,%d %dx%d (title bar %d), client %dx%d, %s",
           qgetenv("QT_SCALE_FACTOR").constData(), available.width(), available.height(),
-          window.frameGeometry().x(), window.frameGeometry().y(), window.frameGeometry().width(),
-          window.frameGeometry().height(), frame.top(), window.width(), window.height(),
+          frameOf(window).x(), frameOf(window).y(), frameOf(window).width(),
+          frameOf(window).height(), frame.top(), window.width(), window.height(),
           scroll ? "pages scroll" : "as designed");
     // The title bar lies on the screen: the frame's top is at or below the free area's.
-    QVERIFY(window.frameGeometry().top() >= available.top());
+    QVERIFY(frameOf(window).top() >= available.top());
     QCOMPARE(scroll != nullptr, expected == QLatin1String("scrolls"));
 
     if (!scroll) {
@@ -270,8 +282,8 @@ void TestWindowPlacement::placedInChild()
         QCOMPARE(window.minimumSize(), window.maximumSize());
         QCOMPARE(window.PageControl1->geometry(), QRect(0, 0, 737, 586));
         QCOMPARE(window.Panel1->geometry(), QRect(0, 586, 737, 52));
-        QTRY_VERIFY(qAbs(window.frameGeometry().center().x() - available.center().x()) <= 1);
-        QTRY_VERIFY(qAbs(window.frameGeometry().center().y() - available.center().y()) <= 1);
+        QTRY_VERIFY(qAbs(frameOf(window).center().x() - available.center().x()) <= 1);
+        QTRY_VERIFY(qAbs(frameOf(window).center().y() - available.center().y()) <= 1);
     } else {
         // The menu along the top and the status line along the bottom, at the window's width.
         QVERIFY(window.menuBar()->isVisible());
@@ -295,11 +307,11 @@ void TestWindowPlacement::placedInChild()
         // CHART: the designed page scrolls; across only where the width is short.
         window.PageControl1->setCurrentWidget(window.CHART);
         QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
-        QCOMPARE(window.PageControl1->size(), QSize(737, 586));
+        QTRY_COMPARE(window.PageControl1->size(), QSize(737, 586));
         qInfo("pages scroll in %dx%d, viewport %dx%d, bar %d (hint %d)", scroll->width(),
               scroll->height(), scroll->viewport()->width(), scroll->viewport()->height(),
               scroll->verticalScrollBar()->width(), bar);
-        QCOMPARE(scroll->horizontalScrollBar()->isVisible(), !widthFree);
+        QTRY_COMPARE(scroll->horizontalScrollBar()->isVisible(), !widthFree);
         if (widthFree)
             QVERIFY(scroll->viewport()->width() >= 737);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
