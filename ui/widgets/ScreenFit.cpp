@@ -131,11 +131,10 @@ void keepOnScreen(QWidget& window)
 
 namespace {
 
-// Puts window's frame, not its client area, at framePlace. Before the window exists, a move is
-// the frame's place, which the window system is told as such (under X11 the north-west gravity
-// a window manager places the frame by); once it exists and its frame is known, QWidget::move
-// takes the frame's place too. In between (made, not yet framed) the native window is told the
-// frame's place itself.
+// Puts window's frame, not its client area, at framePlace, at its first show. Before the window
+// exists, a move is the frame's place, which the window system is told as such (under X11 the
+// north-west gravity a window manager places the frame by). A window made already but not yet
+// framed has its native window told the frame's place itself.
 void moveFrameTo(QWidget& window, QPoint framePlace)
 {
     const bool made = window.testAttribute(Qt::WA_WState_Created);
