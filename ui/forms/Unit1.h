@@ -36,6 +36,7 @@ class RunHistoryControl;
 struct ReportInput;
 class PictureBox;
 class QAction;
+class QDialog;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -48,6 +49,9 @@ class TextGrid;
 constexpr int GridColumns = 5;
 constexpr const char* NoConnectionText = "NO CONNECTION";
 constexpr const char* WindowCaption = "Torvidane v1.0";
+constexpr const char* TurnHistoryOffText =
+    "Turn the run history off? The measurements from now on are not kept until it is turned on "
+    "again; the runs kept so far stay.";
 constexpr const char* MakerPageUrl = "https://torvidane.example/";
 inline constexpr auto TextFilter = filterText("TEXT", TextExportExtension);
 inline constexpr auto XmlFilter = filterText("Vantorell", XmlExportExtension);
@@ -240,6 +244,9 @@ private:
     // What a report shows now: the table, the port or capture, the reference.
     ReportInput reportInput(const QString& notes);
     void reportError(const QString& text);
+    // The no-port or port-error message, the port error with why the port did not open; its
+    // texts go to standard error too.
+    void showPortMessage(QDialog* message, const QString& reason);
     // A slot that runs handler through guarded().
     auto handler(void (TForm1::*method)())
     {
