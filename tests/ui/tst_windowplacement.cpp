@@ -1,9 +1,11 @@
-// The main window and its dialogs under a real window manager: openbox on a virtual X screen of
-// 1366x768 and of 1920x1080, at scale factors 1, 1.25, 1.5 and 2. Each row starts its own Xvfb
-// and openbox and runs the window in a child process on them; the frames are read back once
-// the window manager has put them round the windows. Whole on the screen, frame and title bar
+// The main window, its dialogs and the bench view under a real window manager: openbox on a virtual
+// X screen of 1366x768 and of 1920x1080, at scale factors 1, 1.25, 1.5 and 2. Each row starts its
+// own Xvfb and openbox and runs the window in a child process on them; the frames are read back
+// once the window manager has put them round the windows. Whole on the screen, frame and title bar
 // included; as designed wherever that fits; elsewhere only the pages scroll, in one direction
 // where one suffices, the menu and the status line in view.
+#include "ui/bench/BenchWindow.h"
+#include "ui/commands/BenchViewCommand.h"
 #include "ui/forms/AboutBox.h"
 #include "ui/forms/Startup.h"
 #include "ui/forms/Unit1.h"
@@ -337,6 +339,16 @@ void TestWindowPlacement::placedInChild()
             saveScreen(QStringLiteral("about.png"));
         dialog->hide();
     }
+    // The bench view, a window of its own.
+    window.BenchView1->trigger();
+    BenchWindow* bench = window.benchView().window();
+    QVERIFY(bench);
+    QTRY_VERIFY_WITH_TIMEOUT(framed(*bench), WindowManagerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(onScreen(*bench), WindowManagerMs);
+    qInfo("bench view: frame %d,%d %dx%d", frameOf(*bench).x(), frameOf(*bench).y(),
+          frameOf(*bench).width(), frameOf(*bench).height());
+    bench->close();
+
     // The boxes and dialogs the window's commands open, as they open them.
     const QList<std::pair<QString, std::function<void()>>> commands = {
         {QStringLiteral("error"),
