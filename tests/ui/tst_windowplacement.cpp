@@ -1,9 +1,9 @@
-// The main window, its dialogs and the bench view under a real window manager: openbox on a virtual
-// X screen of 1366x768 and of 1920x1080, at scale factors 1, 1.25, 1.5 and 2. Each row starts its
-// own Xvfb and openbox and runs the window in a child process on them; the frames are read back
-// once the window manager has put them round the windows. Whole on the screen, frame and title bar
-// included; as designed wherever that fits; elsewhere only the pages scroll, in one direction
-// where one suffices, the menu and the status line in view.
+// The main window, its dialogs and the bench view under a real window manager: openbox on a
+// virtual X screen of 1366x768 and of 1920x1080, at scale factors 1, 1.25, 1.5 and 2. Each row
+// starts its own Xvfb and openbox and runs the window in a child process on them; the frames
+// are read back once the window manager has put them round the windows. Whole on the screen,
+// frame and title bar included; as designed wherever that fits; elsewhere only the pages
+// scroll, in one direction where one suffices, the menu and the status line in view.
 #include "ui/bench/BenchWindow.h"
 #include "ui/commands/BenchViewCommand.h"
 #include "ui/forms/AboutBox.h"
