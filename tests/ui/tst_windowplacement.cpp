@@ -4,6 +4,7 @@
 // are read back once the window manager has put them round the windows. Whole on the screen,
 // frame and title bar included; as designed wherever that fits; elsewhere only the pages
 // scroll, in one direction where one suffices, the menu and the status line in view.
+#include "core/UserError.h"
 #include "ui/bench/BenchWindow.h"
 #include "ui/commands/BenchViewCommand.h"
 #include "ui/forms/AboutBox.h"
@@ -15,8 +16,6 @@
 #include "ui/look/Style.h"
 #include "ui/widgets/ScreenFit.h"
 #include "ui/widgets/TextGrid.h"
-
-#include "core/UserError.h"
 
 #include <QApplication>
 #include <QDialog>
