@@ -7,6 +7,8 @@
 #include "tests/common/ProgramRun.h"
 #include "tests/common/ProgramWindows.h"
 #include "tests/common/PtyPath.h"
+// Also lets the child start under ThreadSanitizer.
+#include "tests/common/SerialFixture.h"
 #include "tools/common/PseudoTerminal.h"
 
 #include <sys/stat.h>
