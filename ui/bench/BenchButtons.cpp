@@ -27,7 +27,6 @@ BenchButtons::BenchButtons(QWidget* parent)
       m_fullScreen(button(this, "BenchFullScreenButton"))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setMinimumHeight(BenchButtonLeast + 8);
     m_look->setCheckable(true);
     m_look->setToolTip(QStringLiteral("Light or dark look (Ctrl+D)"));
     m_fullScreen->setText(QStringLiteral("Full screen"));
@@ -58,7 +57,8 @@ void BenchButtons::setActions(const BenchActions& actions)
 
 void BenchButtons::followRecording()
 {
-    QAction* now = m_actions.stopRecording->isEnabled() ? m_actions.stopRecording : m_actions.record;
+    QAction* now =
+        m_actions.stopRecording->isEnabled() ? m_actions.stopRecording : m_actions.record;
     if (m_record->defaultAction() == now)
         return;
     m_record->setDefaultAction(now);
@@ -71,12 +71,12 @@ void BenchButtons::setLook(const BenchLook& look)
     m_look->setChecked(look.isDark);
     m_look->setText(look.isDark ? QStringLiteral("Light look") : QStringLiteral("Dark look"));
     const QString sheet =
-        QStringLiteral("QToolButton { color: %1; background: %2; border: 2px solid %3;"
-                       " border-radius: 6px; padding: 2px 16px; }"
-                       " QToolButton:disabled { color: %3; }"
-                       " QToolButton:pressed { background: %4; }")
-            .arg(look.text.name(), look.background.name(), look.dimText.name(),
-                 look.panel.name());
+        QStringLiteral(
+            "QToolButton { color: %1; background: %2; border: 2px solid %3;"
+            " border-radius: 6px; padding: 2px 16px; }"
+            " QToolButton:disabled { color: %3; }"
+            " QToolButton:pressed { background: %4; }")
+            .arg(look.text.name(), look.background.name(), look.dimText.name(), look.panel.name());
     for (QToolButton* b : {m_newRun, m_record, m_look, m_fullScreen})
         b->setStyleSheet(sheet);
     placeButtons();
