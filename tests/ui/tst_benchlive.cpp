@@ -5,6 +5,7 @@
 // pictures of the view with its buttons in both looks.
 #include "core/FrameFigures.h"
 #include "core/ProcessState.h"
+#include "core/StatusText.h"
 #include "tests/common/FrameBytes.h"
 #include "tests/common/ProgramWindows.h"
 #include "tests/common/WindowOnPty.h"
@@ -43,7 +44,7 @@ namespace {
 using Frame = std::array<std::uint8_t, FrameSize>;
 
 // The actions the bench view carries, by their menu names.
-const char* const SharedActions[] = {"New1",         "SaveAs1", "Export1", "RecordRaw1",
+const char* const SharedActions[] = {"New1",           "SaveAs1",      "Export1", "RecordRaw1",
                                      "StopRecording1", "OpenCapture1", "Quit1"};
 
 std::vector<std::uint8_t> bytesOf(const std::vector<Frame>& frames)
@@ -66,6 +67,11 @@ std::vector<Frame> climbing(int n, std::uint16_t left = 100, std::uint16_t right
     return frames;
 }
 
+QString lineOf(const Frame& frame)
+{
+    return QString::fromStdString(StatusLine(*measure(parseFrame(frame), DefaultSensorPos)));
+}
+
 FigureTexts textsOf(const Frame& frame)
 {
     return figureTexts(frameFigures(*measure(parseFrame(frame), DefaultSensorPos)));
@@ -74,8 +80,8 @@ FigureTexts textsOf(const Frame& frame)
 QStringList shown(const FigureTexts& t)
 {
     QStringList texts;
-    for (const std::string* s : {&t.rpm, &t.advance, &t.delay, &t.voltLow, &t.voltHigh,
-                                 &t.polarity})
+    for (const std::string* s :
+         {&t.rpm, &t.advance, &t.delay, &t.voltLow, &t.voltHigh, &t.polarity})
         texts << QString::fromStdString(*s);
     return texts;
 }
@@ -90,9 +96,9 @@ QStringList menuLines(QMenuBar* bar)
             continue;
         for (QAction* item : top->menu()->actions()) {
             lines << top->text() + QLatin1Char('/') +
-                         (item->isSeparator() ? QStringLiteral("-")
-                                              : item->text() + QLatin1Char(' ') +
-                                                    item->shortcut().toString());
+                         (item->isSeparator()
+                              ? QStringLiteral("-")
+                              : item->text() + QLatin1Char(' ') + item->shortcut().toString());
         }
     }
     return lines;
@@ -112,6 +118,7 @@ private Q_SLOTS:
     void keysWithTheBenchViewFocused();
     void buttonsAreTheMainWindowsActions();
     void frameReachesPanelAndBenchViewAlike();
+    void stripOpensOnWhatWasMeasured();
     void captureOpenedWhileLive_data();
     void captureOpenedWhileLive();
     void menusAsTheyWere();
@@ -309,6 +316,24 @@ void TestBenchLive::frameReachesPanelAndBenchViewAlike()
              (QStringList{"7100", "5\u00b0", "176 \u00b5s", "L 25.5 V", "H 255 V", "POSITIVE"}));
 }
 
+// Frames that came while the bench view was closed are on its strip and trail when it opens.
+void TestBenchLive::stripOpensOnWhatWasMeasured()
+{
+    const std::vector<Frame> frames = climbing(20);
+    for (const Frame& frame : frames) {
+        send({frame});
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), lineOf(frame), 5000);
+    }
+    BenchWindow* view = openBenchView();
+    QVERIFY(view);
+    QVERIFY(view->model().history().size() >= frames.size());
+    QCOMPARE(view->model().history().back().rpm,
+             frameFigures(*measure(parseFrame(frames.back()), DefaultSensorPos)).rpm);
+    QTRY_VERIFY(view->strip()->history().size() >= frames.size());
+    QVERIFY(!view->strip()->showsFrames());
+    QVERIFY(view->model().trail().size() >= 2);
+}
+
 void TestBenchLive::captureOpenedWhileLive_data()
 {
     QTest::addColumn<bool>("recentRun");
@@ -341,8 +366,7 @@ void TestBenchLive::captureOpenedWhileLive()
     const std::vector<Frame> live = climbing(30);
     send(live);
     QTRY_COMPARE_WITH_TIMEOUT(view->lampBar()->lamp().state, LampState::Live, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(shown(view->digits()->figures()), shown(textsOf(live.back())),
-                              5000);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(view->digits()->figures()), shown(textsOf(live.back())), 5000);
     // More frames, and the capture opened while the window has not yet taken their texts.
     const std::uint64_t before = m_window->port().linkCounters().framesDecoded;
     const std::vector<Frame> burst = climbing(60);
