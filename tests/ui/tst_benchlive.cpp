@@ -437,6 +437,8 @@ void TestBenchLive::menusAsTheyWere()
         "&Autor",
         "&View",
         "&View/&Bench view F11",
+        "&Help",
+        "&Help/&About... ",
     };
     QCOMPARE(menuLines(m_window->menuBar()), designed);
     QVERIFY(openBenchView());

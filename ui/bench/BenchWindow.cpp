@@ -82,7 +82,7 @@ BenchWindow::BenchWindow(BenchFeed feed, QWidget* parent)
 BenchWindow::~BenchWindow() = default;
 
 void BenchWindow::showReading(const TableReading& reading, const ReferenceCurve* reference,
-                              int tolerance)
+                              double tolerance)
 {
     // A table cleared since (File > New, a capture opened) is a new measurement: the figures
     // and the strip of the last one go.

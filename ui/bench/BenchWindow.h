@@ -58,7 +58,8 @@ public:
 
     // The tick's table reading, with the reference (null when none) and the tolerance. A
     // reading of a table cleared since the last one starts the figures and the strip afresh.
-    void showReading(const TableReading& reading, const ReferenceCurve* reference, int tolerance);
+    void showReading(const TableReading& reading, const ReferenceCurve* reference,
+                     double tolerance);
     // Forgets the figures and the history: a new measurement, a capture opened.
     void clear();
     // Carries the main window's actions: their keys work here, and the run and recording

@@ -3,6 +3,7 @@
 #include "core/ProcessState.h"
 #include "serial/PortUnit.h"
 #include "storage/SystemPath.h"
+#include "ui/bench/BenchCurve.h"
 #include "ui/bench/BenchWindow.h"
 #include "ui/commands/CaptureView.h"
 #include "ui/commands/ReferenceCommands.h"
@@ -41,15 +42,19 @@ void BenchViewCommand::open()
         m_window = std::make_unique<BenchWindow>(std::move(feed));
         m_window->setActions(m_actions);
     }
-    if (!m_window->isVisible())
+    if (!m_window->isVisible()) {
+        m_window->curve()->setExtras(m_reference.plotExtras());
         m_window->showReading(Table.readAll(), m_reference.curve(), m_reference.tolerance());
+    }
     m_window->open(m_mainWindow);
 }
 
 void BenchViewCommand::show(const TableReading& reading)
 {
-    if (m_window && m_window->isVisible())
+    if (m_window && m_window->isVisible()) {
+        m_window->curve()->setExtras(m_reference.plotExtras());
         m_window->showReading(reading, m_reference.curve(), m_reference.tolerance());
+    }
 }
 
 void BenchViewCommand::showFrame(const FrameFigures& figures)

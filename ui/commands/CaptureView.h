@@ -6,11 +6,13 @@
 #include "core/AdvanceTable.h"
 #include "core/CaptureTrace.h"
 #include "core/LinkCounters.h"
+#include "storage/CaptureFile.h"
 #include "ui/widgets/OpenDialog.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,6 +26,12 @@ struct DecodedCapture {
     LinkCounters counters;  // the framer's, over the whole file
     CaptureTrace trace;     // its last frame and its frames, for the bench view
 };
+
+// Runs work (a capture read block by block) with a progress box over owner, shown once it takes
+// more than a moment; the progress it is handed says false once the user cancels or the program
+// is asked to end. Returns what work returned.
+bool withCaptureProgress(QWidget* owner, const QString& path,
+                         const std::function<bool(const CaptureProgress&)>& work);
 
 class CaptureView {
 public:
