@@ -28,6 +28,9 @@
 
 #ifdef Q_OS_WIN
 #include "app/WinConsole.h"
+#include "app/WinEnd.h"
+#include "serial/PortUnit.h"
+#include "ui/commands/RunHistoryControl.h"
 #endif
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
@@ -344,7 +347,7 @@ void endOnRequest()
     QCoreApplication::exit(0);
 }
 
-// Asked to end (kill, logout), the program leaves its message loop and its windows are
+// Asked to end (kill, logout, Ctrl+C), the program leaves its message loop and its windows are
 // destroyed as at any end, so the port is closed and its lock file removed instead of left
 // behind for the next user of the device name. Settings are not saved: nobody closed the window.
 void quitOnTermination(QCoreApplication& application)
@@ -363,6 +366,8 @@ void quitOnTermination(QCoreApplication& application)
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+    // Ctrl+C in the terminal it was started from ends it as cleanly as a kill does.
+    sigaction(SIGINT, &action, nullptr);
 }
 #endif
 
@@ -397,6 +402,14 @@ int main(int argc, char** argv)
 #ifdef Q_OS_UNIX
     quitOnTermination(application);
 #endif
+#ifdef Q_OS_WIN
+    quitOnWindowsEnd(application, [] {
+        if (!Form1)
+            return;
+        Form1->port().ClosePort();
+        Form1->runs().finish();
+    });
+#endif
     prepareApplication();
     moveOldRuns();
     TrySetStyle(QString::fromLatin1(StyleName));
@@ -412,5 +425,8 @@ int main(int argc, char** argv)
     // asked for in one of them ends the program here, since exec() would start afresh.
     const int result = EndRequested.load() ? 0 : application.exec();
     destroyForms();
+#ifdef Q_OS_WIN
+    windowsEndDone();
+#endif
     return result;
 }

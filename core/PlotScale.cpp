@@ -25,7 +25,7 @@ double advanceOf(const TableReading& reading, int bin)
 
 }  // namespace
 
-CurveRange fitRange(const TableReading& reading, const ReferenceCurve* reference, int tolerance,
+CurveRange fitRange(const TableReading& reading, const ReferenceCurve* reference, double tolerance,
                     int extraBin, int extraAdvance)
 {
     int lowBin = TableBins;
@@ -88,7 +88,7 @@ double advanceAt(const CurveRange& range, const PlotRect& rect, double y)
 }
 
 std::vector<std::vector<CurvePoint>> curveRuns(const TableReading& reading,
-                                               const ReferenceCurve* reference, int tolerance,
+                                               const ReferenceCurve* reference, double tolerance,
                                                int firstBin, int lastBin)
 {
     std::vector<std::vector<CurvePoint>> runs;

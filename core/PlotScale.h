@@ -41,7 +41,7 @@ constexpr int MinRangeDegrees = 10;
 // point with its tolerance band and, when given (>= 0), the bin extraBin at extraAdvance,
 // with at least MinRangeBins and MinRangeDegrees of span; 1000 to 20000 rpm and 0 to 40
 // degrees when there is nothing to hold. 0 degrees always lies in the range.
-CurveRange fitRange(const TableReading& reading, const ReferenceCurve* reference, int tolerance,
+CurveRange fitRange(const TableReading& reading, const ReferenceCurve* reference, double tolerance,
                     int extraBin = -1, int extraAdvance = 0);
 
 // x grows from rect's left edge (range.firstBin) to its right edge (range.lastBin); y from its
@@ -66,6 +66,6 @@ struct CurvePoint {
 // The measured bins from firstBin to lastBin in runs of neighbouring bins: a bin without data
 // ends a run, so a curve drawn run by run never joins points across a gap.
 std::vector<std::vector<CurvePoint>> curveRuns(const TableReading& reading,
-                                               const ReferenceCurve* reference, int tolerance,
+                                               const ReferenceCurve* reference, double tolerance,
                                                int firstBin = FirstFiledBin,
                                                int lastBin = LastFiledBin);

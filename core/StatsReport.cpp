@@ -55,13 +55,25 @@ std::string oneDecimalText(double value)
     return fixedText(value, 1);
 }
 
-Comparison compare(const BinStats& stats, double reference, int tolerance)
+std::string toleranceDegreesText(double tolerance)
 {
-    const double difference = stats.advance.mean() - reference;
-    return {difference, std::fabs(difference) > tolerance};
+    const double tenths = std::round(tolerance * 10);
+    if (std::fmod(tenths, 10.0) == 0.0)
+        return decimalText(static_cast<std::int64_t>(tenths / 10));
+    return fixedText(tenths / 10, ToleranceDecimals);
 }
 
-StatsRow statsRowOf(int bin, const BinStats& stats, const ReferenceCurve* reference, int tolerance)
+Comparison compare(const BinStats& stats, double reference, double tolerance)
+{
+    const double difference = stats.advance.mean() - reference;
+    // A tenth of a degree is no exact binary fraction: a difference equal to the tolerance in
+    // its tenths must not come out a hair larger.
+    constexpr double Slack = 1e-9;
+    return {difference, std::fabs(difference) > tolerance + Slack};
+}
+
+StatsRow statsRowOf(int bin, const BinStats& stats, const ReferenceCurve* reference,
+                    double tolerance)
 {
     StatsRow row;
     auto& t = row.texts;
@@ -88,7 +100,7 @@ StatsRow statsRowOf(int bin, const BinStats& stats, const ReferenceCurve* refere
 }
 
 std::string statsSummaryText(const TableReading& reading, const ReferenceCurve* reference,
-                             int tolerance)
+                             double tolerance)
 {
     int measured = 0;
     std::uint64_t frames = 0;
@@ -111,7 +123,7 @@ std::string statsSummaryText(const TableReading& reading, const ReferenceCurve* 
     if (!reference)
         return text + "; no reference";
     return text + "; " + decimalText(within) + " of " + decimalText(compared) + " within \xc2\xb1" +
-           decimalText(tolerance) + "\xc2\xb0 of the reference";
+           toleranceDegreesText(tolerance) + "\xc2\xb0 of the reference";
 }
 
 std::string formatStatsCsv(const TableReading& reading, const ReferenceCurve* reference)

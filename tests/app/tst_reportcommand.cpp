@@ -90,6 +90,10 @@ private Q_SLOTS:
     void failureEndsWithAMessage_data();
     void failureEndsWithAMessage();
     void namesAreTakenAsBytes();
+    void linkIsReplacedNotWrittenThrough();
+    void folderIsRefusedAsTheReport_data();
+    void folderIsRefusedAsTheReport();
+    void unusableSettingsAreSaid();
     void paperFollowsTheLocaleOrIsAsAsked_data();
     void paperFollowsTheLocaleOrIsAsAsked();
     void captureAloneIsReported();
@@ -161,7 +165,7 @@ void TestReportCommand::failureEndsWithAMessage_data()
         << QStringList{"--open-capture", "CAPTURE", "--report", "OUT", "--sensor-pos", "101"}
         << "--sensor-pos '101' is not a whole number";
     QTest::newRow("bad reference")
-        << QStringList{"--open-capture", "CAPTURE", "--report", "OUT", "--reference", "CAPTURE"}
+        << QStringList{"--open-capture", "CAPTURE", "--report", "OUT", "--reference", "OUT"}
         << "Cannot read reference";
     QTest::newRow("paper unknown")
         << QStringList{"--open-capture", "CAPTURE", "--report", "OUT", "--paper", "A5"}
@@ -242,6 +246,57 @@ void TestReportCommand::namesAreTakenAsBytes()
              qPrintable(lines.join(u'\n')));
     QVERIFY2(lines.join(u'\n').contains(QStringLiteral("r\\xE9f.txt")),
              qPrintable(lines.join(u'\n')));
+}
+
+void TestReportCommand::linkIsReplacedNotWrittenThrough()
+{
+    // A link where the report goes, as one dropped among the runs could be: the report takes
+    // the link's place, and the file it led to stays as it was, as the exports leave it.
+    const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere.txt"));
+    writeBytes(elsewhere, "not a report");
+    const QString pdf = m_dir->filePath(QStringLiteral("report.pdf"));
+    QVERIFY(QFile::link(elsewhere, pdf));
+    const ProgramRun result = run({"--open-capture", m_capture, "--report", pdf});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QCOMPARE(fileBytes(elsewhere), QByteArray("not a report"));
+    QVERIFY(!QFileInfo(pdf).isSymLink());
+    QCOMPARE(pdfPages(pdf), 2);
+}
+
+void TestReportCommand::folderIsRefusedAsTheReport_data()
+{
+    QTest::addColumn<QString>("out");  // in the test's folder
+    QTest::newRow("a name ending in a slash") << "reports/";
+    QTest::newRow("a folder by the report's name") << "report.pdf";
+}
+
+void TestReportCommand::folderIsRefusedAsTheReport()
+{
+    QFETCH(QString, out);
+    QVERIFY(QDir(m_dir->path()).mkpath(out));
+    const QString given = m_dir->filePath(out);
+    const ProgramRun result = run({"--open-capture", m_capture, "--report", given});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("torvidane: Cannot create file \"%1\". It names a "
+                                                "folder, not a file.")
+                                     .arg(QDir::toNativeSeparators(given))),
+             qPrintable(result.err));
+    QCOMPARE(QDir(given).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+void TestReportCommand::unusableSettingsAreSaid()
+{
+    // The settings file a folder: nothing can be read from it.
+    const QString settings = m_dir->filePath(QStringLiteral("config/Vantorell.conf"));
+    QVERIFY(QDir().mkpath(settings));
+    const QString pdf = m_dir->filePath(QStringLiteral("report.pdf"));
+    const ProgramRun result = run({"--open-capture", m_capture, "--report", pdf});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QVERIFY2(result.err.contains(QDir::toNativeSeparators(settings)), qPrintable(result.err));
+    QVERIFY2(result.err.contains(QStringLiteral("The report is made with the default settings.")),
+             qPrintable(result.err));
+    QCOMPARE(pdfPages(pdf), 2);
 }
 
 void TestReportCommand::paperFollowsTheLocaleOrIsAsAsked_data()

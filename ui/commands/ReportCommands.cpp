@@ -1,5 +1,7 @@
 #include "ui/commands/ReportCommands.h"
 
+#include "ui/report/ReportText.h"
+
 #include "storage/FileName.h"
 #include "storage/ReplaceFile.h"
 #include "storage/SettingsStore.h"
@@ -49,10 +51,12 @@ bool ReportCommands::askNotes(QString& notes)
     dialog.setObjectName(QStringLiteral("ReportNotes"));
     dialog.setWindowTitle(QString::fromLatin1(NotesCaption));
     dialog.setLabelText(QString::fromLatin1(NotesLabel));
+    // Several lines: the engine, the customer, what was changed since the last run.
+    dialog.setOption(QInputDialog::UsePlainTextEditForTextInput);
     dialog.setTextValue(stored);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    notes = dialog.textValue().simplified();
+    notes = notesLines(dialog.textValue());
     m_notes = notes;
     return true;
 }

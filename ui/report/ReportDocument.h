@@ -1,7 +1,8 @@
-// The report of a measurement laid out for paper: page 1 the title, the heading, the advance
-// curve with the reference and its band, and the summary line; the next pages the table, its
-// rows outside the tolerance marked. Laid out for the page the device has, A4 or Letter alike;
-// printed, written as PDF, and the chart alone as a picture.
+// The report of a measurement laid out for paper: page 1 the title, the heading, the verdict,
+// the advance curve with the reference and its band (with a difference strip under it), and
+// the summary line; the next pages the table, its rows marked pass or fail, shared out evenly. Laid
+// out for the page the device has, A4 or Letter alike; printed, written as PDF, and the chart alone
+// as a picture.
 #pragma once
 
 #include "core/AdvanceTable.h"
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QPageSize>
 #include <QSize>
+#include <QString>
 
 #include <optional>
 
@@ -22,7 +24,11 @@ struct ReportInput {
     ReportHeading heading;
     TableReading reading;
     std::optional<ReferenceCurve> reference;
-    int tolerance = 1;
+    double tolerance = 1;
+    int binFrames = 0;  // bins with fewer are drawn hollow and left out of the verdict
+    // The legend's names of the two curves, given when a run is the reference.
+    QString curveName;
+    QString referenceName;
 
     const ReferenceCurve* curve() const { return reference ? &*reference : nullptr; }
 };
@@ -37,7 +43,8 @@ QPageSize defaultReportPageSize();
 // The report as a PDF document on pages of pageSize.
 QByteArray reportPdf(const ReportInput& input, const QPageSize& pageSize = defaultReportPageSize());
 
-// The chart alone, black on white, as on page 1.
+// The chart alone, black on white, as on page 1, with a title line (the report's title, when
+// it was measured or printed) and the legend above it.
 QImage chartPicture(const ReportInput& input, QSize size = QSize(1600, 1000));
 // The same as PNG file content.
 QByteArray chartPng(const ReportInput& input, QSize size = QSize(1600, 1000));
