@@ -20,7 +20,7 @@ namespace {
 
 QString defaultFileName()
 {
-    const QString portable = dataFolders().settingsFile;
+    QString portable = dataFolders().settingsFile;
     if (!portable.isEmpty())
         return portable;
 #ifdef Q_OS_WIN
