@@ -15,6 +15,7 @@ extern AdvanceTable Table;
 extern std::atomic<std::uint8_t> SensorPos;
 // Incremented by the UI thread's tick, zeroed by the reader thread for every accepted frame.
 extern std::atomic<std::int32_t> MissedTicks;
-// Set once the program is asked to end (SIGTERM, SIGHUP), by the signal handler; read on the UI
+// Set once the program is asked to end (SIGTERM, SIGHUP, SIGINT;
+// on Windows Ctrl+C, Ctrl+Break and the end of the session), by the signal handler; read on the UI
 // thread by long work (a capture being decoded, a reconnection) so that it stops at once.
 extern std::atomic<bool> EndRequested;

@@ -1,5 +1,6 @@
 #include "storage/CaptureWriter.h"
 
+#include "core/ProcessState.h"
 #include "core/UserError.h"
 #include "storage/RecordingPlace.h"
 #include "storage/RegularFile.h"
@@ -37,6 +38,10 @@ void CaptureWriter::start(const QString& path, Failed failed)
                             .toStdString());
     m_path = path;
     m_failed = std::move(failed);
+    m_count.reset();  // its decoder writes into its table as it goes
+    m_countTable = std::make_unique<AdvanceTable>();
+    // The speeds and the frames do not depend on the sensor position.
+    m_count = std::make_unique<CaptureReplay>(*m_countTable, DefaultSensorPos);
     {
         const std::lock_guard hold(m_lock);
         m_queue.clear();
@@ -151,6 +156,9 @@ bool CaptureWriter::writeBlock(const std::vector<std::uint8_t>& block)
     while (written < size) {
         const qint64 n =
             m_file.write(reinterpret_cast<const char*>(block.data()) + written, size - written);
+        // Counted as far as it reached the file: what a failed write kept is a run too.
+        if (n > 0)
+            m_count->feed(std::span(block).subspan(std::size_t(written), std::size_t(n)));
         if (n <= 0) {
             fail(m_file.errorString());
             return false;
@@ -158,6 +166,13 @@ bool CaptureWriter::writeBlock(const std::vector<std::uint8_t>& block)
         written += n;
     }
     return true;
+}
+
+CaptureSummary CaptureWriter::written() const
+{
+    if (!m_count)
+        return {};
+    return summaryOf(*m_count, *m_countTable);
 }
 
 bool CaptureWriter::sync()

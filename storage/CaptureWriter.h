@@ -2,6 +2,8 @@
 // thread of its own behind a bounded queue, so the reader never waits for the disk.
 #pragma once
 
+#include "storage/CaptureSummary.h"
+
 #include <QFile>
 #include <QString>
 
@@ -11,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <thread>
@@ -55,6 +58,9 @@ public:
     bool recording() const { return m_thread.joinable(); }
     // UI thread: the file of the running or the last recording.
     const QString& path() const { return m_path; }
+    // UI thread, after stop(): the frames and speeds of what the last recording wrote, counted
+    // as it was written, so that nothing has to read the file back.
+    CaptureSummary written() const;
 
 private:
     void writeLoop();
@@ -71,6 +77,10 @@ private:
     Failed m_failed;
     // Opened on the UI thread in start(); used only by the writer thread until stop() joins it.
     QFile m_file;
+    // Every block written goes through it; made in start() on the UI thread, then used by the
+    // writer thread alone until stop() joins it.
+    std::unique_ptr<AdvanceTable> m_countTable;
+    std::unique_ptr<CaptureReplay> m_count;
     // Started and joined on the UI thread.
     std::thread m_thread;
     // Set by start() and cleared by stop() or a failure (any thread); read by append().

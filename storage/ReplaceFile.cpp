@@ -220,8 +220,9 @@ void removeRawLeftovers(int folder, const QByteArray& name, const QByteArray& by
 }
 
 // A target whose folder or name holds bytes Qt cannot spell: the folder is opened by its bytes
-// and written into through its descriptor.
-void replaceRawPath(const QString& path, const QByteArray& bytes)
+// and written into through its descriptor. So is a target that is a link (link set): the link
+// itself is replaced, never the file it leads to, which QSaveFile would write.
+void replaceRawPath(const QString& path, const QByteArray& bytes, bool link = false)
 {
     const QFileInfo target(path);
     const OpenFolder folder(pathBytes(target.path()));
@@ -231,7 +232,7 @@ void replaceRawPath(const QString& path, const QByteArray& bytes)
 #ifdef Q_OS_LINUX
     // The folder's descriptor names it for QSaveFile, so its temporary file, the commit's
     // rename and the leftovers' clean-up stay in that folder as for any other target.
-    if (!holdsRawBytes(name)) {
+    if (!holdsRawBytes(name) && !link) {
         saveThrough(QStringLiteral("/proc/self/fd/%1/%2").arg(folder.fd).arg(name), path, bytes);
         return;
     }
@@ -246,8 +247,10 @@ void replaceRawPath(const QString& path, const QByteArray& bytes)
 void replaceFileWith(const QString& path, const QByteArray& bytes)
 {
 #ifdef Q_OS_UNIX
-    if (holdsRawBytes(path)) {
-        replaceRawPath(path, bytes);
+    struct stat status {};
+    const bool link = ::lstat(pathBytes(path).constData(), &status) == 0 && S_ISLNK(status.st_mode);
+    if (holdsRawBytes(path) || link) {
+        replaceRawPath(path, bytes, link);
         return;
     }
 #endif

@@ -1,19 +1,25 @@
 #include "storage/RunFolder.h"
 
 #include "core/CaptureReplay.h"
+#include "core/ProcessState.h"
+#include "core/SensorFrame.h"
 #include "core/UserError.h"
 #include "storage/CaptureFile.h"
+#include "storage/DataFolders.h"
+#include "storage/RegularFile.h"
 #include "storage/ReplaceFile.h"
+#include "storage/RunLock.h"
 #include "storage/StorageNames.h"
+#include "storage/SystemPath.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -29,6 +35,9 @@ constexpr const char* SensorPosKey = "sensorPos";
 constexpr const char* FramesKey = "frames";
 constexpr const char* MinRpmKey = "minRpm";
 constexpr const char* MaxRpmKey = "maxRpm";
+
+// Ours are a few hundred bytes; anything far larger is not one.
+constexpr qint64 SidecarLimit = qint64{1} << 16;
 
 QString key(const char* name)
 {
@@ -59,52 +68,148 @@ QDateTime startOfName(const QString& capturePath)
     return time.isValid() ? time.toLocalTime() : QDateTime();
 }
 
-// The captures of the runs in folder, oldest first (their names sort as they began).
+// The captures of the runs in folder, oldest first (their names sort as they began). Whatever
+// bears a capture's name is listed, a FIFO, a device or a folder included, so that it is named
+// as damaged rather than passed over.
 QFileInfoList runCaptures(const QString& folder)
 {
     QDir dir(folder);
     return dir.entryInfoList(
-        {key(RunPrefix) + QStringLiteral("*") + QString::fromLatin1(CaptureExtension)}, QDir::Files,
-        QDir::Name);
+        {key(RunPrefix) + QStringLiteral("*") + QString::fromLatin1(CaptureExtension)},
+        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// What the sidecar holds; false when it does not read as one.
-bool readSidecar(const QString& capturePath, RunInfo& run)
+QString damageText(const QString& path, const QString& reason)
 {
-    QFile file(sidecarPathOf(capturePath));
-    if (!file.open(QIODevice::ReadOnly))
+    return QString::fromLatin1(RunUnreadableText)
+        .arg(QDir::toNativeSeparators(readablePath(path)), reason);
+}
+
+// A whole number within [low, high] in value; false for anything else (text, a fraction, a
+// number too large to be one of ours).
+bool wholeWithin(const QJsonValue& value, double low, double high, double& number)
+{
+    if (!value.isDouble())
         return false;
+    number = value.toDouble();
+    return number >= low && number <= high && std::floor(number) == number;
+}
+
+// What the sidecar holds, each figure checked against what it can be; empty when it reads,
+// else why not.
+QString readSidecar(RunInfo& run)
+{
+    const QString path = sidecarPathOf(run.capturePath);
+    QFile file;
+    QString reason = openRegularFile(file, path, QIODevice::ReadOnly);
+    if (!reason.isEmpty())
+        return reason;
+    if (file.size() > SidecarLimit)
+        return QStringLiteral("It is larger than %1 bytes.").arg(SidecarLimit);
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.read(1 << 16), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return false;
+    const QJsonDocument document = QJsonDocument::fromJson(file.read(SidecarLimit), &error);
+    if (error.error != QJsonParseError::NoError)
+        return QStringLiteral("It is not JSON: %1 at byte %2.")
+            .arg(error.errorString())
+            .arg(error.offset);
+    if (!document.isObject())
+        return QStringLiteral("It is not a JSON object.");
     const QJsonObject o = document.object();
     run.start = timeOf(o.value(key(StartKey)));
     if (!run.start.isValid())
-        return false;
-    run.end = timeOf(o.value(key(EndKey)));
+        return QStringLiteral("Its start is missing or not a time.");
+    if (o.contains(key(EndKey))) {
+        run.end = timeOf(o.value(key(EndKey)));
+        if (!run.end.isValid())
+            return QStringLiteral("Its end is not a time.");
+        if (run.end < run.start)
+            return QStringLiteral("It ends before it starts.");
+    }
     run.port = o.value(key(PortKey)).toString();
-    run.sensorPos = o.value(key(SensorPosKey)).toInt(-1);
-    run.frames = static_cast<std::uint64_t>(std::max(0.0, o.value(key(FramesKey)).toDouble()));
-    run.minRpm = o.value(key(MinRpmKey)).toInt();
-    run.maxRpm = o.value(key(MaxRpmKey)).toInt();
-    return true;
+    double number = 0;
+    const QJsonValue position = o.value(key(SensorPosKey));
+    if (!position.isUndefined()) {
+        if (!wholeWithin(position, -1, 255, number))
+            return QStringLiteral("Its sensor position is not a whole number from 0 to 255.");
+        run.sensorPos = int(number);
+    }
+    // Every frame takes at least a frame's bytes of the capture.
+    const double most = double(run.bytes) / double(FrameSize);
+    if (!wholeWithin(o.value(key(FramesKey)), 0, most, number))
+        return QStringLiteral("Its frames (%1) are not a count its capture of %2 bytes can hold.")
+            .arg(o.value(key(FramesKey)).toVariant().toString())
+            .arg(run.bytes);
+    run.frames = static_cast<std::uint64_t>(number);
+    double low = 0;
+    double high = 0;
+    const bool speeds = wholeWithin(o.value(key(MinRpmKey)), 0, LastFiledBin * 100, low) &&
+                        wholeWithin(o.value(key(MaxRpmKey)), 0, LastFiledBin * 100, high);
+    const bool none = speeds && low == 0 && high == 0;
+    if (!speeds || (!none && (low < FirstFiledBin * 100 || low > high)))
+        return QStringLiteral("Its speeds (%1-%2 rpm) are not a range from %3 to %4 rpm.")
+            .arg(o.value(key(MinRpmKey)).toVariant().toString(),
+                 o.value(key(MaxRpmKey)).toVariant().toString())
+            .arg(FirstFiledBin * 100)
+            .arg(LastFiledBin * 100);
+    run.minRpm = int(low);
+    run.maxRpm = int(high);
+    return {};
 }
 
-// A run that never ended gets the capture's figures and its last change as its end.
-void mend(RunInfo& run, const QFileInfo& capture)
+// Whether a file of that name is there at all, a link that leads nowhere included.
+bool present(const QString& path)
 {
-    try {
-        const CaptureSummary summary = summarizeCapture(run.capturePath);
-        run.frames = summary.frames;
-        run.minRpm = summary.minRpm;
-        run.maxRpm = summary.maxRpm;
-    } catch (const UserError&) {
-        // Unreadable now: listed with what is known.
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// The run a capture's entry stands for, from its sidecar alone.
+RunInfo scanRun(const QFileInfo& capture)
+{
+    RunInfo run;
+    run.capturePath = capture.absoluteFilePath();
+    QString notRegular = notRegularReason(run.capturePath);
+    if (notRegular.isEmpty() && !capture.exists()) {
+        // A link that leads nowhere, or round in a circle: the system says which.
+        QFile file;
+        notRegular = openRegularFile(file, run.capturePath, QIODevice::ReadOnly);
+        if (notRegular.isEmpty())
+            notRegular = QStringLiteral("It cannot be found.");
     }
-    run.end = capture.lastModified();
-    if (!run.start.isValid() || run.end < run.start)
-        run.start = run.end;
+    if (!notRegular.isEmpty()) {
+        run.start = startOfName(run.capturePath);
+        run.state = RunState::Damaged;
+        run.damage = damageText(run.capturePath, notRegular);
+        return run;
+    }
+    run.bytes = capture.size();
+    const QString sidecar = sidecarPathOf(run.capturePath);
+    if (!present(sidecar)) {
+        run.state = RunState::Unmended;
+    } else if (const QString reason = readSidecar(run); !reason.isEmpty()) {
+        // Nothing of it is shown: what did read may be as wrong as what did not.
+        RunInfo damaged;
+        damaged.capturePath = run.capturePath;
+        damaged.bytes = run.bytes;
+        damaged.state = RunState::Damaged;
+        damaged.damage = damageText(sidecar, reason);
+        run = damaged;
+    } else if (!run.ended() || run.frames == 0) {
+        run.state = RunState::Unmended;
+    }
+    if (run.state == RunState::Unmended && runLocked(run.capturePath))
+        run.state = RunState::Live;
+    if (!run.start.isValid())
+        run.start = startOfName(run.capturePath);
+    if (!run.start.isValid())
+        run.start = capture.lastModified();
+    return run;
+}
+
+void sortNewestFirst(std::vector<RunInfo>& runs)
+{
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const RunInfo& a, const RunInfo& b) { return a.start > b.start; });
 }
 
 QString durationText(qint64 seconds)
@@ -133,13 +238,13 @@ QString RunInfo::menuText() const
 bool readRunSidecar(const QString& capturePath, RunInfo& run)
 {
     run.capturePath = capturePath;
-    return readSidecar(capturePath, run);
+    run.bytes = QFileInfo(capturePath).size();
+    return readSidecar(run).isEmpty();
 }
 
 QString defaultRunsFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-           QStringLiteral("/runs");
+    return dataFolders().runsFolder;
 }
 
 QString sidecarPathOf(const QString& capturePath)
@@ -173,60 +278,115 @@ void writeSidecar(const RunInfo& run)
     replaceFileWith(sidecarPathOf(run.capturePath), QJsonDocument(o).toJson());
 }
 
-CaptureSummary summarizeCapture(const QString& path)
+CaptureSummary summarizeCapture(const QString& path, const CaptureProgress& progress)
 {
     AdvanceTable table;
-    CaptureReplay replay(table, 12);  // speeds and counts do not depend on it
+    CaptureReplay replay(table, DefaultSensorPos);  // speeds and counts do not depend on it
     try {
-        replayCaptureFile(path, replay);
+        replayCaptureFile(path, replay, progress);
     } catch (const UserError&) {
         if (replay.frames() > 0 || !QFileInfo(path).isReadable())
             throw;
         return {};  // read whole, and no frame in it
     }
-    CaptureSummary summary;
-    summary.frames = replay.frames();
-    const TableReading reading = table.readAll();
-    for (int bin = FirstFiledBin; bin <= LastFiledBin; ++bin) {
-        if (!reading.stats[bin].measured())
-            continue;
-        if (summary.minRpm == 0)
-            summary.minRpm = bin * 100;
-        summary.maxRpm = bin * 100;
+    return summaryOf(replay, table);
+}
+
+RunScan scanRuns(const QString& folder, const std::function<bool()>& stop)
+{
+    RunScan scan;
+    const QFileInfo place(folder);
+    if (present(folder) && !place.isDir()) {
+        const QString reason = notRegularReason(folder);
+        scan.problem =
+            QString::fromLatin1(RunsFolderUnusableText)
+                .arg(QDir::toNativeSeparators(readablePath(folder)),
+                     reason.isEmpty() ? QStringLiteral("It is a file, not a folder.") : reason);
+        return scan;
     }
-    return summary;
+    const QFileInfoList captures = runCaptures(folder);
+    scan.runs.reserve(std::size_t(captures.size()));
+    for (const QFileInfo& capture : captures) {
+        if (stop && stop())
+            break;
+        scan.runs.push_back(scanRun(capture));
+    }
+    sortNewestFirst(scan.runs);
+    return scan;
+}
+
+MendResult mendRun(RunInfo& run, const CaptureProgress& progress)
+{
+    RunLock lock;
+    if (!lock.take(run.capturePath)) {
+        if (lock.reason().isEmpty()) {
+            run.state = RunState::Live;
+            return MendResult::Live;
+        }
+        run.state = RunState::Damaged;
+        if (run.damage.isEmpty())
+            run.damage = damageText(run.capturePath, lock.reason());
+        return MendResult::Mended;
+    }
+    const bool sidecarDamaged = run.state == RunState::Damaged;
+    bool cancelled = false;
+    CaptureSummary summary;
+    try {
+        summary = summarizeCapture(run.capturePath, [&](qint64 done, qint64 total) {
+            cancelled = progress && !progress(done, total);
+            return !cancelled;
+        });
+    } catch (const UserError& error) {
+        run.state = RunState::Damaged;
+        if (run.damage.isEmpty())
+            run.damage = QString::fromStdString(error.what());
+        return MendResult::Mended;
+    }
+    if (cancelled)
+        return MendResult::Cancelled;
+    const QFileInfo capture(run.capturePath);
+    run.frames = summary.frames;
+    run.minRpm = summary.minRpm;
+    run.maxRpm = summary.maxRpm;
+    run.bytes = capture.size();
+    if (!run.ended() || run.end < run.start)
+        run.end = capture.lastModified();
+    if (!run.start.isValid() || run.end < run.start)
+        run.start = run.end;
+    if (sidecarDamaged)
+        return MendResult::Mended;
+    if (run.frames == 0) {
+        removeRun(run.capturePath);
+        return MendResult::Removed;
+    }
+    run.state = RunState::Sound;
+    try {
+        writeSidecar(run);
+    } catch (const UserError& error) {
+        // Listed all the same, from what was read; mended again at the next start.
+        run.state = RunState::Damaged;
+        run.damage = QString::fromStdString(error.what());
+    }
+    return MendResult::Mended;
 }
 
 std::vector<RunInfo> listRuns(const QString& folder, const QString& current)
 {
-    std::vector<RunInfo> runs;
     const QString currentPath =
         current.isEmpty() ? QString() : QFileInfo(current).absoluteFilePath();
-    for (const QFileInfo& capture : runCaptures(folder)) {
-        RunInfo run;
-        run.capturePath = capture.absoluteFilePath();
-        run.bytes = capture.size();
-        const bool read = readSidecar(run.capturePath, run);
+    std::vector<RunInfo> runs;
+    for (RunInfo& run : scanRuns(folder).runs) {
         if (run.capturePath == currentPath) {
-            if (!read)
-                run.start = startOfName(run.capturePath);
+            run.state = RunState::Live;
             run.end = QDateTime();
-        } else if (!read || !run.ended()) {
-            if (!read)
-                run.start = startOfName(run.capturePath);
-            mend(run, capture);
-            if (read) {
-                try {
-                    writeSidecar(run);
-                } catch (const UserError&) {
-                    // Listed all the same; mended again next time.
-                }
-            }
+        } else if (run.state == RunState::Unmended ||
+                   (run.state == RunState::Damaged && run.bytes > 0)) {
+            if (mendRun(run) == MendResult::Removed)
+                continue;
         }
         runs.push_back(std::move(run));
     }
-    std::stable_sort(runs.begin(), runs.end(),
-                     [](const RunInfo& a, const RunInfo& b) { return a.start > b.start; });
+    sortNewestFirst(runs);
     return runs;
 }
 
@@ -243,7 +403,9 @@ int pruneRuns(const QString& folder, const RunBound& bound, const QString& keep)
         if (count <= bound.runs && bytes <= bound.bytes)
             break;
         const QString path = capture.absoluteFilePath();
-        if (path == kept)
+        // Another instance's run is its own until it ends; a FIFO or a folder by a run's name
+        // is the user's to remove.
+        if (path == kept || !notRegularReason(path).isEmpty() || runLocked(path))
             continue;
         bytes -= capture.size() + QFileInfo(sidecarPathOf(path)).size();
         removeRun(path);

@@ -3,17 +3,30 @@
 // which speeds), the listing of the runs kept, and the bound that removes the oldest.
 #pragma once
 
+#include "storage/CaptureFile.h"
+#include "storage/CaptureSummary.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The newest runs kept, by count and by bytes on disk, whichever bound is reached first.
 struct RunBound {
     int runs = 200;
     qint64 bytes = qint64{2} << 30;  // 2 GiB
+};
+
+// What the listing knows of a run.
+enum class RunState {
+    Sound,     // its sidecar read and within its bounds
+    Live,      // being written, by this program or another instance: locked by its writer
+    Unmended,  // without a sidecar or its end (the program was killed), or with no frames:
+               // its capture is still to be read
+    Damaged,   // a file of it cannot be read, or its sidecar holds what cannot be
 };
 
 struct RunInfo {
@@ -26,20 +39,24 @@ struct RunInfo {
     int minRpm = 0;  // the speeds of the lowest and highest bins filed; 0 without frames
     int maxRpm = 0;
     qint64 bytes = 0;  // the capture's size
+    RunState state = RunState::Sound;
+    // Damaged: which of its files cannot be read, and why ("The run \"...\" cannot be read: ").
+    QString damage;
+    // Unmended: how much of its capture has been read, in percent, while that goes on; else -1.
+    int readPercent = -1;
 
     bool ended() const { return end.isValid(); }
     // "2026-12-20 15:20, 12:34, 3421 frames, 1000-8500 rpm", in local time.
     QString menuText() const;
 };
 
-// What decoding a capture finds: the frames and the speeds they fall in.
-struct CaptureSummary {
-    std::uint64_t frames = 0;
-    int minRpm = 0;
-    int maxRpm = 0;
+// The runs a folder holds, as its sidecars tell, and what is wrong with the folder itself.
+struct RunScan {
+    std::vector<RunInfo> runs;  // newest first
+    QString problem;            // the folder is there but not a folder: named, and why
 };
 
-// AppDataLocation + "/runs", the user's own.
+// The user's own (DataFolders): AppLocalDataLocation + "/runs", or beside a portable program.
 QString defaultRunsFolder();
 
 // The sidecar beside a run's capture ("run-....bin" -> "run-....json").
@@ -57,17 +74,33 @@ bool readRunSidecar(const QString& capturePath, RunInfo& run);
 void writeSidecar(const RunInfo& run);
 
 // Frames and speeds of the capture at path, decoded as the window would. Throws UserError when
-// it cannot be read; a capture without frames gives zeros.
-CaptureSummary summarizeCapture(const QString& path);
+// it cannot be read; a capture without frames gives zeros. False from progress cancels it (and
+// gives what was read so far).
+CaptureSummary summarizeCapture(const QString& path, const CaptureProgress& progress = {});
 
-// The runs in folder, newest first. A run whose sidecar says it never ended (the program was
-// killed, the power cut) is summarised from its capture, ended at the capture's last change,
-// and its sidecar mended; a sidecar that does not read gives what the capture's name and file
-// tell. current, when given, is the run being recorded: listed as it is, never mended.
+// The runs in folder, newest first, from their sidecars alone: no capture is read, so it takes
+// as long for a 20 GB run as for an empty one. Every file is opened only as a regular file; a
+// run whose files cannot be read, or whose sidecar holds figures beyond their bounds, is
+// Damaged and says why. A run without an end is Live while its writer holds its lock, else
+// Unmended. stop, when given and true, ends the scan early.
+RunScan scanRuns(const QString& folder, const std::function<bool()>& stop = {});
+
+enum class MendResult { Mended, Removed, Live, Cancelled };
+
+// Reads the capture of a run the scan found Unmended (or Damaged by its sidecar) and takes its
+// figures, ended at the capture's last change. The mended sidecar is saved (so that this is
+// done once), except over a damaged one, which stays for the user to see; a run without
+// frames is removed. The run's lock is held meanwhile: Live, and nothing done, when its writer
+// holds it. Cancelled when progress returns false.
+MendResult mendRun(RunInfo& run, const CaptureProgress& progress = {});
+
+// scanRuns and mendRun on every run that needs it, at once: for tools and tests. current, when
+// given, is the run being recorded, listed as Live.
 std::vector<RunInfo> listRuns(const QString& folder, const QString& current = {});
 
 // Removes the oldest runs (capture and sidecar) until what remains lies within bound; the run
-// at keep stays whatever it costs. Returns how many were removed.
+// at keep, and every run whose writer holds its lock, stay whatever they cost. Returns how many
+// were removed.
 int pruneRuns(const QString& folder, const RunBound& bound, const QString& keep = {});
 
 // Removes a run's capture and sidecar.

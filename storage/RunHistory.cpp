@@ -32,12 +32,18 @@ void RunHistory::start(const QString& port, std::uint8_t sensorPos, Failed faile
     run.capturePath = QFileInfo(newRunPath(m_folder, run.start)).absoluteFilePath();
     run.port = port;
     run.sensorPos = sensorPos;
-    // The sidecar first: a capture without one is still listed, but never the other way round.
-    writeSidecar(run);
+    // Locked before anything is in it, so that no other instance ever takes it for a run that
+    // was cut off; then the sidecar, so that a capture is never there without one.
+    if (!m_lock.take(run.capturePath, true))
+        throw UserError(QString::fromLatin1(CannotCreateFileText)
+                            .arg(QDir::toNativeSeparators(run.capturePath), m_lock.reason())
+                            .toStdString());
     try {
+        writeSidecar(run);
         m_writer.start(run.capturePath, std::move(failed));
     } catch (const UserError&) {
         removeRun(run.capturePath);
+        m_lock.release();
         throw;
     }
     m_run = run;
@@ -50,20 +56,20 @@ void RunHistory::finish()
         return;
     m_writer.stop();
     RunInfo run = std::exchange(m_run, RunInfo());
-    const qint64 bytes = QFileInfo(run.capturePath).size();
-    if (bytes <= 0) {
+    const CaptureSummary written = m_writer.written();
+    // Let go only once the sidecar is whole (or the run gone), whatever happens here.
+    struct Release {
+        RunLock& lock;
+        ~Release() { lock.release(); }
+    } release{m_lock};
+    if (written.frames == 0) {
         removeRun(run.capturePath);
         return;
     }
     run.end = QDateTime::currentDateTime();
-    run.bytes = bytes;
-    try {
-        const CaptureSummary summary = summarizeCapture(run.capturePath);
-        run.frames = summary.frames;
-        run.minRpm = summary.minRpm;
-        run.maxRpm = summary.maxRpm;
-    } catch (const UserError&) {
-        // The capture cannot be read back now: its sidecar says so by its zero frames.
-    }
+    run.bytes = QFileInfo(run.capturePath).size();
+    run.frames = written.frames;
+    run.minRpm = written.minRpm;
+    run.maxRpm = written.maxRpm;
     writeSidecar(run);
 }

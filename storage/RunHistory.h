@@ -4,6 +4,7 @@
 
 #include "storage/CaptureWriter.h"
 #include "storage/RunFolder.h"
+#include "storage/RunLock.h"
 
 #include <QString>
 
@@ -27,13 +28,15 @@ public:
     void setBound(const RunBound& bound) { m_bound = bound; }
 
     // UI thread. Finishes the run being recorded, then starts a new one from port at sensorPos:
-    // its capture and sidecar are created and the oldest runs beyond the bound removed. Throws
-    // UserError naming the file and the reason when the folder or a file cannot be made.
+    // its capture is created and locked, its sidecar written, and the oldest runs beyond the
+    // bound removed. Throws UserError naming the file and the reason when the folder or a file
+    // cannot be made.
     void start(const QString& port, std::uint8_t sensorPos, Failed failed);
 
-    // UI thread. Stops taking bytes and writes the sidecar's end, frames and speeds; a run that
-    // received nothing is removed. Does nothing when no run is recorded. Throws UserError when
-    // the sidecar cannot be written.
+    // UI thread. Stops taking bytes and writes the sidecar's end, frames and speeds as the
+    // writer counted them (nothing is read back, so it takes as long after hours as after
+    // seconds), then lets go of the run's lock; a run without frames is removed. Does nothing
+    // when no run is recorded. Throws UserError when the sidecar cannot be written.
     void finish();
 
     // Any thread (the reader's): the bytes as received, while a run is recorded.
@@ -50,4 +53,6 @@ private:
     RunInfo m_run;  // the run being recorded; UI thread
     // The reader thread appends to it.
     CaptureWriter m_writer;
+    // Held on the capture from start() until finish(); UI thread.
+    RunLock m_lock;
 };

@@ -2,6 +2,7 @@
 #include "storage/SettingsStore.h"
 
 #include "core/UserError.h"
+#include "storage/DataFolders.h"
 #include "storage/IntegerText.h"
 #include "storage/PortChoice.h"
 #include "storage/RegularFile.h"
@@ -19,6 +20,9 @@ namespace {
 
 QString defaultFileName()
 {
+    const QString portable = dataFolders().settingsFile;
+    if (!portable.isEmpty())
+        return portable;
 #ifdef Q_OS_WIN
     // An organisation-only QSettings on Windows would use the subkey OrganizationDefaults of
     // Software\Vantorell; the key itself is reached as a group of Software instead.
@@ -36,9 +40,17 @@ QString defaultFileName()
 #endif
 }
 
+// A portable program's INI file, else the system's own store.
+QSettings::Format defaultFormat()
+{
+    return dataFolders().settingsFile.isEmpty() ? QSettings::NativeFormat : QSettings::IniFormat;
+}
+
 QString defaultGroup()
 {
 #ifdef Q_OS_WIN
+    if (!dataFolders().settingsFile.isEmpty())
+        return {};
     return QString::fromLatin1(SettingsOrganisation);
 #else
     return {};
@@ -122,8 +134,7 @@ void writeValues(QSettings& settings, const MoreSettings& values)
 
 }  // namespace
 
-SettingsStore::SettingsStore()
-    : SettingsStore(defaultFileName(), QSettings::NativeFormat, defaultGroup())
+SettingsStore::SettingsStore() : SettingsStore(defaultFileName(), defaultFormat(), defaultGroup())
 {
 }
 
@@ -182,9 +193,26 @@ StoredSettings SettingsStore::read() const
 
     StoredSettings stored;
     stored.keyExists = true;
-    stored.port = readValue(*settings, PortValueName);
-    const QString position = readValue(*settings, SensorPosValueName);
-    stored.sensorPos = sensorPosFromText(position);
+    // A file edited by hand may hold any of the values or none: each is read on its own, and
+    // one that cannot be used leaves the others as they are.
+    const auto unusable = [&](const char* name, const UserError& error, const QString& used) {
+        stored.problems << QString::fromLatin1(UnusableSettingText)
+                               .arg(QString::fromLatin1(name), QDir::toNativeSeparators(m_fileName),
+                                    QString::fromStdString(error.what()), used);
+    };
+    try {
+        stored.port = readValue(*settings, PortValueName);
+    } catch (const UserError& error) {
+        unusable(PortValueName, error, QStringLiteral("No port is taken from the settings."));
+    }
+    try {
+        const QString position = readValue(*settings, SensorPosValueName);
+        if (!position.isEmpty())
+            stored.sensorPos = sensorPosFromText(position);
+    } catch (const UserError& error) {
+        unusable(SensorPosValueName, error,
+                 QStringLiteral("The sensor position %1 is used.").arg(DefaultSensorPos));
+    }
     return stored;
 }
 
@@ -249,11 +277,13 @@ void SettingsStore::writeText(const char* name, const QString& text) const
 }
 
 bool LoadSettings(const SettingsStore& store, PortChoice& ports,
-                  std::atomic<std::uint8_t>& sensorPos)
+                  std::atomic<std::uint8_t>& sensorPos, QStringList* problems)
 {
     const StoredSettings stored = store.read();
     if (!stored.keyExists)
         return false;
+    if (problems)
+        *problems << stored.problems;
     // The position applies even when the port is not found.
     sensorPos.store(stored.sensorPos);
     if (stored.port.isEmpty())

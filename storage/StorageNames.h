@@ -32,6 +32,8 @@ constexpr const char* ChartFolderValueName = "ChartFolder";    // the chart as P
 constexpr const char* InvalidIntegerText = "'%1' is not a valid integer value";
 constexpr const char* InvalidDataTypeText = "Invalid data type for '%1'";
 constexpr const char* FailedToSetDataText = "Failed to set data for '%1'";
+// A stored value that cannot be used: the value's name, the file, what is wrong, what is used.
+constexpr const char* UnusableSettingText = "The setting %1 in \"%2\" cannot be used: %3. %4";
 constexpr const char* ValueTooLongText = "The stored '%1' is longer than %2 characters";
 constexpr const char* SettingsFileRefusedText =
     "The settings file \"%1\" is not used. %2 The defaults apply, and the settings are not saved "
@@ -44,6 +46,9 @@ constexpr const char* InvalidToleranceText =
 constexpr const char* InvalidBinFramesText =
     "The stored %1 '%2' is not a whole number of frames from 1 to 10000; %3 is used";
 constexpr const char* CannotReadFileText = "Cannot read file \"%1\". %2";
+constexpr const char* ReportDefaultSettingsText = "The report is made with the default settings.";
+constexpr const char* RunUnreadableText = "The run \"%1\" cannot be read: %2";
+constexpr const char* RunsFolderUnusableText = "The runs folder \"%1\" cannot be used: %2";
 constexpr const char* NotACaptureText = "\"%1\" is not a capture: no sensor frame found in it.";
 constexpr const char* InvalidHistoryText =
     "The stored %1 '%2' is not a whole number from %3 to %4; %5 is used";

@@ -8,6 +8,7 @@
 #include "tests/common/ProgramRun.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -89,6 +90,13 @@ private Q_SLOTS:
     void failureEndsWithAMessage_data();
     void failureEndsWithAMessage();
     void namesAreTakenAsBytes();
+    void linkIsReplacedNotWrittenThrough();
+    void folderIsRefusedAsTheReport_data();
+    void folderIsRefusedAsTheReport();
+    void unusableSettingsAreSaid();
+    void paperFollowsTheLocaleOrIsAsAsked_data();
+    void paperFollowsTheLocaleOrIsAsAsked();
+    void captureAloneIsReported();
 
 private:
     ProgramRun run(const QStringList& arguments);
@@ -159,6 +167,17 @@ void TestReportCommand::failureEndsWithAMessage_data()
     QTest::newRow("bad reference")
         << QStringList{"--open-capture", "CAPTURE", "--report", "OUT", "--reference", "OUT"}
         << "Cannot read reference";
+    QTest::newRow("paper unknown")
+        << QStringList{"--open-capture", "CAPTURE", "--report", "OUT", "--paper", "A5"}
+        << "--paper 'A5' is neither A4 nor Letter.";
+    QTest::newRow("paper without a report")
+        << QStringList{"--open-capture", "CAPTURE", "--paper", "A4"}
+        << "--paper is given with --report only.";
+    QTest::newRow("two captures alone") << QStringList{"CAPTURE", "CAPTURE", "--report", "OUT"}
+                                        << "one capture at a time: 2 files were given.";
+    QTest::newRow("a capture alone and --open-capture")
+        << QStringList{"CAPTURE", "--open-capture", "CAPTURE", "--report", "OUT"}
+        << "a capture is given both alone and with --open-capture.";
     QTest::newRow("folder missing")
         << QStringList{"--open-capture", "CAPTURE", "--report", "CAPTURE/no/such/report"}
         << "Cannot create file";
@@ -227,6 +246,106 @@ void TestReportCommand::namesAreTakenAsBytes()
              qPrintable(lines.join(u'\n')));
     QVERIFY2(lines.join(u'\n').contains(QStringLiteral("r\\xE9f.txt")),
              qPrintable(lines.join(u'\n')));
+}
+
+void TestReportCommand::linkIsReplacedNotWrittenThrough()
+{
+    // A link where the report goes, as one dropped among the runs could be: the report takes
+    // the link's place, and the file it led to stays as it was, as the exports leave it.
+    const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere.txt"));
+    writeBytes(elsewhere, "not a report");
+    const QString pdf = m_dir->filePath(QStringLiteral("report.pdf"));
+    QVERIFY(QFile::link(elsewhere, pdf));
+    const ProgramRun result = run({"--open-capture", m_capture, "--report", pdf});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QCOMPARE(fileBytes(elsewhere), QByteArray("not a report"));
+    QVERIFY(!QFileInfo(pdf).isSymLink());
+    QCOMPARE(pdfPages(pdf), 2);
+}
+
+void TestReportCommand::folderIsRefusedAsTheReport_data()
+{
+    QTest::addColumn<QString>("out");  // in the test's folder
+    QTest::newRow("a name ending in a slash") << "reports/";
+    QTest::newRow("a folder by the report's name") << "report.pdf";
+}
+
+void TestReportCommand::folderIsRefusedAsTheReport()
+{
+    QFETCH(QString, out);
+    QVERIFY(QDir(m_dir->path()).mkpath(out));
+    const QString given = m_dir->filePath(out);
+    const ProgramRun result = run({"--open-capture", m_capture, "--report", given});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("torvidane: Cannot create file \"%1\". It names a "
+                                                "folder, not a file.")
+                                     .arg(QDir::toNativeSeparators(given))),
+             qPrintable(result.err));
+    QCOMPARE(QDir(given).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+void TestReportCommand::unusableSettingsAreSaid()
+{
+    // The settings file a folder: nothing can be read from it.
+    const QString settings = m_dir->filePath(QStringLiteral("config/Vantorell.conf"));
+    QVERIFY(QDir().mkpath(settings));
+    const QString pdf = m_dir->filePath(QStringLiteral("report.pdf"));
+    const ProgramRun result = run({"--open-capture", m_capture, "--report", pdf});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QVERIFY2(result.err.contains(QDir::toNativeSeparators(settings)), qPrintable(result.err));
+    QVERIFY2(result.err.contains(QStringLiteral("The report is made with the default settings.")),
+             qPrintable(result.err));
+    QCOMPARE(pdfPages(pdf), 2);
+}
+
+void TestReportCommand::paperFollowsTheLocaleOrIsAsAsked_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("paper");
+    const QString a4 = QStringLiteral("595 x 842 pts (A4)");
+    const QString letter = QStringLiteral("612 x 792 pts (letter)");
+    QTest::newRow("en_US") << QByteArray("en_US.UTF-8") << QStringList() << letter;
+    QTest::newRow("en_CA") << QByteArray("en_CA.UTF-8") << QStringList() << letter;
+    QTest::newRow("en_GB: imperial, A4") << QByteArray("en_GB.UTF-8") << QStringList() << a4;
+    QTest::newRow("de_DE") << QByteArray("de_DE.UTF-8") << QStringList() << a4;
+    QTest::newRow("C") << QByteArray("C") << QStringList() << a4;
+    QTest::newRow("en_US, --paper A4")
+        << QByteArray("en_US.UTF-8") << QStringList{"--paper", "A4"} << a4;
+    QTest::newRow("de_DE, --paper letter")
+        << QByteArray("de_DE.UTF-8") << QStringList{"--paper", "letter"} << letter;
+}
+
+void TestReportCommand::paperFollowsTheLocaleOrIsAsAsked()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QStringList, extra);
+    QFETCH(QString, paper);
+    const bool wasSet = qEnvironmentVariableIsSet("LC_ALL");
+    const QByteArray before = qgetenv("LC_ALL");
+    qputenv("LC_ALL", locale);
+    const QString pdf = m_dir->filePath(QStringLiteral("report.pdf"));
+    const ProgramRun result =
+        run(QStringList{"--open-capture", m_capture, "--report", pdf} + extra);
+    if (wasSet)
+        qputenv("LC_ALL", before);
+    else
+        qunsetenv("LC_ALL");
+    QCOMPARE(result.exitCode, 0);
+    const QString info = popplerOutput("pdfinfo", {pdf});
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+") +
+                                              QRegularExpression::escape(paper))),
+             qPrintable(info));
+}
+
+void TestReportCommand::captureAloneIsReported()
+{
+    // As "Open with" and a file dropped on the program give it: the capture alone.
+    const QString pdf = m_dir->filePath(QStringLiteral("report.pdf"));
+    const ProgramRun result = run(QStringList{m_capture, "--report", pdf});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(pdfLines(pdf).contains(QStringLiteral("Capture small.bin")), qPrintable(result.err));
 }
 
 QTEST_GUILESS_MAIN(TestReportCommand)

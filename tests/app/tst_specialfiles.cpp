@@ -3,20 +3,16 @@
 // or as the settings file. Each is refused with its error box (its text also on standard error)
 // while the window goes on answering, and a SIGTERM ends the program through its event loop in
 // every state: a box open, a capture being decoded.
-#include "tests/common/ProgramRun.h"
+#include "tests/common/ProgramChild.h"
 #include "tools/common/PseudoTerminal.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <csignal>
 
 namespace {
 
@@ -27,72 +23,6 @@ enum class Role { Capture, Reference, SavedReference, Settings };
 
 Q_DECLARE_METATYPE(Kind)
 Q_DECLARE_METATYPE(Role)
-
-namespace {
-
-// The program as a child, offscreen, with a per-user configuration folder of its own.
-class Program {
-public:
-    explicit Program(const QString& configHome)
-    {
-        QProcessEnvironment environment = withoutDisplay();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-        m_process.setProcessEnvironment(environment);
-    }
-    ~Program()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    void start(const QStringList& arguments)
-    {
-        m_process.start(QStringLiteral(PROGRAM_PATH),
-                        QStringList{QStringLiteral("--no-scan")} << arguments);
-    }
-
-    // What the program wrote on standard error so far.
-    QString errors()
-    {
-        m_errors += QString::fromLocal8Bit(m_process.readAllStandardError());
-        return m_errors;
-    }
-
-    // Whether the program has its SIGTERM handler in place: a SIGTERM before it would end the
-    // program by the signal's default, which proves nothing.
-    bool catchesTermination() const
-    {
-        QFile status(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
-        if (!status.open(QIODevice::ReadOnly))
-            return false;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("SigCgt:"))
-                return line.mid(7).trimmed().toULongLong(nullptr, 16) & (1ULL << (SIGTERM - 1));
-        }
-        return false;
-    }
-
-    // Sends SIGTERM; true when the program then ended of itself (exit status 0, not the forced
-    // end of a program that did not get to it) within the bound.
-    bool endsOnTermination(int withinMs = 10000)
-    {
-        ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
-        if (!m_process.waitForFinished(withinMs))
-            return false;
-        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-    }
-
-    QProcess& process() { return m_process; }
-
-private:
-    QProcess m_process;
-    QString m_errors;
-};
-
-}  // namespace
 
 class TestSpecialFiles : public QObject {
     Q_OBJECT

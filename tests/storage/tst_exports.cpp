@@ -51,6 +51,7 @@ private Q_SLOTS:
     void textSampleLineIsExact();
     void textFullTable();
     void textReplacesExistingFile();
+    void linkIsReplacedNotWrittenThrough();
     void leftoversOfACutWriteAreRemoved();
 
     void xmlRecordsTakeGridColumns();
@@ -113,6 +114,24 @@ void TestExports::textReplacesExistingFile()
     QCOMPARE(fileBytes(path), QByteArray("RPM,Delay,Deg,Volt L,Volt H\r\n"));
     // Nothing but the target is left in the folder.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"run.txt"});
+}
+
+void TestExports::linkIsReplacedNotWrittenThrough()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("links are a POSIX habit");
+#else
+    const QString elsewhere = m_dir->filePath("elsewhere.txt");
+    writeBytes(elsewhere, "someone else's");
+    const QString path = m_dir->filePath("run.txt");
+    QVERIFY(QFile::link(elsewhere, path));
+    writeTextExport(path, {});
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QCOMPARE(fileBytes(path), QByteArray("RPM,Delay,Deg,Volt L,Volt H\r\n"));
+    QCOMPARE(fileBytes(elsewhere), QByteArray("someone else's"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"elsewhere.txt", "run.txt"}));
+#endif
 }
 
 void TestExports::leftoversOfACutWriteAreRemoved()

@@ -5,6 +5,7 @@
 #include "storage/RunFolder.h"
 #include "storage/RunHistory.h"
 #include "storage/RunHistorySettings.h"
+#include "storage/RunListing.h"
 #include "storage/SettingsStore.h"
 #include "tests/common/ExportFiles.h"
 #include "tests/common/FailureLog.h"
@@ -15,6 +16,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -74,6 +78,11 @@ private Q_SLOTS:
     void settingsReadDefensively_data();
     void settingsReadDefensively();
     void menuTextSaysWhenHowLongAndWhat();
+    void anotherInstancesRunIsLeftAlone_data();
+    void anotherInstancesRunIsLeftAlone();
+    void runWithoutFramesIsRemoved_data();
+    void runWithoutFramesIsRemoved();
+    void listingReadsSidecarsThenMendsOnce();
 };
 
 void TestRunHistory::runHoldsItsBytesAndSidecar()
@@ -351,6 +360,191 @@ void TestRunHistory::menuTextSaysWhenHowLongAndWhat()
     run.end = QDateTime();
     run.frames = 0;
     QCOMPARE(run.menuText(), QStringLiteral("2026-12-20 15:20, now, 0 frames"));
+}
+
+namespace {
+
+enum class Holder { SecondHistory, ChildProcess };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Holder)
+
+void TestRunHistory::anotherInstancesRunIsLeftAlone_data()
+{
+    QTest::addColumn<Holder>("holder");
+    QTest::newRow("a second history on the folder") << Holder::SecondHistory;
+    QTest::newRow("another process holding the lock") << Holder::ChildProcess;
+}
+
+void TestRunHistory::anotherInstancesRunIsLeftAlone()
+{
+    QFETCH(Holder, holder);
+    QTemporaryDir dir;
+    // A's run, live: as A left it at its start (no end, no frames yet), with bytes since.
+    RunHistory a(dir.path());
+    QProcess child;
+    QString live;
+    if (holder == Holder::SecondHistory) {
+        a.start(QStringLiteral("/dev/ttyA"), 12, {});
+        live = a.currentPath();
+        a.append(frames(30, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(live).size(), qint64(30 * FrameSize), 10000);
+    } else {
+        if (QStandardPaths::findExecutable(QStringLiteral("flock")).isEmpty())
+            QSKIP("needs flock(1)");
+        RunInfo run;
+        run.start = QDateTime::currentDateTime().addSecs(-60);
+        run.capturePath = newRunPath(dir.path(), run.start);
+        run.port = QStringLiteral("/dev/ttyA");
+        writeSidecar(run);
+        writeBytes(run.capturePath, toBytes(frames(30, 0)));
+        live = run.capturePath;
+        // flock(1) takes the lock as the writer does, in a process of its own, and holds it
+        // until its cat has read all of its input.
+        child.start(QStringLiteral("flock"),
+                    {QStringLiteral("--exclusive"), QStringLiteral("--close"), live,
+                     QStringLiteral("cat")});
+        QVERIFY(child.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(runLocked(live), 10000);
+    }
+    const QByteArray sidecarBefore = fileBytes(sidecarPathOf(live));
+
+    // B lists the folder: A's run is live, neither mended nor removed.
+    const std::vector<RunInfo> listed = listRuns(dir.path());
+    QCOMPARE(listed.size(), std::size_t(1));
+    QCOMPARE(listed.front().state, RunState::Live);
+    QVERIFY(!listed.front().ended());
+    QCOMPARE(fileBytes(sidecarPathOf(live)), sidecarBefore);
+
+    // B keeps one run only, and starts three: A's run stays whatever the bound.
+    RunHistory b(dir.path(), RunBound{1, RunBound().bytes});
+    for (int i = 0; i < 3; ++i) {
+        b.start(QStringLiteral("/dev/ttyB"), 12, {});
+        b.append(frames(2, 0));
+    }
+    b.finish();
+    QVERIFY(QFile::exists(live));
+    QCOMPARE(fileBytes(sidecarPathOf(live)), sidecarBefore);
+    QCOMPARE(fileBytes(live), toBytes(frames(30, 0)));
+
+    // Once A lets go, its run is its own again: ended, or mended by whoever lists it next.
+    if (holder == Holder::SecondHistory) {
+        a.finish();
+        QCOMPARE(sidecarOf(live).value(QStringLiteral("frames")).toInt(), 30);
+    } else {
+        child.closeWriteChannel();
+        QVERIFY(child.waitForFinished(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!runLocked(live), 10000);
+    }
+    const std::vector<RunInfo> after = listRuns(dir.path());
+    const auto run = std::find_if(after.begin(), after.end(),
+                                  [&](const RunInfo& r) { return r.capturePath == live; });
+    QVERIFY(run != after.end());
+    QCOMPARE(run->state, RunState::Sound);
+    QCOMPARE(run->frames, std::uint64_t(30));
+    QVERIFY(sidecarOf(live).contains(QStringLiteral("end")));
+}
+
+void TestRunHistory::runWithoutFramesIsRemoved_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("killed");  // left without its end, else finished
+    const QByteArray noise("\x07\r\r*\xff\r", 6);
+    QTest::newRow("killed at once: nothing") << QByteArray() << true;
+    QTest::newRow("killed: noise only") << noise << true;
+    QTest::newRow("finished: noise only") << noise << false;
+}
+
+void TestRunHistory::runWithoutFramesIsRemoved()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, killed);
+    QTemporaryDir dir;
+    const QString kept = makeRun(dir.path(), QDateTime::currentDateTime().addDays(-1), 3);
+    QString capture;
+    if (killed) {
+        RunInfo run;
+        run.start = QDateTime::currentDateTime().addSecs(-5);
+        run.capturePath = newRunPath(dir.path(), run.start);
+        writeSidecar(run);
+        writeBytes(run.capturePath, bytes);
+        capture = run.capturePath;
+        // At the next start, the listing finds it.
+        QCOMPARE(listRuns(dir.path()).size(), std::size_t(1));
+    } else {
+        RunHistory history(dir.path());
+        history.start(QStringLiteral("/dev/ttyS0"), 12, {});
+        capture = history.currentPath();
+        history.append(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                 std::size_t(bytes.size())));
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(capture).size(), qint64(bytes.size()), 10000);
+        history.finish();
+    }
+    QVERIFY(!QFile::exists(capture));
+    QVERIFY(!QFile::exists(sidecarPathOf(capture)));
+    QVERIFY(QFile::exists(kept));
+}
+
+void TestRunHistory::listingReadsSidecarsThenMendsOnce()
+{
+    QTemporaryDir dir;
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-600);
+    const QString sound = makeRun(dir.path(), start, 4);
+    // Killed: the sidecar of its start, the capture as far as it got.
+    RunInfo killed;
+    killed.start = start.addSecs(60);
+    killed.capturePath = newRunPath(dir.path(), killed.start);
+    writeSidecar(killed);
+    writeBytes(killed.capturePath, toBytes(frames(7, 0)));
+    // Damaged: its sidecar garbled, its capture sound.
+    const QString damaged = makeRun(dir.path(), start.addSecs(120), 5);
+    writeBytes(sidecarPathOf(damaged), QByteArray("{\"start\": 3"));
+
+    QMutex lock;
+    std::vector<RunScan> scans;
+    RunListing listing(dir.path(), [&](const RunScan& scan) {
+        const QMutexLocker hold(&lock);
+        scans.push_back(scan);
+    });
+    const auto taken = [&] {
+        const QMutexLocker hold(&lock);
+        return scans;
+    };
+    const auto runOf = [](const RunScan& scan, const QString& path) {
+        return *std::find_if(scan.runs.begin(), scan.runs.end(),
+                             [&](const RunInfo& run) { return run.capturePath == path; });
+    };
+    listing.refresh();
+    QTRY_VERIFY_WITH_TIMEOUT(taken().size() >= 2, 10000);
+    // First what the sidecars say, newest first; the killed run still to be read.
+    const RunScan first = taken().front();
+    QCOMPARE(first.runs.size(), std::size_t(3));
+    QCOMPARE(first.runs[0].capturePath, damaged);
+    QCOMPARE(first.runs[0].state, RunState::Damaged);
+    QVERIFY2(first.runs[0].damage.contains(QDir::toNativeSeparators(sidecarPathOf(damaged))),
+             qPrintable(first.runs[0].damage));
+    QCOMPARE(runOf(first, killed.capturePath).state, RunState::Unmended);
+    QCOMPARE(runOf(first, sound).state, RunState::Sound);
+    // Then mended: the killed run from its capture, saved; the damaged one shown from its
+    // capture, its sidecar left as it was.
+    const RunScan mended = taken().back();
+    QCOMPARE(runOf(mended, killed.capturePath).state, RunState::Sound);
+    QCOMPARE(runOf(mended, killed.capturePath).frames, std::uint64_t(7));
+    QCOMPARE(runOf(mended, damaged).state, RunState::Damaged);
+    QCOMPARE(runOf(mended, damaged).frames, std::uint64_t(5));
+    QCOMPARE(sidecarOf(killed.capturePath).value(QStringLiteral("frames")).toInt(), 7);
+    QCOMPARE(fileBytes(sidecarPathOf(damaged)), QByteArray("{\"start\": 3"));
+
+    // Listed again, nothing is read twice: the mended sidecar, the damaged run as it was.
+    const QDateTime mendedAt = QFileInfo(sidecarPathOf(killed.capturePath)).lastModified();
+    const std::size_t before = taken().size();
+    listing.refresh();
+    QTRY_VERIFY_WITH_TIMEOUT(taken().size() > before, 10000);
+    const RunScan again = taken().back();
+    QCOMPARE(runOf(again, killed.capturePath).frames, std::uint64_t(7));
+    QCOMPARE(runOf(again, damaged).frames, std::uint64_t(5));
+    QCOMPARE(QFileInfo(sidecarPathOf(killed.capturePath)).lastModified(), mendedAt);
 }
 
 QTEST_GUILESS_MAIN(TestRunHistory)

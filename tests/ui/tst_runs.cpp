@@ -84,7 +84,7 @@ void TestRuns::cleanup()
 void TestRuns::sendAndSee(const QByteArray& bytes, const Frame& last)
 {
     QVERIFY(m_pty->write(std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(last), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(last, SensorPos.load()), 5000);
 }
 
 Frame TestRuns::sendFrames(int n, QByteArray& sent)
@@ -102,8 +102,12 @@ Frame TestRuns::sendFrames(int n, QByteArray& sent)
 
 void TestRuns::reconnectByConfig()
 {
-    const auto answered =
-        whenModal([] { return static_cast<QWidget*>(Form2); }, [] { Form2->Button1->click(); });
+    // A new position: Config with nothing changed would keep the port and its run.
+    const auto answered = whenModal([] { return static_cast<QWidget*>(Form2); },
+                                    [] {
+                                        Form2->setPosition(Form2->position() + 1);
+                                        Form2->Button1->click();
+                                    });
     m_window->ConfigPort1->trigger();
     QVERIFY(*answered);
     QVERIFY(m_window->port().Connected());
@@ -155,9 +159,10 @@ void TestRuns::eachMeasurementIsARunOfTheBytesReceived()
     QCOMPARE(runs[0].capturePath, second);
     QCOMPARE(runs[1].capturePath, first);
     const QString device = QString::fromStdString(m_pty->slavePath());
+    QCOMPARE(runs[0].sensorPos, int(DefaultSensorPos) + (next == Next::Config ? 1 : 0));
+    QCOMPARE(runs[1].sensorPos, int(DefaultSensorPos));
     for (const RunInfo& run : runs) {
         QCOMPARE(run.port, device);
-        QCOMPARE(run.sensorPos, int(DefaultSensorPos));
         QVERIFY(run.ended());
         QCOMPARE(run.minRpm, 4300);
         QCOMPARE(run.maxRpm, 4300);
@@ -257,14 +262,18 @@ void TestRuns::recentRunsListsAndOpensThem()
     m_window->New1->trigger();
     sendFrames(3, bytes);
 
+    // The runs are read on the listing's own thread: the menu shows them once they are.
     Q_EMIT menu->aboutToShow();
+    const QRegularExpression finished(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d, 0:0\\d, 12 frames, 4300-4300 rpm$"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        menu->actions().size() == 4 && finished.match(menu->actions()[1]->text()).hasMatch(),
+        10000);
     const QList<QAction*> items = menu->actions();
     QCOMPARE(items.size(), 4);  // the run recorded, the one before, a separator, the setting
     QVERIFY2(items[0]->text().endsWith(QStringLiteral(", now, 0 frames (recording)")),
              qPrintable(items[0]->text()));
     QVERIFY(!items[0]->isEnabled());
-    const QRegularExpression finished(
-        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d, 0:0\\d, 12 frames, 4300-4300 rpm$"));
     QVERIFY2(finished.match(items[1]->text()).hasMatch(), qPrintable(items[1]->text()));
     QVERIFY(items[1]->isEnabled());
     QVERIFY(items[2]->isSeparator());

@@ -13,6 +13,14 @@
 #include <cmath>
 #include <cstring>
 
+namespace {
+
+// The trail's width and its casing's, in the look's pixels.
+constexpr double TrailWidth = 3;
+constexpr double TrailCasing = 7;
+
+}  // namespace
+
 BenchCurve::BenchCurve(QWidget* parent)
     : QWidget(parent), m_reading(std::make_shared<TableReading>())
 {
@@ -238,7 +246,8 @@ QRect BenchCurve::movingBounds() const
             low = QPointF(std::min(low.x(), at.x()), std::min(low.y(), at.y()));
             high = QPointF(std::max(high.x(), at.x()), std::max(high.y(), at.y()));
         }
-        const double reach = 1.5 * scale;
+        // Half the casing, its square end reaching out along a diagonal.
+        const double reach = TrailCasing * 0.75 * scale;
         bounds = QRectF(low - QPointF(reach, reach), high + QPointF(reach, reach));
     }
     if (const auto point = markerPoint()) {
@@ -261,17 +270,26 @@ void BenchCurve::drawMoving(QPainter& painter, const AdvancePlotFrame& frame) co
     painter.setClipRect(frame.plot.adjusted(-20, -20, 20, 20), Qt::IntersectClip);
     const double scale = frame.scale;
 
-    // The trail: the last seconds, fading towards the oldest. Square ends close the turns and
-    // keep the segments on the raster engine's line rasterizer; round ones would send each
-    // through the general stroker, which costs many times more at ten pictures a second.
+    // The trail: the last seconds, fading towards the oldest, in a colour of its own over a
+    // casing of the background's, so it stands off the curve it runs along. Square ends close
+    // the turns and keep the segments on the raster engine's line rasterizer; round ones would
+    // send each through the general stroker, which costs many times more at ten pictures a
+    // second.
     if (m_trail.size() >= 2) {
         const double newest = m_trail.back().seconds;
+        QColor casing = m_look.background;
+        casing.setAlpha(255);
+        painter.setPen(QPen(casing, TrailCasing * scale, Qt::SolidLine, Qt::SquareCap));
+        for (std::size_t i = 1; i < m_trail.size(); ++i) {
+            painter.drawLine(frame.pointOf(m_trail[i - 1].rpm / 100.0, m_trail[i - 1].advance),
+                             frame.pointOf(m_trail[i].rpm / 100.0, m_trail[i].advance));
+        }
         for (std::size_t i = 1; i < m_trail.size(); ++i) {
             const HistoryPoint& a = m_trail[i - 1];
             const HistoryPoint& b = m_trail[i];
-            QColor colour = m_look.marker;
-            colour.setAlphaF(std::clamp(1.0 - (newest - b.seconds) / TrailSeconds, 0.15, 1.0));
-            painter.setPen(QPen(colour, 3 * scale, Qt::SolidLine, Qt::SquareCap));
+            QColor colour = m_look.trail;
+            colour.setAlphaF(std::clamp(1.0 - (newest - b.seconds) / TrailSeconds, 0.35, 1.0));
+            painter.setPen(QPen(colour, TrailWidth * scale, Qt::SolidLine, Qt::SquareCap));
             painter.drawLine(frame.pointOf(a.rpm / 100.0, a.advance),
                              frame.pointOf(b.rpm / 100.0, b.advance));
         }

@@ -8,17 +8,11 @@
 #include "ui/commands/CaptureView.h"
 #include "ui/commands/ReferenceCommands.h"
 
-#include <QFileInfo>
-
 BenchViewCommand::BenchViewCommand(QWidget* mainWindow, PortUnit& port, const CaptureView& capture,
-                                   const ReferenceCommands& reference,
-                                   std::function<QString()> status)
-    : m_mainWindow(mainWindow),
-      m_port(port),
-      m_capture(capture),
-      m_reference(reference),
-      m_status(std::move(status))
+                                   const ReferenceCommands& reference)
+    : m_mainWindow(mainWindow), m_port(port), m_capture(capture), m_reference(reference)
 {
+    m_clock.start();
 }
 
 BenchViewCommand::~BenchViewCommand() = default;
@@ -41,8 +35,12 @@ void BenchViewCommand::open()
             }
             return input;
         };
-        feed.status = m_status;
+        feed.figures = [this] { return m_capture.shown() ? m_capture.trace().last() : m_figures; };
+        feed.clock = [this] { return seconds(); };
+        feed.history = [this] { return m_history.points(seconds()); };
+        feed.capture = [this] { return m_capture.shown() ? &m_capture.trace() : nullptr; };
         m_window = std::make_unique<BenchWindow>(std::move(feed));
+        m_window->setActions(m_actions);
     }
     if (!m_window->isVisible()) {
         m_window->curve()->setExtras(m_reference.plotExtras());
@@ -57,6 +55,18 @@ void BenchViewCommand::show(const TableReading& reading)
         m_window->curve()->setExtras(m_reference.plotExtras());
         m_window->showReading(reading, m_reference.curve(), m_reference.tolerance());
     }
+}
+
+void BenchViewCommand::showFrame(const FrameFigures& figures)
+{
+    m_figures = figures;
+    m_history.add(seconds(), figures);
+}
+
+void BenchViewCommand::clear()
+{
+    m_figures.reset();
+    m_history.clear();
 }
 
 void BenchViewCommand::close()

@@ -45,6 +45,7 @@ std::optional<DecodedCapture> CaptureView::decode(const QString& path, std::uint
     DecodedCapture decoded;
     decoded.table = std::make_unique<AdvanceTable>();
     CaptureReplay replay(*decoded.table, sensorPos);
+    replay.traceInto(decoded.trace);
     const bool complete = withCaptureProgress(m_owner, path, [&](const CaptureProgress& progress) {
         return replayCaptureFile(path, replay, progress);
     });
@@ -60,6 +61,7 @@ void CaptureView::show(const QString& path, const DecodedCapture& decoded, std::
     m_shown = true;
     m_path = path;
     m_counters = decoded.counters;
+    m_trace = decoded.trace;
     m_sensorPos = sensorPos;
 }
 

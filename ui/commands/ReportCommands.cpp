@@ -11,6 +11,11 @@
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
+#ifdef Q_OS_WIN
+#include "core/UserError.h"
+
+#include <QPrinterInfo>
+#endif
 
 namespace {
 
@@ -65,6 +70,14 @@ MoreSettings ReportCommands::stored() const
 
 bool ReportCommands::print()
 {
+#ifdef Q_OS_WIN
+    // Windows' print dialog without any printer fails at once, without a word.
+    if (!printAnswer() && QPrinterInfo::availablePrinterNames().isEmpty())
+        throw UserError(
+            "No printer is installed, so the report cannot be printed. Add one in "
+            "Windows' Settings > Bluetooth & devices > Printers & scanners (Microsoft "
+            "Print to PDF is one), or use File > Export report as PDF... instead.");
+#endif
     QString notes;
     if (!askNotes(notes))
         return false;

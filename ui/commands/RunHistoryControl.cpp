@@ -16,21 +16,34 @@ RunHistoryControl::RunHistoryControl(QMenu* menu, const SettingsStore& settings,
       m_settings(settings),
       m_openRun(std::move(openRun)),
       m_reportError(std::move(reportError)),
-      m_turnedOn(std::move(turnedOn))
+      m_turnedOn(std::move(turnedOn)),
+      m_listing(m_history.folder(), [this](const RunScan& scan) {
+          // On the listing's thread: the menu belongs to the UI thread.
+          QMetaObject::invokeMethod(
+              this, [this, scan] { take(scan); }, Qt::QueuedConnection);
+      })
 {
     m_keepItem = new QAction(QString::fromLatin1(KeepRunsText), this);
     m_keepItem->setObjectName(QStringLiteral("KeepRuns1"));
     m_keepItem->setCheckable(true);
     m_keepItem->setChecked(m_keeping);
     connect(m_keepItem, &QAction::triggered, this, [this](bool on) {
+        if (!on && m_confirmOff && !m_confirmOff()) {
+            m_keepItem->setChecked(true);
+            return;
+        }
         try {
             setKeeping(on);
         } catch (const std::exception& error) {
             m_reportError(QString::fromStdString(error.what()));
         }
     });
-    connect(m_menu, &QMenu::aboutToShow, this, &RunHistoryControl::fillMenu);
+    connect(m_menu, &QMenu::aboutToShow, this, [this] {
+        fillMenu();
+        refresh();
+    });
     fillMenu();
+    refresh();
 }
 
 void RunHistoryControl::loadSettings()
@@ -65,10 +78,13 @@ void RunHistoryControl::start(const QString& port, std::uint8_t sensorPos)
     } catch (const UserError& error) {
         stop(QString::fromStdString(error.what()));
     }
+    refresh();
 }
 
 void RunHistoryControl::finish()
 {
+    if (!m_history.recording())
+        return;
     try {
         m_history.finish();
     } catch (const UserError& error) {
@@ -76,6 +92,7 @@ void RunHistoryControl::finish()
         if (!m_stopped)
             stop(QString::fromStdString(error.what()));
     }
+    refresh();
 }
 
 void RunHistoryControl::stop(const QString& reason)
@@ -103,20 +120,47 @@ MoreSettings RunHistoryControl::stored() const
     return runHistoryStored(m_keeping);
 }
 
+void RunHistoryControl::take(const RunScan& scan)
+{
+    m_listed = scan.runs;
+    m_haveListing = true;
+    QStringList unnamed;
+    if (!scan.problem.isEmpty() && !m_named.contains(scan.problem)) {
+        m_named.insert(scan.problem);
+        unnamed << scan.problem;
+    }
+    for (const RunInfo& run : m_listed) {
+        if (run.state == RunState::Damaged && !m_named.contains(run.capturePath)) {
+            m_named.insert(run.capturePath);
+            unnamed << run.damage;
+        }
+    }
+    fillMenu();
+    if (!unnamed.isEmpty())
+        m_reportError(unnamed.join(u'\n'));
+}
+
 void RunHistoryControl::fillMenu()
 {
     m_menu->clear();
     const QString current = m_history.currentPath();
-    const std::vector<RunInfo> runs = listRuns(m_history.folder(), current);
-    if (runs.empty()) {
+    if (!m_haveListing) {
+        m_menu->addAction(QString::fromLatin1(ListingRunsText))->setEnabled(false);
+    } else if (m_listed.empty()) {
         m_menu->addAction(QString::fromLatin1(NoRunsText))->setEnabled(false);
     }
-    for (std::size_t i = 0; i < runs.size() && i < std::size_t(RecentRunsShown); ++i) {
-        const RunInfo& run = runs[i];
+    for (std::size_t i = 0; i < m_listed.size() && i < std::size_t(RecentRunsShown); ++i) {
+        const RunInfo& run = m_listed[i];
         const bool recording = run.capturePath == current;
         QString text = run.menuText();
-        if (recording)
+        if (recording || run.state == RunState::Live)
             text += QString::fromLatin1(RecordingRunMark);
+        else if (run.state == RunState::Unmended)
+            text += run.readPercent < 0
+                        ? QString::fromLatin1(ReadingRunMark)
+                        : QString::fromLatin1(ReadingRunPercentMark).arg(run.readPercent);
+        else if (run.state == RunState::Damaged)
+            text += QString::fromLatin1(DamagedRunMark);
         // A "&" in nothing shown here is meant as a mnemonic.
         QAction* item = m_menu->addAction(text.replace(u'&', QStringLiteral("&&")));
         item->setData(run.capturePath);

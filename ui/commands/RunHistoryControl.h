@@ -1,13 +1,16 @@
 // The run history as the window uses it: a run started whenever the port opens and at File >
-// New, finished when the port closes; File > "Recent runs", listing the runs kept and opening
-// one as a capture, with the setting that turns the history off; and the one message when the
-// history has to stop.
+// New, finished when the port closes; File > "Recent runs", listing the runs kept (read on the
+// listing's own thread, the menu filled from its latest listing) and opening one as a capture,
+// with the setting that turns the history off; the one message when the history has to stop,
+// and one naming each run that cannot be read.
 #pragma once
 
 #include "storage/RunHistory.h"
+#include "storage/RunListing.h"
 #include "storage/SettingsStore.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -21,6 +24,10 @@ class SettingsStore;
 constexpr const char* KeepRunsText = "&Keep a run history";
 constexpr const char* NoRunsText = "No runs kept yet";
 constexpr const char* RecordingRunMark = " (recording)";
+constexpr const char* ListingRunsText = "Reading the runs...";
+constexpr const char* ReadingRunMark = " (being read)";
+constexpr const char* ReadingRunPercentMark = " (being read, %1%)";
+constexpr const char* DamagedRunMark = " (damaged)";
 constexpr int RecentRunsShown = 30;
 constexpr const char* HistoryStoppedText =
     "The run history has stopped: %1\nThe measurement goes on; no further runs are kept until "
@@ -57,9 +64,17 @@ public:
     QString currentRun() const { return m_history.currentPath(); }
     const QString& folder() const { return m_history.folder(); }
     QAction* keepItem() const { return m_keepItem; }
+    // The latest listing, newest first; empty until the first one has come.
+    const std::vector<RunInfo>& listed() const { return m_listed; }
+    // Any thread: the runs folder is read again, the menu filled anew when that is done.
+    void refresh() { m_listing.refresh(); }
+    // Asked before the history is turned off; the history stays on unless it answers true.
+    void setConfirmTurningOff(std::function<bool()> confirm) { m_confirmOff = std::move(confirm); }
 
 private:
     void fillMenu();
+    // UI thread: a listing has come.
+    void take(const RunScan& scan);
     void setKeeping(bool keeping);
     void stop(const QString& reason);
 
@@ -68,6 +83,7 @@ private:
     std::function<void(const QString&)> m_openRun;
     std::function<void(const QString&)> m_reportError;
     std::function<void()> m_turnedOn;
+    std::function<bool()> m_confirmOff;
     QAction* m_keepItem = nullptr;
     bool m_keeping = true;
     bool m_stopped = false;
@@ -76,4 +92,11 @@ private:
     // The reader thread appends to it; it outlives the reader (the window closes the port
     // before destroying this).
     RunHistory m_history;
+    // UI thread: the latest listing, and whether one has come yet.
+    std::vector<RunInfo> m_listed;
+    bool m_haveListing = false;
+    // UI thread: the damaged runs and folder problems named already, each named once.
+    QSet<QString> m_named;
+    // Its thread posts to this object; destroyed first, so that it ends before the rest.
+    RunListing m_listing;
 };

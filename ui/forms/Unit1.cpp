@@ -16,12 +16,14 @@
 #include "ui/commands/RecordingControl.h"
 #include "ui/commands/ReportCommands.h"
 #include "ui/commands/RunHistoryControl.h"
+#include "ui/forms/AboutBox.h"
 #include "ui/forms/AppNames.h"
 #include "ui/forms/Unit2.h"
 #include "ui/forms/Unit3.h"
 #include "ui/forms/Unit4.h"
 #include "ui/look/ChartPictures.h"
 #include "ui/look/Fonts.h"
+#include "ui/widgets/FileDrop.h"
 #include "ui/widgets/LiveToolTip.h"
 #include "ui/widgets/PanelTrace.h"
 #include "ui/widgets/PictureBox.h"
@@ -31,6 +33,7 @@
 #include "ui/widgets/TextGrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -179,6 +182,8 @@ constexpr MenuLine MenuLines[] = {
     menu(nullptr, "View1", "&View", &TForm1::View1),
     item(&TForm1::View1, "BenchView1", "&Bench view", &TForm1::BenchView1, &TForm1::BenchView1Click,
          "F11"),
+    menu(nullptr, "Help1", "&Help", &TForm1::Help1),
+    item(&TForm1::Help1, "About1", "&About...", &TForm1::About1, &TForm1::About1Click),
 };
 
 }  // namespace
@@ -299,6 +304,9 @@ void TForm1::FormCreate()
         [this](const QString& text) { reportError(text); });
     m_recording->setStreamLost([this] { return port().searching(); });
     m_captureView = std::make_unique<CaptureView>(this);
+    // A capture dropped on the window opens as File > Open capture... opens it.
+    new FileDrop(this,
+                 [this](const QString& path) { guarded([this, &path] { openCapture(path); }); });
     m_runs = std::make_unique<RunHistoryControl>(
         RecentRuns1, m_settings,
         [this](const QString& path) { guarded([this, &path] { openCapture(path); }); },
@@ -307,39 +315,63 @@ void TForm1::FormCreate()
             if (port().Connected())
                 startRun();
         });
+    // The menu opens with the focus on this item when no run is listed: one Enter alone must
+    // not end the history, so the question's default is No.
+    m_runs->setConfirmTurningOff([this] {
+        QMessageBox box(QMessageBox::Question, QString::fromLatin1(AppTitle),
+                        QString::fromLatin1(TurnHistoryOffText), QMessageBox::Yes | QMessageBox::No,
+                        this);
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    });
     m_reports = std::make_unique<ReportCommands>(
         this, m_settings, [this](const QString& notes) { return reportInput(notes); });
     m_linkClock.start();
     m_port = std::make_unique<PortUnit>(
-        DecodeTarget{Table, SensorPos, MissedTicks,
-                     [relay = &m_statusRelay](std::string_view text) { relay->post(text); }});
+        DecodeTarget{Table,
+                     SensorPos,
+                     MissedTicks,
+                     {},
+                     [relay = &m_statusRelay](std::string_view text, const FrameFigures& figures) {
+                         relay->post(text, figures);
+                     }});
     m_port->setRawSink(
         [recording = m_recording.get(), runs = m_runs.get()](std::span<const std::uint8_t> bytes) {
             recording->append(bytes);
             runs->append(bytes);
         });
     m_port->setReconnecting(true);
-    m_connection =
-        std::make_unique<Connection>(*m_port, *m_captureView, ConfigPort1,
-                                     Connection::Window{
-                                         [this] { closePort(); },
-                                         [this] { NewMeasurement(); },
-                                         [this](const QString& path) { openCapture(path); },
-                                         [this] { saveSettings(); },
-                                         [] {
-                                             if (Form3)
-                                                 Form3->exec();
-                                         },
-                                         [] {
-                                             if (Form4)
-                                                 Form4->exec();
-                                         },
-                                         [this] { startRun(); },
-                                     });
+    m_connection = std::make_unique<Connection>(
+        *m_port, *m_captureView, ConfigPort1,
+        Connection::Window{
+            [this] { closePort(); },
+            [this] { NewMeasurement(); },
+            [this](const QString& path) { openCapture(path); },
+            [this] { saveSettings(); },
+            [this] { showPortMessage(Form3, QString()); },
+            [this](const QString& reason) { showPortMessage(Form4, reason); },
+            [this] { startRun(); },
+            [this](const QString& problems) { reportError(problems); },
+            [] {
+                for (QDialog* message :
+                     {static_cast<QDialog*>(Form3), static_cast<QDialog*>(Form4)})
+                    if (message && message->isVisible())
+                        message->reject();
+            },
+            // Offered once no other box is up; a click away is the user's own choice.
+            [this] {
+                QTimer::singleShot(0, this, [this] {
+                    if (!QApplication::activeModalWidget())
+                        ConfigPort1->trigger();
+                });
+            },
+        });
     m_reference.setCurrentRun(
         [this] { return m_captureView->shown() ? m_captureView->path() : m_runs->currentRun(); });
-    m_benchView = std::make_unique<BenchViewCommand>(this, *m_port, *m_captureView, m_reference,
-                                                     [this] { return Panel1->text(); });
+    m_benchView = std::make_unique<BenchViewCommand>(this, *m_port, *m_captureView, m_reference);
+    m_benchView->shareActions(
+        {New1, RecordRaw1, StopRecording1, {SaveAs1, Export1, OpenCapture1, Quit1}});
+    m_statusRelay.setShowFigures([this](const FrameFigures& f) { m_benchView->showFrame(f); });
     addTableView([this](const TableReading& reading) { m_benchView->show(reading); });
     keepDialogFolders();
     SensorPos.store(DefaultSensorPos);
@@ -370,7 +402,6 @@ void TForm1::showEvent(QShowEvent* event)
     if (m_shownOnce || event->spontaneous())
         return;
     m_shownOnce = true;
-    centreOnScreen();
     // Never throws: a folder that does not read is only a dialog opening in the default one.
     m_folders.load(m_settings);
     guarded([this] { m_reference.loadAtStart(m_settings, m_startReference); });
@@ -382,9 +413,20 @@ void TForm1::showEvent(QShowEvent* event)
         guarded([this] { BenchView1Click(); });
 }
 
+void TForm1::setVisible(bool visible)
+{
+    // Placed before the native window exists, so that the window system takes the place as the
+    // frame's.
+    if (visible && !m_placed) {
+        m_placed = true;
+        centreOnScreen();
+    }
+    QMainWindow::setVisible(visible);
+}
+
 void TForm1::centreOnScreen()
 {
-    placeDesignedWindow(*this);
+    placeDesignedWindow(*this, *PageControl1, *Panel1);
 }
 
 void TForm1::FormShow()
@@ -470,6 +512,8 @@ void TForm1::openCapture(const QString& path)
     if (!decoded || m_connection->closing())
         return;
     closePort();
+    // A live text still on its way would land on the capture's line.
+    m_statusRelay.drop();
     NewMeasurement();
     Table.assign(*decoded->table);
     m_captureView->show(path, *decoded, position);
@@ -572,9 +616,8 @@ ReportInput TForm1::reportInput(const QString& notes)
 
 void TForm1::ConfigPort1Click()
 {
-    if (!Form2)
+    if (!Form2 || !m_connection->beforeConfig(*Form2))
         return;
-    m_connection->beforeConfig(*Form2);
     Form2->exec();
     // Ended from outside while the dialog was open: nothing is reopened on the way out.
     if (EndRequested.load())
@@ -590,6 +633,12 @@ void TForm1::Quit1Click()
 void TForm1::BenchView1Click()
 {
     m_benchView->open();
+}
+
+void TForm1::About1Click()
+{
+    AboutBox box(this, {settingsPlace(m_settings), m_runs->folder(), exportFolders(m_folders)});
+    box.exec();
 }
 
 void TForm1::Autor1Click()
@@ -611,6 +660,8 @@ void TForm1::NewMeasurement()
     Table.ClearTable();
     ResetChart();
     refreshStats();
+    if (m_benchView)
+        m_benchView->clear();
 }
 
 void TForm1::InitGrid()
@@ -740,6 +791,20 @@ void TForm1::refreshStats(const TableReading& reading)
     TabSheet3->refresh(reading, m_reference.curve(), m_reference.tolerance());
 }
 
+void TForm1::showPortMessage(QDialog* message, const QString& reason)
+{
+    if (!message)
+        return;
+    if (message == Form4)
+        Form4->setReason(reason);
+    // Also on standard error, as every error box is: the designed text, then why.
+    const auto* label = message->findChild<QLabel*>(QStringLiteral("Label1"));
+    std::fprintf(stderr, "%s: %s\n", AppTitle, label ? qPrintable(label->text()) : "");
+    if (!reason.isEmpty())
+        std::fprintf(stderr, "%s: %s\n", AppTitle, qPrintable(reason));
+    message->exec();
+}
+
 void TForm1::reportError(const QString& text)
 {
     // Every tick goes on inside the box's modal loop; a fault that recurs on every tick must
@@ -748,7 +813,7 @@ void TForm1::reportError(const QString& text)
         return;
     m_reportingError = true;
     // Also on standard error, where a start from a terminal or a session log keeps it.
-    std::fprintf(stderr, "%s: %s\n", AppTitle, qPrintable(text));
+    std::fprintf(stderr, "%s: %s\n", AppTitle, qUtf8Printable(text));
     QMessageBox::critical(this, QString::fromLatin1(AppTitle), text);
     m_reportingError = false;
 }

@@ -36,6 +36,7 @@ class RunHistoryControl;
 struct ReportInput;
 class PictureBox;
 class QAction;
+class QDialog;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -48,6 +49,9 @@ class TextGrid;
 constexpr int GridColumns = 5;
 constexpr const char* NoConnectionText = "NO CONNECTION";
 constexpr const char* WindowCaption = "Torvidane v1.0";
+constexpr const char* TurnHistoryOffText =
+    "Turn the run history off? The measurements from now on are not kept until it is turned on "
+    "again; the runs kept so far stay.";
 constexpr const char* MakerPageUrl = "https://torvidane.example/";
 inline constexpr auto TextFilter = filterText("TEXT", TextExportExtension);
 inline constexpr auto XmlFilter = filterText("Vantorell", XmlExportExtension);
@@ -85,6 +89,9 @@ public:
     // View, after the designed menus.
     QMenu* View1 = nullptr;
     QAction* BenchView1 = nullptr;
+    // Help, after View.
+    QMenu* Help1 = nullptr;
+    QAction* About1 = nullptr;
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;    // "DATA"
     QWidget* CHART = nullptr;        // "CHART"
@@ -128,6 +135,7 @@ public:
     void ExportChart1Click();
     void Quit1Click();
     void BenchView1Click();
+    void About1Click();
 
     // The measurement views. Without a reading each reads the table itself.
     void NewMeasurement();
@@ -207,6 +215,9 @@ public:
     template <typename Work>
     void guarded(Work&& work);
 
+    // The first show places the window on its screen first, before the window system has it.
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -233,6 +244,9 @@ private:
     // What a report shows now: the table, the port or capture, the reference.
     ReportInput reportInput(const QString& notes);
     void reportError(const QString& text);
+    // The no-port or port-error message, the port error with why the port did not open; its
+    // texts go to standard error too.
+    void showPortMessage(QDialog* message, const QString& reason);
     // A slot that runs handler through guarded().
     auto handler(void (TForm1::*method)())
     {
@@ -259,6 +273,7 @@ private:
     std::unique_ptr<BenchViewCommand> m_benchView;
     bool m_startBenchView = false;
     bool m_shownOnce = false;
+    bool m_placed = false;
     bool m_reportingError = false;
 };
 

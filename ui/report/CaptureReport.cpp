@@ -16,21 +16,32 @@
 #include "ui/report/ReportText.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 
 CaptureReportResult writeCaptureReport(const CaptureReportRequest& request,
                                        const SettingsStore& store)
 {
     CaptureReportResult result;
+    // "out/" would become the hidden "out/.pdf", and a folder cannot take a report's place.
+    const QString output = QDir::fromNativeSeparators(request.output);
+    if (output.endsWith(u'/') || QFileInfo(output).isDir() ||
+        QFileInfo(forceExtension(request.output, QString::fromLatin1(ReportExtension))).isDir())
+        throw UserError(QString::fromLatin1(CannotCreateFileText)
+                            .arg(QDir::toNativeSeparators(readablePath(request.output)),
+                                 QStringLiteral("It names a folder, not a file."))
+                            .toStdString());
+    // A store that cannot be read at all reads as empty: said, so that nobody takes the report
+    // for one made at the saved position.
+    if (const QString problem = store.problem(); !problem.isEmpty())
+        result.warnings << problem + u' ' + QString::fromLatin1(ReportDefaultSettingsText);
     std::uint8_t position = DefaultSensorPos;
     if (request.sensorPos) {
         position = static_cast<std::uint8_t>(*request.sensorPos);
     } else {
-        try {
-            position = store.read().sensorPos;
-        } catch (const UserError& error) {
-            result.warnings << QString::fromStdString(error.what());
-        }
+        const StoredSettings stored = store.read();
+        position = stored.sensorPos;
+        result.warnings << stored.problems;
     }
     double tolerance = DefaultTolerance;
     try {
@@ -75,6 +86,7 @@ CaptureReportResult writeCaptureReport(const CaptureReportRequest& request,
     input.heading = reportHeading(QDateTime::currentDateTime(), readableFileName(request.capture),
                                   true, position, notes, referenceText, tolerance, measured);
     result.written = forceExtension(request.output, QString::fromLatin1(ReportExtension));
-    replaceFileWith(result.written, reportPdf(input));
+    replaceFileWith(result.written, reportPdf(input, request.paper ? pageSizeOf(*request.paper)
+                                                                   : defaultReportPageSize()));
     return result;
 }

@@ -5,11 +5,11 @@
 #include "core/Verdict.h"
 #include "ui/look/AdvancePlot.h"
 #include "ui/look/Fonts.h"
+#include "ui/report/ReportPaper.h"
 #include "ui/widgets/StatsPage.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
-#include <QLocale>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
@@ -318,8 +318,7 @@ int paintReport(QPagedPaintDevice& device, const ReportInput& input)
 
 QPageSize defaultReportPageSize()
 {
-    return QLocale().measurementSystem() == QLocale::MetricSystem ? QPageSize(QPageSize::A4)
-                                                                  : QPageSize(QPageSize::Letter);
+    return pageSizeOf(systemReportPaper());
 }
 
 QByteArray reportPdf(const ReportInput& input, const QPageSize& pageSize)

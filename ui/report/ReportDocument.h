@@ -37,7 +37,7 @@ struct ReportInput {
 // dialog or a PDF writer. Returns the number of pages.
 int paintReport(QPagedPaintDevice& device, const ReportInput& input);
 
-// The paper of the user's country: Letter where the locale measures in inches, else A4.
+// The user's paper (ReportPaper), for the window's print and PDF export alike.
 QPageSize defaultReportPageSize();
 
 // The report as a PDF document on pages of pageSize.
