@@ -4,6 +4,7 @@
 #include "core/CaptureReplay.h"
 #include "core/ProcessState.h"
 #include "core/TextTable.h"
+#include "core/UserError.h"
 #include "storage/TextExport.h"
 #include "tests/common/MenuCommand.h"
 #include "tests/common/ProgramWindows.h"
@@ -83,6 +84,7 @@ private Q_SLOTS:
     void captureAsTheReference();
     void exportAsTheReferenceHasNoLegend();
     void benchViewShowsBothRunsAndTheCoverage();
+    void keptRunFromOutsideAndAtStart();
 
 private:
     void measureChangedRun();
@@ -210,6 +212,29 @@ void TestComparison::benchViewShowsBothRunsAndTheCoverage()
     QVERIFY(has(look.plot.curve));
     QVERIFY(has(look.plot.referenceRun));
     view->close();
+}
+
+void TestComparison::keptRunFromOutsideAndAtStart()
+{
+    measureChangedRun();
+    // As the run browser hands one over: shown at once.
+    QVERIFY(Form1->useAsReference(m_reference));
+    QCOMPARE(Form1->TabSheet3->cellText(StatsDifference, gridRowOfBin(53)),
+             QStringLiteral("+2.0 !"));
+    QVERIFY(Form1->reference().headingText().startsWith(QStringLiteral("before.bin, run of ")));
+    Form1->ClearReference1->trigger();
+    QVERIFY(!Form1->reference().curve());
+    // --reference FILE takes a capture too, at the first show.
+    Form1->reference().loadAtStart(Form1->settings(), m_reference);
+    QVERIFY(Form1->reference().curve() && Form1->reference().curve()->fromRun);
+    // A capture that holds no frame is refused and the reference in use stays.
+    const QString noise = m_dir->filePath(QStringLiteral("noise.bin"));
+    QFile file(noise);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(300, 'x'));
+    file.close();
+    QVERIFY_THROWS_EXCEPTION(UserError, Form1->useAsReference(noise));
+    QCOMPARE(Form1->reference().fileName(), m_reference);
 }
 
 QTEST_MAIN(TestComparison)
