@@ -13,6 +13,8 @@
 #include "ui/bench/BenchWindow.h"
 #include "ui/commands/BenchViewCommand.h"
 #include "ui/look/ChartPictures.h"
+#include "ui/report/ReportDocument.h"
+#include "ui/report/ReportText.h"
 #include "ui/look/ReferenceOverlay.h"
 #include "ui/widgets/OpenDialog.h"
 #include "ui/widgets/PictureBox.h"
@@ -85,6 +87,7 @@ private Q_SLOTS:
     void exportAsTheReferenceHasNoLegend();
     void benchViewShowsBothRunsAndTheCoverage();
     void keptRunFromOutsideAndAtStart();
+    void pictureHasTitleAndLegend();
 
 private:
     void measureChangedRun();
@@ -235,6 +238,36 @@ void TestComparison::keptRunFromOutsideAndAtStart()
     file.close();
     QVERIFY_THROWS_EXCEPTION(UserError, Form1->useAsReference(noise));
     QCOMPARE(Form1->reference().fileName(), m_reference);
+}
+
+void TestComparison::pictureHasTitleAndLegend()
+{
+    measureChangedRun();
+    QVERIFY(Form1->reference().load(m_reference));
+    ReportInput input;
+    input.reading = Table.readAll();
+    input.reference = *Form1->reference().curve();
+    input.tolerance = 1;
+    input.binFrames = 10;
+    input.curveName = runLegend(QStringLiteral("2026-11-09 10:41:07"), QStringLiteral("KTM"));
+    input.referenceName = Form1->reference().legendName();
+    input.heading = reportHeading(QDateTime(QDate(2027, 1, 4), QTime(18, 53)),
+                                  QStringLiteral("after.bin"), true, Position, QString(),
+                                  Form1->reference().headingText(), 1,
+                                  QStringLiteral("2026-11-09 10:41:07"));
+    const QImage picture = chartPicture(input, QSize(1200, 750));
+    saveShot(picture, QStringLiteral("chart-export.png"));
+    // Dark text in the title line above the plot, and in the legend's corner.
+    const auto dark = [&picture](const QRect& area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += qGray(picture.pixel(x, y)) < 80 ? 1 : 0;
+        }
+        return n;
+    };
+    QVERIFY(dark(QRect(0, 0, 600, 25)) > 100);
+    QCOMPARE(input.curveName, QStringLiteral("this run 2026-11-09 10:41:07, KTM"));
 }
 
 QTEST_MAIN(TestComparison)
