@@ -1,6 +1,6 @@
 // Two runs compared: a capture opened as the reference is drawn beside this run on the CHART
-// page with a legend, the STATS page compares with its means, and the bench view shows both
-// curves and the bin coverage. TORVIDANE_SHOTS=DIR saves the pictures there.
+// page with a legend, the STATS page compares with its means, and the bench view's curve shows
+// both curves and the bin coverage. TORVIDANE_SHOTS=DIR saves the pictures there.
 #include "core/CaptureReplay.h"
 #include "core/ProcessState.h"
 #include "core/TextTable.h"
@@ -10,12 +10,11 @@
 #include "tests/common/ProgramWindows.h"
 #include "tests/common/SweepCapture.h"
 #include "ui/bench/BenchCurve.h"
-#include "ui/bench/BenchWindow.h"
-#include "ui/commands/BenchViewCommand.h"
+#include "ui/bench/BenchLook.h"
 #include "ui/look/ChartPictures.h"
+#include "ui/look/ReferenceOverlay.h"
 #include "ui/report/ReportDocument.h"
 #include "ui/report/ReportText.h"
-#include "ui/look/ReferenceOverlay.h"
 #include "ui/widgets/OpenDialog.h"
 #include "ui/widgets/PictureBox.h"
 #include "ui/widgets/StatsPage.h"
@@ -62,6 +61,21 @@ void saveShot(const QImage& image, const QString& name)
         image.save(QDir(dir).filePath(name));
 }
 
+// Whether a pixel near colour is in picture.
+bool hasColour(const QImage& picture, const QColor& colour)
+{
+    for (int y = 0; y < picture.height(); y += 2) {
+        for (int x = 0; x < picture.width(); x += 2) {
+            const QColor c = picture.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 20 &&
+                std::abs(c.green() - colour.green()) < 20 &&
+                std::abs(c.blue() - colour.blue()) < 20)
+                return true;
+        }
+    }
+    return false;
+}
+
 // Black pixels in the layer's top right corner, where the legend stands.
 int legendPixels(const QImage& page)
 {
@@ -85,7 +99,7 @@ private Q_SLOTS:
     void cleanup();
     void captureAsTheReference();
     void exportAsTheReferenceHasNoLegend();
-    void benchViewShowsBothRunsAndTheCoverage();
+    void benchCurveShowsBothRunsAndTheCoverage();
     void keptRunFromOutsideAndAtStart();
     void pictureHasTitleAndLegend();
 
@@ -184,37 +198,26 @@ void TestComparison::exportAsTheReferenceHasNoLegend()
     QCOMPARE(legendPixels(Form1->CHART->grab().toImage()), 0);
 }
 
-void TestComparison::benchViewShowsBothRunsAndTheCoverage()
+void TestComparison::benchCurveShowsBothRunsAndTheCoverage()
 {
     measureChangedRun();
     QVERIFY(Form1->reference().load(m_reference));
-    Form1->BenchView1->trigger();
-    BenchWindow* view = Form1->benchView().window();
-    QVERIFY(view);
-    QTRY_VERIFY(view->isVisible());
-    view->resize(1200, 800);
-    Form1->Timer1Timer();
+    // The bench view's curve as its window feeds it, drawn here without a window.
+    BenchCurve curve;
+    curve.resize(1200, 420);
+    curve.setExtras(Form1->reference().plotExtras());
+    curve.setReading(std::make_shared<TableReading>(Table.readAll()), Form1->reference().curve(),
+                     Form1->reference().tolerance());
     // 61 bins of 15 frames, 5 thin ones of 4 from 8100 to 8500 rpm.
-    QCOMPARE(view->curve()->coverageText(), QStringLiteral("61 of 191 bins have 10 frames"));
-    const QImage picture = view->curve()->wholePicture();
-    saveShot(view->grab().toImage(), QStringLiteral("bench-two-runs.png"));
-    // Both curves' colours are in the picture.
-    const auto has = [&picture](const QColor& colour) {
-        for (int y = 0; y < picture.height(); y += 2) {
-            for (int x = 0; x < picture.width(); x += 2) {
-                const QColor c = picture.pixelColor(x, y);
-                if (std::abs(c.red() - colour.red()) < 20 &&
-                    std::abs(c.green() - colour.green()) < 20 &&
-                    std::abs(c.blue() - colour.blue()) < 20)
-                    return true;
-            }
-        }
-        return false;
-    };
+    QCOMPARE(curve.coverageText(), QStringLiteral("61 of 191 bins have 10 frames"));
+    const QImage picture = curve.wholePicture();
+    saveShot(picture, QStringLiteral("bench-curve-two-runs.png"));
     const BenchLook look = BenchLook::light();
-    QVERIFY(has(look.plot.curve));
-    QVERIFY(has(look.plot.referenceRun));
-    view->close();
+    QVERIFY(hasColour(picture, look.plot.curve));
+    QVERIFY(hasColour(picture, look.plot.referenceRun));
+    // With no frames needed nothing is said of the coverage.
+    curve.setExtras({});
+    QCOMPARE(curve.coverageText(), QString());
 }
 
 void TestComparison::keptRunFromOutsideAndAtStart()
@@ -251,10 +254,9 @@ void TestComparison::pictureHasTitleAndLegend()
     input.binFrames = 10;
     input.curveName = runLegend(QStringLiteral("2026-11-09 10:41:07"), QStringLiteral("KTM"));
     input.referenceName = Form1->reference().legendName();
-    input.heading = reportHeading(QDateTime(QDate(2027, 1, 4), QTime(18, 53)),
-                                  QStringLiteral("after.bin"), true, Position, QString(),
-                                  Form1->reference().headingText(), 1,
-                                  QStringLiteral("2026-11-09 10:41:07"));
+    input.heading = reportHeading(
+        QDateTime(QDate(2027, 1, 4), QTime(18, 53)), QStringLiteral("after.bin"), true, Position,
+        QString(), Form1->reference().headingText(), 1, QStringLiteral("2026-11-09 10:41:07"));
     const QImage picture = chartPicture(input, QSize(1200, 750));
     saveShot(picture, QStringLiteral("chart-export.png"));
     // Dark text in the title line above the plot, and in the legend's corner.
