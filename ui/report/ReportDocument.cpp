@@ -129,7 +129,8 @@ void paintFirstPage(PageLayout& page, const ReportInput& input)
     const QFont value = reportFont(TextPoints);
     const double line = page.lineHeight(value) * 1.2;
     const double labelWidth = page.mm(35);
-    for (const auto& [name, content] : reportHeadingLines(input.heading)) {
+    const LinkCounters* link = input.link ? &*input.link : nullptr;
+    for (const auto& [name, content] : reportHeadingLines(input.heading, link)) {
         painter.setFont(label);
         painter.drawText(QRectF(0, y, labelWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
                          text(name));
