@@ -3,11 +3,13 @@
 #include "core/ProcessState.h"
 #include "serial/PortDiagnosis.h"
 #include "serial/PortDiscovery.h"
+#include "storage/DataFolders.h"
 #include "storage/SettingsStore.h"
 #include "storage/SystemPath.h"
 #include "ui/forms/Startup.h"
 #include "ui/forms/Unit1.h"
 #include "ui/report/CaptureReport.h"
+#include "ui/report/ReportPaper.h"
 
 #include <QApplication>
 #include <QCommandLineOption>
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 
 #include <csignal>
@@ -48,8 +51,17 @@ struct CommandLine {
     QString reference;
     QString report;     // --report: the PDF to write, no window
     QString sensorPos;  // --sensor-pos, as given
+    QString paper;      // --paper, as given
     bool benchView = false;
+    QString problem;  // a command line that cannot be followed, and why
 };
+
+// The example in --help's text for --port: a name as the system gives its serial ports.
+#ifdef Q_OS_WIN
+constexpr const char* ExamplePort = "COM3";
+#else
+constexpr const char* ExamplePort = "/dev/ttyUSB0";
+#endif
 
 // Qt's own options (-style Fusion, -platform offscreen, -reverse, ...), which the application
 // object takes out of the command line as it is made: accepted as every Qt program accepts
@@ -67,10 +79,18 @@ constexpr const char* QtFlagOptions[] = {"reverse", "nograb",      "dograb",
 
 QStringList withoutQtOptions(int argc, char** argv)
 {
+#ifdef Q_OS_WIN
+    const QStringList wide = wideArguments(argc);
+#endif
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         // File names are taken as the system gives them, bytes that are not UTF-8 included.
-        const QString argument = pathFromArgument(argv[i], QString::fromLocal8Bit(argv[i]));
+#ifdef Q_OS_WIN
+        const QString given = wide.isEmpty() ? QString::fromLocal8Bit(argv[i]) : wide[i];
+#else
+        const QString given = QString::fromLocal8Bit(argv[i]);
+#endif
+        const QString argument = pathFromArgument(argv[i], given);
         if (i == 0 || !argument.startsWith(u'-') || argument == QLatin1String("--")) {
             arguments << argument;
             continue;
@@ -105,9 +125,10 @@ CommandLine parseCommandLine(int& argc, char** argv)
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption port(
         QStringLiteral("port"),
-        QStringLiteral("Lists the serial device <device> (such as /dev/ttyUSB0) first and opens "
-                       "it when the window is first shown, whatever port was saved. With "
-                       "--list-ports it may be given more than once: each device is checked."),
+        QStringLiteral("Lists the serial device <device> (such as %1) first and opens it when "
+                       "the window is first shown, whatever port was saved. With --list-ports "
+                       "it may be given more than once: each device is checked.")
+            .arg(QLatin1String(ExamplePort)),
         QStringLiteral("device"));
     parser.addOption(port);
     const QCommandLineOption noScan(
@@ -146,12 +167,23 @@ CommandLine parseCommandLine(int& argc, char** argv)
                        "100) instead of the one saved."),
         QStringLiteral("degrees"));
     parser.addOption(sensorPos);
+    const QCommandLineOption paper(
+        QStringLiteral("paper"),
+        QStringLiteral("With --report: lays the report out on <paper>, A4 or Letter, instead of "
+                       "the paper of the user's regional settings."),
+        QStringLiteral("paper"));
+    parser.addOption(paper);
     const QCommandLineOption benchView(
         QStringLiteral("bench-view"),
         QStringLiteral("Opens the bench view (View > Bench view) when the window is first "
                        "shown: big live figures, the link lamp and the curve, for reading from "
                        "a distance."));
     parser.addOption(benchView);
+    // "Open with", a file dropped on the program's icon and a double-click on a capture give
+    // the file alone.
+    parser.addPositionalArgument(QStringLiteral("capture"),
+                                 QStringLiteral("A raw capture to open, as with --open-capture."),
+                                 QStringLiteral("[capture]"));
     const QStringList arguments = withoutQtOptions(argc, argv);
     // A start that only opens the window is read as it is: making and ending an application
     // object just to read it cost half a millisecond of every start.
@@ -164,9 +196,27 @@ CommandLine parseCommandLine(int& argc, char** argv)
 #endif
         parser.process(arguments);
     }
-    return {parser.value(port),      parser.values(port),       !parser.isSet(noScan),
-            parser.isSet(listPorts), parser.value(openCapture), parser.value(reference),
-            parser.value(report),    parser.value(sensorPos),   parser.isSet(benchView)};
+    CommandLine commandLine{parser.value(port),
+                            parser.values(port),
+                            !parser.isSet(noScan),
+                            parser.isSet(listPorts),
+                            parser.value(openCapture),
+                            parser.value(reference),
+                            parser.value(report),
+                            parser.value(sensorPos),
+                            parser.value(paper),
+                            parser.isSet(benchView),
+                            {}};
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1)
+        commandLine.problem =
+            QStringLiteral("one capture at a time: %1 files were given.").arg(files.size());
+    else if (!files.isEmpty() && parser.isSet(openCapture))
+        commandLine.problem =
+            QStringLiteral("a capture is given both alone and with --open-capture.");
+    else if (!files.isEmpty())
+        commandLine.capture = files.front();
+    return commandLine;
 }
 
 // --list-ports: opens each port once and closes it; no window, no settings.
@@ -176,13 +226,29 @@ int listPorts(int& argc, char** argv, const CommandLine& commandLine)
     const QList<PortDiagnosis> ports =
         diagnosePorts(commandLine.scan ? systemPortCandidates() : QStringList(), commandLine.ports);
     for (const PortDiagnosis& port : ports)
-        std::printf("%s\n", qPrintable(diagnosisLine(port)));
+        std::printf("%s\n", qUtf8Printable(diagnosisLine(port)));
     if (ports.isEmpty())
-        std::fprintf(stderr, "%s\n", qPrintable(noPortsText()));
+        std::fprintf(stderr, "%s\n", qUtf8Printable(noPortsText()));
     const bool anyOpens = std::any_of(ports.begin(), ports.end(), [](const PortDiagnosis& p) {
         return p.verdict == PortVerdict::Opens;
     });
     return std::fflush(stdout) == 0 && anyOpens ? 0 : 1;
+}
+
+// Qt's own messages while a report is written: as Qt would show them, and a fatal one (such as
+// no platform plugin) on standard error, ending the program with status 1 at once instead of
+// Qt's abort, after which Windows may show a box of its own and wait for a click.
+QtMessageHandler qtMessages = nullptr;
+
+void reportMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        qtMessages(type, context, message);
+        return;
+    }
+    std::fprintf(stderr, "torvidane: %s\n", qUtf8Printable(message));
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 // --report: the capture's report, written without a window; a message on standard error and
@@ -190,13 +256,13 @@ int listPorts(int& argc, char** argv, const CommandLine& commandLine)
 int writeReport(int& argc, char** argv, const CommandLine& commandLine)
 {
     const auto refuse = [](const QString& message) {
-        std::fprintf(stderr, "torvidane: %s\n", qPrintable(message));
+        std::fprintf(stderr, "torvidane: %s\n", qUtf8Printable(message));
         return 1;
     };
     if (commandLine.capture.isEmpty())
         return refuse(QStringLiteral("--report needs --open-capture FILE: the capture to report."));
     CaptureReportRequest request{commandLine.capture, commandLine.report, std::nullopt,
-                                 commandLine.reference};
+                                 commandLine.reference, std::nullopt};
     if (!commandLine.sensorPos.isEmpty()) {
         bool ok = false;
         const int position = commandLine.sensorPos.toInt(&ok);
@@ -206,19 +272,46 @@ int writeReport(int& argc, char** argv, const CommandLine& commandLine)
                               .arg(commandLine.sensorPos));
         request.sensorPos = position;
     }
+    if (!commandLine.paper.isEmpty()) {
+        request.paper = reportPaperNamed(commandLine.paper);
+        if (!request.paper)
+            return refuse(
+                QStringLiteral("--paper '%1' is neither A4 nor Letter.").arg(commandLine.paper));
+    }
     // Pages need fonts, not a screen: the report is drawn the same with or without a display.
+    // On Windows the fonts come with the windows platform (the offscreen one has none there,
+    // every letter a black box), which opens no window unless asked to; its messages are to
+    // reach standard error as on Linux, not the debugger's output.
+#ifdef Q_OS_WIN
+    qputenv("QT_FORCE_STDERR_LOGGING", "1");
+#else
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    qtMessages = qInstallMessageHandler(reportMessage);
     const QApplication application(argc, argv);
     prepareApplication();
     try {
         const CaptureReportResult result = writeCaptureReport(request, SettingsStore());
         for (const QString& warning : result.warnings)
-            std::fprintf(stderr, "torvidane: %s\n", qPrintable(warning));
+            std::fprintf(stderr, "torvidane: %s\n", qUtf8Printable(warning));
     } catch (const std::exception& error) {
         return refuse(QString::fromStdString(error.what()));
     }
     return 0;
+}
+
+// The runs an earlier version kept in the roaming profile (Windows) go to the local data folder,
+// once: the roaming folder is gone afterwards. A run that cannot move stays, and is named.
+void moveOldRuns()
+{
+    const DataFolders folders = dataFolders();
+    const QString old = oldRunsFolder();
+    if (!folders.settingsFile.isEmpty() || old.isEmpty())
+        return;
+    for (const QString& failure : moveRuns(old, folders.runsFolder))
+        std::fprintf(stderr, "torvidane: an earlier run stays where it was: %s\n",
+                     qUtf8Printable(failure));
 }
 
 #ifdef Q_OS_UNIX
@@ -291,12 +384,17 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     const CommandLine commandLine = parseCommandLine(argc, argv);
+    if (!commandLine.problem.isEmpty()) {
+        std::fprintf(stderr, "torvidane: %s\n", qUtf8Printable(commandLine.problem));
+        return 1;
+    }
     if (commandLine.listPorts)
         return listPorts(argc, argv, commandLine);
     if (!commandLine.report.isEmpty())
         return writeReport(argc, argv, commandLine);
-    if (!commandLine.sensorPos.isEmpty()) {
-        std::fprintf(stderr, "torvidane: --sensor-pos is given with --report only.\n");
+    if (!commandLine.sensorPos.isEmpty() || !commandLine.paper.isEmpty()) {
+        std::fprintf(stderr, "torvidane: --%s is given with --report only.\n",
+                     commandLine.sensorPos.isEmpty() ? "paper" : "sensor-pos");
         return 1;
     }
 
@@ -313,6 +411,7 @@ int main(int argc, char** argv)
     });
 #endif
     prepareApplication();
+    moveOldRuns();
     TrySetStyle(QString::fromLatin1(StyleName));
     createForms();
     Form1->setStartPort(commandLine.port);

@@ -2,44 +2,22 @@
 
 #include "core/CellText.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 namespace {
 
-// Moves past prefix at the front of text; false when text does not start with it.
-bool skip(std::string_view& text, std::string_view prefix)
+std::string polarityText(Polarity polarity)
 {
-    if (text.substr(0, prefix.size()) != prefix)
-        return false;
-    text.remove_prefix(prefix.size());
-    return true;
-}
-
-bool readInt(std::string_view& text, std::int32_t& value)
-{
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end == text.data())
-        return false;
-    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
-    return true;
-}
-
-// The shortest decimal text of volts: digits with at most one "." between them.
-bool readVolts(std::string_view& text, std::string& volts)
-{
-    std::size_t n = 0;
-    bool point = false;
-    while (n < text.size() && ((text[n] >= '0' && text[n] <= '9') || (text[n] == '.' && !point))) {
-        point = point || text[n] == '.';
-        ++n;
+    switch (polarity) {
+        case Polarity::Positive:
+            return "POSITIVE";
+        case Polarity::Negative:
+            return "NEGATIVE";
+        case Polarity::None:
+            break;
     }
-    if (n == 0 || text[0] == '.' || text[n - 1] == '.')
-        return false;
-    volts.assign(text.substr(0, n));
-    text.remove_prefix(n);
-    return true;
+    return {};
 }
 
 std::string rateText(double framesPerSecond)
@@ -51,48 +29,17 @@ std::string rateText(double framesPerSecond)
 
 }  // namespace
 
-std::optional<LiveFigures> parseStatusLine(std::string_view line)
-{
-    LiveFigures f;
-    if (skip(line, "POSITIVE, "))
-        f.polarity = "POSITIVE";
-    else if (skip(line, "NEGATIVE, "))
-        f.polarity = "NEGATIVE";
-    if (!skip(line, "RPM = ") || !readInt(line, f.rpm) || !skip(line, ", ") ||
-        !readInt(line, f.delayUs) || !skip(line, "uS, ") || !readInt(line, f.advance) ||
-        !skip(line, "deg, L") || !readVolts(line, f.voltLow) || !skip(line, "v, H") ||
-        !readInt(line, f.voltHigh) || !skip(line, "v") || !line.empty())
-        return std::nullopt;
-    return f;
-}
-
-std::optional<LiveFigures> lastBinFigures(const TableReading& reading)
-{
-    if (reading.lastBin < 0 || reading.lastBin >= TableBins)
-        return std::nullopt;
-    const BinCells& cells = reading.cells[reading.lastBin];
-    if (!cells.filled())
-        return std::nullopt;
-    LiveFigures f;
-    f.rpm = reading.lastBin * 100;
-    f.delayUs = cells.delay;
-    f.advance = cells.advance;
-    f.voltLow = tenthsText(cells.voltLow);
-    f.voltHigh = cells.voltHigh;
-    return f;
-}
-
-FigureTexts figureTexts(const std::optional<LiveFigures>& figures)
+FigureTexts figureTexts(const std::optional<FrameFigures>& figures)
 {
     if (!figures)
         return {"----", "--\xc2\xb0", "--- \xc2\xb5s", "L --.- V", "H -- V", ""};
-    const LiveFigures& f = *figures;
+    const FrameFigures& f = *figures;
     return {decimalText(f.rpm),
             decimalText(f.advance) + "\xc2\xb0",
             decimalText(f.delayUs) + " \xc2\xb5s",
-            "L " + f.voltLow + " V",
+            "L " + tenthsText(f.voltLow) + " V",
             "H " + decimalText(f.voltHigh) + " V",
-            f.polarity};
+            polarityText(f.polarity)};
 }
 
 void BenchModel::sampleLink(const LinkInput& input)
@@ -124,9 +71,15 @@ double BenchModel::framesPerSecond() const
 {
     if (m_samples.size() < 2)
         return 0;
-    const double span = m_samples.back().seconds - m_samples.front().seconds;
-    const auto frames =
-        m_samples.back().counters.framesDecoded - m_samples.front().counters.framesDecoded;
+    // From the newest sample at or before the last RateSeconds began (the oldest when none is).
+    const Sample& last = m_samples.back();
+    std::size_t from = 0;
+    while (from + 1 < m_samples.size() - 1 &&
+           m_samples[from + 1].seconds <= last.seconds - RateSeconds + 1e-9)
+        ++from;
+    const Sample& first = m_samples[from];
+    const double span = last.seconds - first.seconds;
+    const auto frames = last.counters.framesDecoded - first.counters.framesDecoded;
     return span > 0 ? double(frames) / span : 0;
 }
 
@@ -141,12 +94,15 @@ LampView BenchModel::lamp() const
         view.rate = decimalText(static_cast<std::int64_t>(now.framesDecoded)) + " frames";
         return view;
     }
-    view.rate = rateText(framesPerSecond());
     if (m_link.missedTicks > WatchdogTicks || now.framesDecoded == 0) {
+        // Whatever came before the watchdog fired, nothing arrives now.
+        view.rate = rateText(0);
         view.state = LampState::Lost;
         view.word = "NO CONNECTION";
         return view;
     }
+    // One look tells no rate yet; the next, a tenth of a second later, does.
+    view.rate = m_samples.size() < 2 ? std::string("-- frames/s") : rateText(framesPerSecond());
     const LinkCounters& then = m_samples.empty() ? now : m_samples.front().counters;
     const bool troubled = now.bytesSkipped > then.bytesSkipped || now.stepsLost > then.stepsLost ||
                           now.bytesDropped > then.bytesDropped;
@@ -155,15 +111,8 @@ LampView BenchModel::lamp() const
     return view;
 }
 
-bool BenchModel::offerStatus(std::string_view line, const std::optional<LiveFigures>& fallback,
-                             double seconds)
+bool BenchModel::offerFigures(const std::optional<FrameFigures>& offered, double seconds)
 {
-    std::optional<LiveFigures> offered = parseStatusLine(line);
-    // "NO CONNECTION" and the like leave the last figures up; a capture's line carries none.
-    if (!offered && !m_link.captureShown)
-        offered = m_figures;
-    else if (!offered)
-        offered = fallback;
     const bool live = !m_link.captureShown && offered &&
                       m_link.counters.framesDecoded > m_historyFrames &&
                       m_link.missedTicks <= WatchdogTicks;
@@ -176,7 +125,7 @@ bool BenchModel::offerStatus(std::string_view line, const std::optional<LiveFigu
     // A hair's tolerance, so looks taken exactly an interval apart are not turned away.
     if (offered == m_figures || seconds - m_figuresSince < FigureIntervalSeconds - 1e-6)
         return false;
-    m_figures = std::move(offered);
+    m_figures = offered;
     m_figuresSince = seconds;
     return true;
 }
@@ -201,10 +150,36 @@ std::vector<HistoryPoint> BenchModel::trail() const
     return points;
 }
 
+void BenchModel::seedHistory(const std::deque<HistoryPoint>& points)
+{
+    m_history = points;
+    if (!points.empty())
+        m_now = std::max(m_now, points.back().seconds);
+    m_historyFrames = m_link.counters.framesDecoded;
+    trim(m_now);
+}
+
 void BenchModel::clear()
 {
     m_history.clear();
     m_figures.reset();
     m_figuresSince = -1e9;
     m_historyFrames = m_link.counters.framesDecoded;
+}
+
+void FigureHistory::add(double seconds, const FrameFigures& figures)
+{
+    m_points.push_back({seconds, figures.rpm, figures.advance});
+    while (m_points.front().seconds < seconds - HistorySeconds)
+        m_points.pop_front();
+}
+
+std::deque<HistoryPoint> FigureHistory::points(double now) const
+{
+    std::deque<HistoryPoint> recent;
+    for (const HistoryPoint& point : m_points) {
+        if (point.seconds >= now - HistorySeconds)
+            recent.push_back(point);
+    }
+    return recent;
 }

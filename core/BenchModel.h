@@ -1,37 +1,17 @@
-// What the bench view shows, worked out without any drawing: the live figures from the newest
-// status line at a pace a person can read, the link lamp from the link counters and the
-// watchdog, and the last seconds of speed and advance for the trail and the time strip.
+// What the bench view shows, worked out without any drawing: the figures of the newest frame at
+// a pace a person can read, the link lamp from the link counters and the watchdog, and the last
+// seconds of speed and advance for the trail and the time strip.
 #pragma once
 
 #include "core/AdvanceTable.h"
+#include "core/FrameFigures.h"
 #include "core/LinkCounters.h"
 
 #include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
-
-// The figures of one status line.
-struct LiveFigures {
-    std::string polarity;  // "POSITIVE", "NEGATIVE" or empty
-    std::int32_t rpm = 0;
-    std::int32_t delayUs = 0;
-    std::int32_t advance = 0;
-    std::string voltLow;  // volts as the status line writes them: "12.5"
-    std::int32_t voltHigh = 0;
-
-    bool operator==(const LiveFigures&) const = default;
-};
-
-// Reads a status line as the decoder writes it ("POSITIVE, RPM = 4300, 281uS, 5deg, L12.5v,
-// H14v"); nothing for any other text ("NO CONNECTION", a capture's line).
-std::optional<LiveFigures> parseStatusLine(std::string_view line);
-
-// A table's last filed bin as figures (no polarity: the table keeps none); nothing when no
-// frame was filed since the last clear.
-std::optional<LiveFigures> lastBinFigures(const TableReading& reading);
 
 // The figures as the view writes them; dashes where nothing is known.
 struct FigureTexts {
@@ -42,7 +22,7 @@ struct FigureTexts {
     std::string voltHigh;  // "H 14 V"
     std::string polarity;  // "POSITIVE", "NEGATIVE", or empty
 };
-FigureTexts figureTexts(const std::optional<LiveFigures>& figures);
+FigureTexts figureTexts(const std::optional<FrameFigures>& figures);
 
 enum class LampState {
     Live,      // frames arrive, nothing skipped or lost lately
@@ -64,12 +44,12 @@ struct LampView {
     LampState state = LampState::Lost;
     std::string word;    // "LINK OK", "LINK ERRORS", "NO CONNECTION", "CAPTURE"
     std::string source;  // the port or the capture, "no port" when none
-    std::string rate;    // "86 frames/s", or a capture's "3421 frames"
+    std::string rate;    // "86 frames/s" (over the last second), or a capture's "3421 frames"
 };
 
 constexpr int WatchdogTicks = 3;  // more missed ticks than this: "NO CONNECTION"
 constexpr double TroubleSeconds = 5.0;
-constexpr double RateSeconds = 5.0;
+constexpr double RateSeconds = 1.0;
 constexpr double HistorySeconds = 30.0;
 constexpr double TrailSeconds = 3.0;
 // The figures shown change at most this often: about ten times a second.
@@ -88,15 +68,13 @@ public:
     LampView lamp() const;
     double framesPerSecond() const;
 
-    // Offers the newest status line at seconds, with the table's last bin to fall back on while
-    // a capture is shown (its line carries no figures); any other line without figures ("NO
-    // CONNECTION") leaves the last figures as they are. The figures shown change only when
-    // they differ and FigureIntervalSeconds have passed since they last changed; returns
+    // Offers the figures the window shows at seconds: the newest live frame's (kept while the
+    // watchdog has fired), a capture's last frame's, or nothing. The figures shown change only
+    // when they differ and FigureIntervalSeconds have passed since they last changed; returns
     // whether they changed. While frames arrive, each offer also adds a point to the history.
-    bool offerStatus(std::string_view line, const std::optional<LiveFigures>& fallback,
-                     double seconds);
+    bool offerFigures(const std::optional<FrameFigures>& offered, double seconds);
 
-    const std::optional<LiveFigures>& figures() const { return m_figures; }
+    const std::optional<FrameFigures>& figures() const { return m_figures; }
     FigureTexts texts() const { return figureTexts(m_figures); }
     bool lost() const { return lamp().state == LampState::Lost; }
 
@@ -115,6 +93,10 @@ public:
     std::vector<HistoryPoint> trail() const;
     static constexpr double GapSeconds = 1.0;
 
+    // The history becomes points (oldest first), those older than HistorySeconds left out:
+    // what was measured before the view was shown.
+    void seedHistory(const std::deque<HistoryPoint>& points);
+
     // Forgets the history and the figures: File > New, a capture opened.
     void clear();
 
@@ -127,9 +109,23 @@ private:
 
     std::deque<Sample> m_samples;  // the last TroubleSeconds (or RateSeconds) and one before
     LinkInput m_link;
-    std::optional<LiveFigures> m_figures;
+    std::optional<FrameFigures> m_figures;
     double m_figuresSince = -1e9;
     std::uint64_t m_historyFrames = 0;  // framesDecoded at the last history point
     std::deque<HistoryPoint> m_history;
     double m_now = 0;
+};
+
+// The live frames' speed and advance over the last HistorySeconds, kept whether the bench view
+// is shown or not, so that it opens on what was measured already.
+class FigureHistory {
+public:
+    // A frame handed over at seconds (a steady clock's, never going back).
+    void add(double seconds, const FrameFigures& figures);
+    // The points of the last HistorySeconds before now, oldest first.
+    std::deque<HistoryPoint> points(double now) const;
+    void clear() { m_points.clear(); }
+
+private:
+    std::deque<HistoryPoint> m_points;
 };

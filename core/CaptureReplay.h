@@ -5,6 +5,7 @@
 
 #include "core/AdvanceTable.h"
 #include "core/CaptureDecoder.h"
+#include "core/CaptureTrace.h"
 #include "core/FrameSync.h"
 #include "core/LinkCounters.h"
 #include "core/Measurement.h"
@@ -19,6 +20,9 @@ public:
     // Decodes into table, which must outlive the replay; no watchdog and no status line.
     CaptureReplay(AdvanceTable& table, std::uint8_t sensorPos) : m_decoder(table, sensorPos) {}
 
+    // Every accepted frame from now on also goes into trace, which must outlive the replay.
+    void traceInto(CaptureTrace& trace) { m_trace = &trace; }
+
     // The next bytes of the capture, in order; they may be split anywhere. The table holds
     // every frame filed so far when it returns.
     void feed(std::span<const std::uint8_t> bytes)
@@ -31,8 +35,11 @@ public:
     void feed(std::span<const std::uint8_t> bytes, OnMeasured&& onMeasured)
     {
         m_framer.feed(bytes, [&](std::span<const std::uint8_t, FrameSize> frame) {
-            if (const auto m = m_decoder.add(frame))
+            if (const auto m = m_decoder.add(frame)) {
+                if (m_trace)
+                    m_trace->add(*m);
                 onMeasured(*m);
+            }
         });
         m_decoder.flush();
     }
@@ -46,4 +53,5 @@ public:
 private:
     FrameSync m_framer;
     CaptureDecoder m_decoder;
+    CaptureTrace* m_trace = nullptr;
 };

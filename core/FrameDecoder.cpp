@@ -17,6 +17,11 @@ void DecodeFrame(const DecodeTarget& target, std::span<const std::uint8_t, Frame
         target.missedTicks.store(0);
     if (isFiledBin(m.rpmBin))
         target.table.FileBin(m.rpmBin, m.delayUs, m.advance, m.voltLow, m.voltHigh);
+    if (!target.statusSink && !target.frameSink)
+        return;
+    const StatusText line = formatStatusLine(m);
     if (target.statusSink)
-        target.statusSink(formatStatusLine(m).view());
+        target.statusSink(line.view());
+    if (target.frameSink)
+        target.frameSink(line.view(), frameFigures(m));
 }

@@ -2,29 +2,50 @@
 
 #include "core/SensorFrame.h"
 
+#include <bit>
+
 namespace {
 
-// The lowest period the decoder files (bin 250); a frame the box sends is at least this slow.
-constexpr std::uint16_t LowestFiledPeriod = 1713;
-// A chain of CRs 11 apart whose newest frame holds 13s locks after this many frames.
-constexpr int LockFrames = 3;
 // Chains are compared over at most this many frames; a longer one counts as unbroken.
 constexpr int LongestCompared = 32;
 // After this many frames in a row with their 13s elsewhere, that is where the stream has them.
 constexpr int ThirteensMoveAfter = 3;
 // After this many frames in a row without a 13, where the stream had them is forgotten.
 constexpr int ThirteensForgottenAfter = 3;
+constexpr std::uint8_t LineFeed = 10;
+// A frame with 13s inside is confirmed by at most this many frames after it.
+constexpr int MostConfirming = 4;
 
-// What a frame from the box must be: counts within the range rule, a period the decoder can
-// file, and a spark that comes before the next revolution's sensor pulse.
-bool plausible(const std::uint8_t* frame)
+// How rarely noise makes a frame that fits, in tenths of a decimal digit (20: once in 100
+// tries), by the 13s inside it: random bytes make one without a 13 about once in 600 tries
+// (its CR is one byte in 256), bytes half of which are 13 one with a single 13 once in 500,
+// with two once in 100 and with more once in 5 (bench/README.md).
+int evidenceOf(std::uint16_t thirteens)
 {
-    const std::uint16_t period = frameWord(frame, 6);
-    return frameWord(frame, 0) <= CountLimit && frameWord(frame, 2) <= CountLimit &&
-           period <= CountLimit && period >= LowestFiledPeriod && frameWord(frame, 4) < period;
+    switch (std::popcount(static_cast<unsigned>(thirteens))) {
+        case 0:
+            return 40;
+        case 1:
+            return 27;
+        case 2:
+            return 20;
+        default:
+            return 4;
+    }
+}
+
+bool printable(std::uint8_t byte)
+{
+    return byte >= 0x20 && byte <= 0x7e;
 }
 
 }  // namespace
+
+bool FrameSync::textLike(const std::uint8_t* frame)
+{
+    return std::all_of(frame, frame + FrameSize - 1,
+                       [](std::uint8_t b) { return printable(b) || b == LineFeed; });
+}
 
 bool FrameSync::boundaryBefore(std::size_t start) const
 {
@@ -50,8 +71,35 @@ bool FrameSync::fits(std::size_t end) const
     const std::size_t start = end - (FrameSize - 1);
     if (!boundaryBefore(start))
         return false;
+    return withinHardLimits(m_bytes.data() + start);
+}
+
+bool FrameSync::mayBeText(std::size_t end) const
+{
+    return textLike(m_bytes.data() + end - (FrameSize - 1));
+}
+
+bool FrameSync::isText(std::size_t end) const
+{
+    // Printable bytes that hold an LF, or end in CR LF, or follow a line of text (printable
+    // or an LF before the CR they follow): a line of the box's own, not a frame. A frame's
+    // bytes are never all printable (a count of 8224 or more in every field and a high
+    // voltage of 32 V or more), so only the bytes around such a frame need a look.
+    if (!mayBeText(end))
+        return false;
+    const std::size_t start = end - (FrameSize - 1);
     const std::uint8_t* frame = m_bytes.data() + start;
-    return std::memchr(frame, FrameTerminator, FrameSize - 1) == nullptr || plausible(frame);
+    if (std::find(frame, frame + FrameSize - 1, LineFeed) != frame + FrameSize - 1)
+        return true;
+    if (end + 1 < m_end && m_bytes[end + 1] == LineFeed)
+        return true;
+    return start >= m_begin + 2 &&
+           (printable(m_bytes[start - 2]) || m_bytes[start - 2] == LineFeed);
+}
+
+bool FrameSync::links(std::size_t end) const
+{
+    return fits(end) && !isText(end);
 }
 
 std::ptrdiff_t FrameSync::chainStart(std::size_t end) const
@@ -131,26 +179,31 @@ bool FrameSync::losesOnThirteens(std::size_t ours, std::size_t end) const
 
 bool FrameSync::tryLock(std::size_t cr)
 {
-    if (!fits(cr))
+    // A frame that may be text is left to the frames after it. So is one that puts its 13s
+    // elsewhere than the stream does when the frame ending a byte later (at the stream's 13
+    // before its CR, read a byte early) puts them where the stream does.
+    if (!fits(cr) || mayBeText(cr))
+        return false;
+    if (cr + 1 < m_end && m_bytes[cr + 1] == FrameTerminator &&
+        !thirteensAsBefore(thirteensAt(cr)) && fits(cr + 1) &&
+        thirteensAsBefore(thirteensAt(cr + 1)))
         return false;
     const std::size_t newest = cr - (FrameSize - 1);
-    const bool plain = thirteensAt(cr) == 0;
-    if (plain) {
-        // Out of step a chunk the plain rule accepts needs another right before it, or the last
-        // frame taken; else it waits for the frames after it: alone it may be a piece of a
-        // burst of noise, or of a frame whose CR was lost.
-        const bool anchored = newest == m_begin && m_anchor != Anchor::None;
-        if (!anchored &&
-            !(newest >= m_begin + FrameSize && fits(newest - 1) && thirteensAt(newest - 1) == 0))
-            return false;
-    } else {
-        std::size_t start = newest;
-        int frames = 1;
-        while (frames < LockFrames && start >= m_begin + FrameSize && fits(start - 1)) {
-            start -= FrameSize;
-            ++frames;
-        }
-        if (frames < LockFrames)
+    std::size_t oldest = newest;
+    int evidence = evidenceOf(thirteensAt(cr));
+    bool plain = thirteensAt(cr) == 0;
+    while (oldest >= m_begin + FrameSize && links(oldest - 1)) {
+        oldest -= FrameSize;
+        evidence += evidenceOf(thirteensAt(oldest + FrameSize - 1));
+        plain = plain && thirteensAt(oldest + FrameSize - 1) == 0;
+    }
+    // At the stream's start what the plain rule accepts is taken at once, as in step: a
+    // capture begins with a frame. Anywhere else a run of frames locks once noise would make
+    // it too rarely: two frames with at most one 13 inside each, three with two, 20 with more.
+    const bool anchored = oldest == m_begin && m_anchor != Anchor::None;
+    const bool plainFromStart = plain && anchored && m_anchor == Anchor::StreamStart;
+    if (!plainFromStart) {
+        if (evidence < m_lockEvidence)
             return false;
         // Every other alignment must have been contradicted since this chain began.
         const std::ptrdiff_t ours = chainStart(cr);
@@ -166,15 +219,21 @@ bool FrameSync::tryLock(std::size_t cr)
         }
     }
 
-    // Locked: the chain's held frames go too, oldest first. Behind a chunk the plain rule
-    // accepts, no other alignment was weighed: there the chain's oldest frame, when it holds
-    // 13s, needs the last frame taken (or the stream's start) before it, else it is left out.
-    std::size_t oldest = newest;
-    while (oldest >= m_begin + FrameSize && fits(oldest - 1))
-        oldest -= FrameSize;
-    const bool unanchoredThirteens = plain && !(oldest == m_begin && m_anchor != Anchor::None) &&
-                                     thirteensAt(oldest + FrameSize - 1) != 0;
-    if (oldest < newest && (unanchoredThirteens || behindAStrayCr(oldest)))
+    // Locked: the chain's held frames go too, oldest first. After skipped bytes its oldest
+    // frames may be noise that fits by chance, as noise rich in 13s makes one with two 13s
+    // or more (beside the stream's own) about once in five tries: such a frame is kept only
+    // where it puts them as the frame after it does.
+    if (!anchored) {
+        for (;;) {
+            const std::uint16_t mask = thirteensAt(oldest + FrameSize - 1);
+            const auto extra = static_cast<unsigned>(mask & ~m_thirteens);
+            if (oldest == newest || std::popcount(extra) <= 1 ||
+                mask == thirteensAt(oldest + 2 * FrameSize - 1))
+                break;
+            oldest += FrameSize;
+        }
+    }
+    if (oldest < newest && behindAStrayCr(oldest))
         oldest += FrameSize;
     m_readyCount = (newest - oldest) / FrameSize + 1;
     for (std::size_t i = 0; i < m_readyCount; ++i)
@@ -194,32 +253,80 @@ FrameSync::Verdict FrameSync::judgeInStep()
     const std::size_t end = m_begin + FrameSize - 1;
     if (m_bytes[end] != FrameTerminator)
         return Verdict::Lose;
-    const std::uint16_t mask = thirteensAt(end);
-    if (mask == 0) {
-        rememberThirteens(0);
-        return Verdict::Take;  // what the plain rule accepts is always taken
-    }
-    if (!plausible(m_bytes.data() + m_begin))
+    // Bytes that may be a line of text wait for the next frame (never so for a frame): text
+    // by the bytes around it, or not followed by a frame that is no text, takes the framer
+    // out of step, and the search skips it.
+    if (mayBeText(end) &&
+        (isText(end) || confirmation(end) != Confirmation::Yes || mayBeText(end + FrameSize)))
         return Verdict::Lose;
-    // With 13s inside, the next frame must end in its CR too (held() is two frames by now).
-    // When it does not, this one is not handed over, but it fits where the frames before it
-    // lay, so whatever broke the line came after it: no frame found later may reach into it.
-    if (!fits(end + FrameSize))
-        return Verdict::LoseAfter;
-    // Another alignment with a CR inside this frame fits as well, and puts its 13s where the
-    // frames taken before had them while this one does not: the line gained a byte or lost
-    // one and a 13 now stands where the CR was; let the search decide.
-    if (!thirteensAsBefore(mask)) {
-        for (std::size_t i = 0; i + 1 < FrameSize; ++i) {
-            const std::size_t rivalEnd = m_begin + i + FrameSize;
-            if ((mask >> i & 1u) != 0 && fits(rivalEnd) && thirteensAsBefore(thirteensAt(rivalEnd)))
-                return Verdict::LoseBefore;
-        }
+    const std::uint16_t mask = thirteensAt(end);
+    const bool within = withinHardLimits(m_bytes.data() + m_begin);
+    if (mask == 0) {
+        if (!within)
+            return Verdict::Refuse;
+        rememberThirteens(0);
+        return Verdict::Take;  // what the plain rule accepts is taken at its own CR
     }
-    if (gainedAByte(end))
+    if (!within) {
+        // A frame no engine makes, with 13s inside: refused where the frames after it confirm
+        // the CR spacing, unless it reads so only because the line gained or lost a byte (see
+        // below). Otherwise the search decides.
+        if (readAcrossAShift(mask))
+            return Verdict::LoseBefore;
+        return confirmation(end) == Confirmation::Yes ? Verdict::Refuse : Verdict::Lose;
+    }
+    // With 13s inside, the frames after it must confirm it (they are held by now). When they
+    // do not, this one is not handed over, but it fits where the frames before it lay, so
+    // whatever broke the line came after it: no frame found later may reach into it.
+    if (confirmation(end) == Confirmation::No)
+        return Verdict::LoseAfter;
+    if (readAcrossAShift(mask) || gainedAByte(end))
         return Verdict::LoseBefore;
     rememberThirteens(mask);
     return Verdict::Take;
+}
+
+bool FrameSync::readAcrossAShift(std::uint16_t mask) const
+{
+    // Another alignment with a CR inside this frame fits as well, and puts its 13s where the
+    // frames taken before had them while this one does not: the line gained a byte or lost
+    // one and a 13 now stands where the CR was; let the search decide.
+    if (thirteensAsBefore(mask))
+        return false;
+    for (std::size_t i = 0; i + 1 < FrameSize; ++i) {
+        const std::size_t rivalEnd = m_begin + i + FrameSize;
+        if ((mask >> i & 1u) != 0 && fits(rivalEnd) && thirteensAsBefore(thirteensAt(rivalEnd)))
+            return true;
+    }
+    return false;
+}
+
+FrameSync::Confirmation FrameSync::confirmation(std::size_t end) const
+{
+    // One frame after it, ending in its CR and fitting, confirms a frame with up to two 13s
+    // besides those the stream has; one with more needs three: a burst of noise rich in 13s
+    // makes such a frame and one that fits after it about once in 20 tries, three after it
+    // once in 600. A frame between them that the hard limits refuse counts where its
+    // spacing is sure (no 13 inside, or its 13s just where the stream has them); otherwise
+    // it needs one frame more. Never more than four.
+    const auto extra = static_cast<unsigned>(thirteensAt(end) & ~m_thirteens);
+    int needed = std::popcount(extra) > 2 ? 3 : 1;
+    std::size_t at = end;
+    for (int k = 1; k <= needed; ++k) {
+        if (k > MostConfirming)
+            return Confirmation::No;
+        at += FrameSize;
+        if (at >= m_end)
+            return Confirmation::Later;
+        if (m_bytes[at] != FrameTerminator)
+            return Confirmation::No;
+        if (fits(at))
+            continue;
+        const std::uint16_t refused = thirteensAt(at);
+        if (refused != 0 && refused != m_thirteens)
+            ++needed;
+    }
+    return Confirmation::Yes;
 }
 
 bool FrameSync::gainedAByte(std::size_t end) const
@@ -244,20 +351,24 @@ bool FrameSync::thirteensElsewhere(std::size_t end) const
 bool FrameSync::process()
 {
     m_readyCount = 0;
-    if (m_inStep) {
+    while (m_inStep) {
         const std::size_t n = held();
         if (n < FrameSize)
             return false;
         const std::size_t end = m_begin + FrameSize - 1;
-        // A frame with 13s inside waits for the next frame's CR, and in the case gainedAByte()
-        // looks at, for one byte more.
+        // A frame with 13s inside waits for the frames that confirm it, and in the case
+        // gainedAByte() looks at, for one byte more.
         const bool waits =
             m_bytes[end] == FrameTerminator &&
-            std::memchr(m_bytes.data() + m_begin, FrameTerminator, FrameSize - 1) != nullptr &&
-            plausible(m_bytes.data() + m_begin) &&
+            (std::memchr(m_bytes.data() + m_begin, FrameTerminator, FrameSize - 1) != nullptr ||
+             mayBeText(end)) &&
             (n < 2 * FrameSize ||
-             (n == 2 * FrameSize && thirteensElsewhere(end) && fits(end + FrameSize) &&
-              m_bytes[end + 1] == FrameTerminator && thirteensElsewhere(end + FrameSize)));
+             (n == 2 * FrameSize && withinHardLimits(m_bytes.data() + m_begin) &&
+              thirteensElsewhere(end) && fits(end + FrameSize) &&
+              m_bytes[end + 1] == FrameTerminator && thirteensElsewhere(end + FrameSize)) ||
+             (confirmation(end) == Confirmation::Later &&
+              !(n >= 2 * FrameSize && !withinHardLimits(m_bytes.data() + m_begin) &&
+                readAcrossAShift(thirteensAt(end)))));
         if (waits)
             return false;
         const Verdict verdict = judgeInStep();
@@ -266,6 +377,15 @@ bool FrameSync::process()
             m_readyCount = 1;
             m_commitTo = m_begin + FrameSize;
             return true;
+        }
+        if (verdict == Verdict::Refuse) {
+            // Dropped and counted; the framer stays in step with the frame after it. It is the
+            // last frame read in step, for behindAStrayCr().
+            m_lastThirteens = thirteensAt(end);
+            ++m_counters.framesRefused;
+            m_counters.bytesSkipped += FrameSize;
+            m_begin += FrameSize;
+            continue;
         }
         // Out of step: look again from just after the last frame taken, or after the one
         // that fitted but was not confirmed.
@@ -283,7 +403,10 @@ bool FrameSync::process()
         m_scan = m_begin;
     }
     while (m_scan < m_end) {
-        const std::size_t at = m_scan++;
+        const std::size_t at = m_scan;
+        if (m_bytes[at] == FrameTerminator && at + 1 == m_end && fits(at) && thirteensElsewhere(at))
+            return false;  // its verdict needs the byte after it (see tryLock())
+        ++m_scan;
         if (m_bytes[at] == FrameTerminator && tryLock(at))
             return true;
     }

@@ -1,5 +1,6 @@
 // A reference advance curve, such as the maker's curve or an earlier run: the advance each
-// bin should have, read from one of the program's own exports.
+// bin should have, read from one of the program's own exports or made from a run's statistics
+// (each bin's mean, with its spread).
 #pragma once
 
 #include "core/AdvanceTable.h"
@@ -9,8 +10,13 @@
 #include <optional>
 
 struct ReferenceCurve {
-    // Degrees, for the bins the reference holds; bins 10 to 200 only.
-    std::array<std::optional<std::int16_t>, TableBins> advance{};
+    // Degrees, for the bins the reference holds; bins 10 to 200 only. Whole for an export, a
+    // bin's mean for a run.
+    std::array<std::optional<double>, TableBins> advance{};
+    // A run's standard deviation of the advance per bin; 0 for an export.
+    std::array<double, TableBins> spread{};
+    // Made from a run (its means), not read from an export: drawn as a second measured curve.
+    bool fromRun = false;
 
     int points() const
     {

@@ -1,14 +1,17 @@
 #include "core/ReportContent.h"
 
 #include "core/CellText.h"
+#include "core/SensorFrame.h"
 #include "core/StatsReport.h"
+
+#include <string>
 
 const std::array<const char*, ReportColumns> ReportHeaders = {
     "RPM",      "Frames",   "Last",   "Mean",   "Min", "Max",
     "\xcf\x83", "Delay uS", "Volt L", "Volt H", "Ref", "Diff"};
 
 std::vector<ReportRow> reportRows(const TableReading& reading, const ReferenceCurve* reference,
-                                  int tolerance)
+                                  double tolerance, int binFrames)
 {
     std::vector<ReportRow> rows;
     for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
@@ -19,6 +22,7 @@ std::vector<ReportRow> reportRows(const TableReading& reading, const ReferenceCu
         ReportRow row;
         row.bin = bin;
         row.outside = stat.outside;
+        row.mark = binMarkOf(bin, stats, reference, tolerance, binFrames);
         auto& t = row.texts;
         t[ReportRpm] = stat.texts[StatsRpm];
         t[ReportFrames] = stat.texts[StatsFrames];
@@ -40,17 +44,35 @@ std::vector<ReportRow> reportRows(const TableReading& reading, const ReferenceCu
     return rows;
 }
 
-std::vector<std::pair<std::string, std::string>> reportHeadingLines(const ReportHeading& heading)
+std::vector<std::pair<std::string, std::string>> reportHeadingLines(const ReportHeading& heading,
+                                                                    const LinkCounters* link)
 {
     std::vector<std::pair<std::string, std::string>> lines;
-    lines.emplace_back("Date", heading.when);
+    if (!heading.measured.empty())
+        lines.emplace_back("Measured", heading.measured);
+    lines.emplace_back("Printed", heading.when);
     lines.emplace_back(heading.fromCapture ? "Capture" : "Port", heading.source);
+    if (link)
+        lines.emplace_back(
+            "Frames", std::to_string(link->framesDecoded) + " decoded, " +
+                          std::to_string(link->framesRefused) + " refused, " +
+                          std::to_string(link->bytesReceived - FrameSize * link->framesDecoded) +
+                          " bytes skipped");
     lines.emplace_back("Sensor position", decimalText(heading.sensorPos) + "\xc2\xb0");
-    if (!heading.notes.empty())
-        lines.emplace_back("Notes", heading.notes);
+    std::size_t at = 0;
+    const char* label = "Notes";
+    while (at < heading.notes.size()) {
+        std::size_t end = heading.notes.find('\n', at);
+        end = end == std::string::npos ? heading.notes.size() : end;
+        if (end > at) {
+            lines.emplace_back(label, heading.notes.substr(at, end - at));
+            label = "";
+        }
+        at = end + 1;
+    }
     lines.emplace_back("Reference", heading.reference.empty()
                                         ? std::string("none")
                                         : heading.reference + ", tolerance \xc2\xb1" +
-                                              decimalText(heading.tolerance) + "\xc2\xb0");
+                                              toleranceDegreesText(heading.tolerance) + "\xc2\xb0");
     return lines;
 }

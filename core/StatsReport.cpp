@@ -43,8 +43,9 @@ std::optional<double> pointOf(const ReferenceCurve* reference, int bin)
 // A whole reference as a whole number, one between two points with the decimals given.
 std::string referenceText(double value, int decimals)
 {
-    if (value == std::round(value))
-        return decimalText(static_cast<std::int64_t>(value));
+    // A run's mean of whole degrees may miss its whole number by a rounding error.
+    if (std::fabs(value - std::round(value)) < 1e-9)
+        return decimalText(static_cast<std::int64_t>(std::round(value)));
     return fixedText(value, decimals);
 }
 
@@ -55,13 +56,25 @@ std::string oneDecimalText(double value)
     return fixedText(value, 1);
 }
 
-Comparison compare(const BinStats& stats, double reference, int tolerance)
+std::string toleranceDegreesText(double tolerance)
 {
-    const double difference = stats.advance.mean() - reference;
-    return {difference, std::fabs(difference) > tolerance};
+    const double tenths = std::round(tolerance * 10);
+    if (std::fmod(tenths, 10.0) == 0.0)
+        return decimalText(static_cast<std::int64_t>(tenths / 10));
+    return fixedText(tenths / 10, ToleranceDecimals);
 }
 
-StatsRow statsRowOf(int bin, const BinStats& stats, const ReferenceCurve* reference, int tolerance)
+Comparison compare(const BinStats& stats, double reference, double tolerance)
+{
+    const double difference = stats.advance.mean() - reference;
+    // A tenth of a degree is no exact binary fraction: a difference equal to the tolerance in
+    // its tenths must not come out a hair larger.
+    constexpr double Slack = 1e-9;
+    return {difference, std::fabs(difference) > tolerance + Slack};
+}
+
+StatsRow statsRowOf(int bin, const BinStats& stats, const ReferenceCurve* reference,
+                    double tolerance)
 {
     StatsRow row;
     auto& t = row.texts;
@@ -88,7 +101,7 @@ StatsRow statsRowOf(int bin, const BinStats& stats, const ReferenceCurve* refere
 }
 
 std::string statsSummaryText(const TableReading& reading, const ReferenceCurve* reference,
-                             int tolerance)
+                             double tolerance)
 {
     int measured = 0;
     std::uint64_t frames = 0;
@@ -111,7 +124,7 @@ std::string statsSummaryText(const TableReading& reading, const ReferenceCurve* 
     if (!reference)
         return text + "; no reference";
     return text + "; " + decimalText(within) + " of " + decimalText(compared) + " within \xc2\xb1" +
-           decimalText(tolerance) + "\xc2\xb0 of the reference";
+           toleranceDegreesText(tolerance) + "\xc2\xb0 of the reference";
 }
 
 std::string formatStatsCsv(const TableReading& reading, const ReferenceCurve* reference)

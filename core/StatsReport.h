@@ -25,9 +25,15 @@ enum StatsColumn {
 // The STATS page's header row, UTF-8.
 extern const std::array<const char*, StatsColumns> StatsHeaders;
 
-constexpr int DefaultTolerance = 1;  // whole degrees
+// Degrees, in tenths: 0.0 to 10.0.
+constexpr int DefaultTolerance = 1;
 constexpr int MinTolerance = 0;
 constexpr int MaxTolerance = 10;
+constexpr int ToleranceDecimals = 1;
+
+// A tolerance as the texts show it: whole degrees as a whole number ("1"), else with its tenth
+// ("1.5").
+std::string toleranceDegreesText(double tolerance);
 
 // Follows a difference that lies outside the tolerance, so the row reads as marked also
 // without colour.
@@ -41,7 +47,7 @@ struct Comparison {
     double difference = 0;
     bool outside = false;
 };
-Comparison compare(const BinStats& stats, double reference, int tolerance);
+Comparison compare(const BinStats& stats, double reference, double tolerance);
 
 // One row of the STATS page. A bin without frames shows only its RPM (and the reference
 // advance when there is one); reference is null when none is loaded. A bin between two points
@@ -51,12 +57,13 @@ struct StatsRow {
     std::array<std::string, StatsColumns> texts;
     bool outside = false;  // measured, has a reference there, and lies outside the tolerance
 };
-StatsRow statsRowOf(int bin, const BinStats& stats, const ReferenceCurve* reference, int tolerance);
+StatsRow statsRowOf(int bin, const BinStats& stats, const ReferenceCurve* reference,
+                    double tolerance);
 
 // "52 bins measured, 3421 frames; 49 of 52 within ±1° of the reference" (UTF-8), counting
 // bins 10 to 200; "...; no reference" when none is loaded.
 std::string statsSummaryText(const TableReading& reading, const ReferenceCurve* reference,
-                             int tolerance);
+                             double tolerance);
 
 // The statistics as CSV (RFC 4180: "," between fields, "." in numbers, one header line, CR LF
 // after every line, ASCII): one row per measured bin 10 to 200 in ascending order. Means and

@@ -1,9 +1,11 @@
 # Sourced by the other scripts: installs the Debian packages the build and the tests need,
 # only those that are missing, with sudo when not root.
+# xvfb and openbox: virtual X screens and a real window manager on them, for the screenshots
+# and tst_windowplacement.
 packages=(
     build-essential cmake ninja-build pkg-config lld
     qt6-base-dev qt6-serialport-dev libbenchmark-dev
-    xvfb xauth fonts-liberation fonts-dejavu-core
+    xvfb xauth openbox fonts-liberation fonts-dejavu-core
     help2man gzip desktop-file-utils appstream dpkg-dev file lintian
     poppler-utils
 )

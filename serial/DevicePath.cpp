@@ -1,5 +1,7 @@
 #include "serial/DevicePath.h"
 
+#include <QFileInfo>
+
 QString windowsDevicePath(const QString& name)
 {
     // A name given as a device path already ("\\.\COM3") is kept as it is.
@@ -22,6 +24,20 @@ QString devicePath(const QString& name)
     return windowsDevicePath(name);
 #else
     return unixDevicePath(name);
+#endif
+}
+
+bool sameDevice(const QString& a, const QString& b)
+{
+    const QString first = devicePath(a);
+    const QString second = devicePath(b);
+    if (first == second)
+        return true;
+#ifdef Q_OS_WIN
+    return false;
+#else
+    const QString target = QFileInfo(first).canonicalFilePath();
+    return !target.isEmpty() && target == QFileInfo(second).canonicalFilePath();
 #endif
 }
 

@@ -7,6 +7,9 @@
 // The device path the system opens for a port name: "\\.\COM3" on Windows; elsewhere the
 // name itself when it is a path, else "/dev/" followed by it.
 QString devicePath(const QString& name);
+// Whether two port names lead to one device: the same path, or (where devices are files) a
+// link and its target, such as /dev/serial/by-id/usb-FTDI_...-port0 and /dev/ttyUSB0.
+bool sameDevice(const QString& a, const QString& b);
 // Both rules, whatever this system is, so each can be checked anywhere.
 QString windowsDevicePath(const QString& name);
 QString unixDevicePath(const QString& name);

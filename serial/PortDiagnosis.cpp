@@ -3,11 +3,15 @@
 #include "serial/DevicePath.h"
 #include "serial/PortDiscovery.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -62,6 +66,55 @@ NodeAccess nodeAccess(const QString& device)
         node.memberNotYetActive = listed && !processHasGroup(info.st_gid);
     }
     return node;
+}
+
+// What a node that opens as no terminal is, in words; empty when it is a terminal after all.
+QString nonTerminalKind(const QString& device)
+{
+    const QByteArray path = device.toLocal8Bit();
+    struct stat info {};
+    if (stat(path.constData(), &info) != 0)
+        return {};
+    if (S_ISREG(info.st_mode))
+        return QStringLiteral("a regular file");
+    if (S_ISDIR(info.st_mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(info.st_mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISSOCK(info.st_mode))
+        return QStringLiteral("a socket");
+    if (!S_ISCHR(info.st_mode))
+        return QStringLiteral("a device that is no terminal");
+    // A character device: a terminal only if it says so (/dev/null, /dev/zero do not).
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const bool terminal = ::isatty(fd) == 1;
+    ::close(fd);
+    return terminal ? QString() : QStringLiteral("a device that is no terminal");
+}
+
+// The process id a lock file names: QLockFile's first line, or the decimal text that the
+// older serial programs write (padded with spaces).
+qint64 lockOwner(const QString& lockPath)
+{
+    QFile file(lockPath);
+    if (!QFileInfo(lockPath).isFile() || !file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray first = file.readLine(64).trimmed();
+    bool ok = false;
+    const qint64 pid = first.toLongLong(&ok);
+    return ok && pid > 0 ? pid : 0;
+}
+
+QString processText(qint64 pid)
+{
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    QString name;
+    if (comm.open(QIODevice::ReadOnly))
+        name = QString::fromLocal8Bit(comm.readLine(64).trimmed());
+    return name.isEmpty() ? QStringLiteral("process %1").arg(pid)
+                          : QStringLiteral("process %1 (%2)").arg(pid).arg(name);
 }
 #endif
 
@@ -138,7 +191,52 @@ PortDiagnosis diagnosePort(const QString& name)
     d.memberNotYetActive = node.memberNotYetActive;
 #endif
     d.verdict = classifyOpenFailure(attempt.error, accessAllowed);
+#ifdef Q_OS_UNIX
+    if (d.verdict == PortVerdict::Failed) {
+        d.kind = nonTerminalKind(d.device);
+        if (!d.kind.isEmpty())
+            d.verdict = PortVerdict::NotSerial;
+    }
+#endif
+    if (d.verdict == PortVerdict::Busy)
+        d.holder = portHolder(d.device);
     return d;
+}
+
+QString portHolder(const QString& device)
+{
+#ifdef Q_OS_UNIX
+    // The lock file's name as QSerialPort and the older serial programs make it: the name below
+    // /dev (or the whole path), each "/" a "_", after "LCK..".
+    QString base = device.startsWith(QLatin1String("/dev/")) ? device.mid(5) : device;
+    base.replace(u'/', u'_');
+    for (const char* folder : {"/run/lock", "/var/lock", "/etc/locks", "/var/spool/locks",
+                               "/var/spool/uucp", "/tmp", "/var/tmp", "/var/lock/lockdev"}) {
+        const qint64 pid = lockOwner(QString::fromLatin1(folder) + QStringLiteral("/LCK..") + base);
+        if (pid > 0 && QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)))
+            return processText(pid);
+    }
+    // No lock: a program that holds the device exclusively shows it among its open files.
+    const QString target = QFileInfo(device).canonicalFilePath();
+    if (target.isEmpty())
+        return {};
+    const QDir proc(QStringLiteral("/proc"));
+    const QStringList pids = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : pids) {
+        bool numeric = false;
+        const qint64 id = pid.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        const QDir fds(proc.filePath(pid + QStringLiteral("/fd")));
+        for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+            if (fd.symLinkTarget() == target)
+                return processText(id);
+        }
+    }
+#else
+    Q_UNUSED(device);
+#endif
+    return {};
 }
 
 QList<PortDiagnosis> diagnosePorts(const QStringList& systemCandidates, const QStringList& named)
@@ -177,10 +275,20 @@ QString diagnosisLine(const PortDiagnosis& d)
         case PortVerdict::PermissionDenied:
             return QStringLiteral("%1: permission denied: %2").arg(d.name, permissionAdvice(d));
         case PortVerdict::Busy:
+            if (!d.holder.isEmpty())
+                return QStringLiteral(
+                           "%1: busy: %2 holds it open. Close that program (another Torvidane, "
+                           "a serial terminal, a modem manager) and try again.")
+                    .arg(d.name, d.holder);
             return QStringLiteral(
                        "%1: busy: another program holds it open. Close that program (another "
                        "Torvidane, a serial terminal, a modem manager) and try again.")
                 .arg(d.name);
+        case PortVerdict::NotSerial:
+            return QStringLiteral(
+                       "%1: not a serial device: %2 is %3. Choose the adapter's port (such as "
+                       "ttyUSB0 or ttyACM0).")
+                .arg(d.name, d.device, d.kind);
         case PortVerdict::Absent:
             return QStringLiteral(
                        "%1: absent: there is no device %2. Check that the adapter is plugged in "

@@ -13,6 +13,7 @@ enum class PortVerdict {
     PermissionDenied,  // the user may not open the device
     Busy,              // another program holds it
     Absent,            // no such device
+    NotSerial,         // something by that name, but not a terminal (a file, a folder)
     Failed,            // anything else the system reports
 };
 
@@ -23,6 +24,8 @@ struct PortDiagnosis {
     QString systemText;               // the system's own words for a failure, empty when it opened
     QString group;                    // the group that owns the device, when the user is refused
     bool memberNotYetActive = false;  // the user is in that group, but this login predates it
+    QString holder;  // who holds a busy port, where the system tells ("process 812 (minicom)")
+    QString kind;    // what a path that is no serial device is ("a regular file")
 };
 
 // How a failed open reads, from the system's error and whether the user may read and write the
@@ -39,6 +42,10 @@ QList<PortDiagnosis> diagnosePorts(const QStringList& systemCandidates, const QS
 
 // One line: the name, the verdict, and for a failure the reason and what to do.
 QString diagnosisLine(const PortDiagnosis& diagnosis);
+
+// Who holds the device open, from its lock file (as serial programs leave one in /run/lock) or
+// else from the processes' open files that this user may see; empty when nobody can be named.
+QString portHolder(const QString& device);
 
 // What to say when the system offers no serial port at all.
 QString noPortsText();

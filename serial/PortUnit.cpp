@@ -35,16 +35,45 @@ bool PortUnit::deviceLost() const
     return m_connected && m_reader && m_reader->lost();
 }
 
+void PortUnit::awaitPort(const QString& name)
+{
+    ClosePort();
+    if (m_watcher)
+        m_watcher->await(name);
+}
+
+bool PortUnit::awaiting() const
+{
+    return m_watcher && m_watcher->awaiting();
+}
+
+QString PortUnit::wantedName() const
+{
+    return awaiting() ? m_watcher->name() : m_name;
+}
+
 bool PortUnit::reopen(const QString& name)
 {
-    if (!m_connected)
-        return false;
+    if (!m_connected) {
+        if (!awaiting())
+            return false;
+        if (!OpenPort(name)) {
+            // Held or refused still: the wait goes on.
+            m_watcher->await(name);
+            return false;
+        }
+        if (m_openedLater)
+            m_openedLater();
+        return true;
+    }
     auto reader = std::make_unique<PortReader>(devicePath(name), m_target, m_counters, m_rawSink);
     if (!reader->startAndOpen())
         return false;
     // The old reader closed its dead device and only idles, publishing nothing more; it ends now.
     m_reader->stop();
     m_reader = std::move(reader);
+    // The same adapter may be back under another name.
+    m_name = name;
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class PortReader;
@@ -52,6 +53,14 @@ public:
     void setReconnecting(bool on);
     // True while the open port's device is gone and being looked for.
     bool searching() const;
+    // A port that did not open (absent, held, refused) is looked for from now on as a lost one
+    // is, and opened when it can be; opened is then called. Connected stays false until then;
+    // OpenPort and ClosePort end the wait. Needs reconnecting on.
+    void awaitPort(const QString& name);
+    bool awaiting() const;
+    // The port awaited, or else the one open; empty when neither.
+    QString wantedName() const;
+    void setOpenedLater(std::function<void()> opened) { m_openedLater = std::move(opened); }
     PortWatcher* watcher() const { return m_watcher.get(); }
 
 private:
@@ -70,6 +79,8 @@ private:
     std::unique_ptr<PortWatcher> m_watcher;
     // Created, stopped and destroyed on the UI thread; the reader runs inside it.
     std::unique_ptr<PortReader> m_reader;
+    // UI thread: called when an awaited port has opened.
+    std::function<void()> m_openedLater;
     // Written and read on the UI thread only.
     bool m_connected = false;
     QString m_name;

@@ -5,6 +5,7 @@
 #include "core/SensorFrame.h"
 #include "core/UserError.h"
 #include "storage/CaptureFile.h"
+#include "storage/DataFolders.h"
 #include "storage/RegularFile.h"
 #include "storage/ReplaceFile.h"
 #include "storage/RunLock.h"
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cmath>
@@ -291,10 +291,16 @@ QString RunInfo::menuText() const
     return text;
 }
 
+bool readRunSidecar(const QString& capturePath, RunInfo& run)
+{
+    run.capturePath = capturePath;
+    run.bytes = QFileInfo(capturePath).size();
+    return readSidecar(run).isEmpty();
+}
+
 QString defaultRunsFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-           QStringLiteral("/runs");
+    return dataFolders().runsFolder;
 }
 
 QString sidecarPathOf(const QString& capturePath)

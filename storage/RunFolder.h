@@ -62,7 +62,7 @@ struct RunScan {
     QString problem;            // the folder is there but not a folder: named, and why
 };
 
-// AppDataLocation + "/runs", the user's own.
+// The user's own (DataFolders): AppLocalDataLocation + "/runs", or beside a portable program.
 QString defaultRunsFolder();
 
 // The sidecar beside a run's capture ("run-....bin" -> "run-....json").
@@ -71,6 +71,10 @@ QString sidecarPathOf(const QString& capturePath);
 // A fresh capture name in folder for a run starting at start: "run-20261220-152001-123.bin",
 // in UTC so that the names sort as the runs began; a name taken gets "-2", "-3", ...
 QString newRunPath(const QString& folder, const QDateTime& start);
+
+// What the sidecar beside the capture at capturePath holds, into run; false when there is none
+// or it does not read as one.
+bool readRunSidecar(const QString& capturePath, RunInfo& run);
 
 // Writes the run's sidecar whole (JSON, UTF-8). Throws UserError naming it and the reason.
 void writeSidecar(const RunInfo& run);

@@ -2,6 +2,7 @@
 #include "storage/SettingsStore.h"
 
 #include "core/UserError.h"
+#include "storage/DataFolders.h"
 #include "storage/IntegerText.h"
 #include "storage/PortChoice.h"
 #include "storage/RegularFile.h"
@@ -19,6 +20,9 @@ namespace {
 
 QString defaultFileName()
 {
+    QString portable = dataFolders().settingsFile;
+    if (!portable.isEmpty())
+        return portable;
 #ifdef Q_OS_WIN
     // An organisation-only QSettings on Windows would use the subkey OrganizationDefaults of
     // Software\Vantorell; the key itself is reached as a group of Software instead.
@@ -36,9 +40,17 @@ QString defaultFileName()
 #endif
 }
 
+// A portable program's INI file, else the system's own store.
+QSettings::Format defaultFormat()
+{
+    return dataFolders().settingsFile.isEmpty() ? QSettings::NativeFormat : QSettings::IniFormat;
+}
+
 QString defaultGroup()
 {
 #ifdef Q_OS_WIN
+    if (!dataFolders().settingsFile.isEmpty())
+        return {};
     return QString::fromLatin1(SettingsOrganisation);
 #else
     return {};
@@ -103,11 +115,19 @@ bool lockIsFree(const QString& fileName, QSettings::Format format)
     return true;
 }
 
+// A write that failed, by the value's name and the store's file.
+UserError failedToSet(const char* name, const QString& fileName)
+{
+    return UserError((QString::fromLatin1(FailedToSetDataText).arg(QString::fromLatin1(name)) +
+                      QStringLiteral(" in \"%1\"").arg(QDir::toNativeSeparators(fileName)))
+                         .toStdString());
+}
+
 // The values go to the file in one sync, so the file is written once (QSettings replaces it
 // whole); a failure is reported under the first value's name. They are set in the order of
 // their names: a new INI file then reads the same on every system, as QSettings sorts the
 // keys on Linux but keeps them in the order set on Windows.
-void writeValues(QSettings& settings, const MoreSettings& values)
+void writeValues(QSettings& settings, const MoreSettings& values, const QString& fileName)
 {
     MoreSettings byName = values;
     std::sort(byName.begin(), byName.end(),
@@ -116,14 +136,12 @@ void writeValues(QSettings& settings, const MoreSettings& values)
         settings.setValue(QString::fromLatin1(name), text);
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        throw UserError(
-            QString::fromLatin1(FailedToSetDataText).arg(values.front().first).toStdString());
+        throw failedToSet(values.front().first, fileName);
 }
 
 }  // namespace
 
-SettingsStore::SettingsStore()
-    : SettingsStore(defaultFileName(), QSettings::NativeFormat, defaultGroup())
+SettingsStore::SettingsStore() : SettingsStore(defaultFileName(), defaultFormat(), defaultGroup())
 {
 }
 
@@ -182,9 +200,26 @@ StoredSettings SettingsStore::read() const
 
     StoredSettings stored;
     stored.keyExists = true;
-    stored.port = readValue(*settings, PortValueName);
-    const QString position = readValue(*settings, SensorPosValueName);
-    stored.sensorPos = sensorPosFromText(position);
+    // A file edited by hand may hold any of the values or none: each is read on its own, and
+    // one that cannot be used leaves the others as they are.
+    const auto unusable = [&](const char* name, const UserError& error, const QString& used) {
+        stored.problems << QString::fromLatin1(UnusableSettingText)
+                               .arg(QString::fromLatin1(name), QDir::toNativeSeparators(m_fileName),
+                                    QString::fromStdString(error.what()), used);
+    };
+    try {
+        stored.port = readValue(*settings, PortValueName);
+    } catch (const UserError& error) {
+        unusable(PortValueName, error, QStringLiteral("No port is taken from the settings."));
+    }
+    try {
+        const QString position = readValue(*settings, SensorPosValueName);
+        if (!position.isEmpty())
+            stored.sensorPos = sensorPosFromText(position);
+    } catch (const UserError& error) {
+        unusable(SensorPosValueName, error,
+                 QStringLiteral("The sensor position %1 is used.").arg(DefaultSensorPos));
+    }
     return stored;
 }
 
@@ -198,12 +233,12 @@ void SettingsStore::write(const QString& port, std::uint8_t sensorPos,
         return;
     // Before any value is set: with nothing to write, QSettings takes no lock on its way out.
     if (!lockIsFree(m_fileName, m_format))
-        throw UserError(QString::fromLatin1(FailedToSetDataText).arg(PortValueName).toStdString());
+        throw failedToSet(PortValueName, m_fileName);
     if (!m_group.isEmpty())
         settings->beginGroup(m_group);
     MoreSettings values{{PortValueName, port}, {SensorPosValueName, QString::number(sensorPos)}};
     values.insert(values.end(), more.begin(), more.end());
-    writeValues(*settings, values);
+    writeValues(*settings, values, m_fileName);
 }
 
 QString SettingsStore::readText(const char* name) const
@@ -229,11 +264,10 @@ void SettingsStore::writeMore(const MoreSettings& more) const
     if (settings->status() != QSettings::NoError)
         return;
     if (!lockIsFree(m_fileName, m_format))
-        throw UserError(
-            QString::fromLatin1(FailedToSetDataText).arg(more.front().first).toStdString());
+        throw failedToSet(more.front().first, m_fileName);
     if (!m_group.isEmpty())
         settings->beginGroup(m_group);
-    writeValues(*settings, more);
+    writeValues(*settings, more, m_fileName);
 }
 
 void SettingsStore::writeText(const char* name, const QString& text) const
@@ -245,15 +279,17 @@ void SettingsStore::writeText(const char* name, const QString& text) const
         return;
     if (!m_group.isEmpty())
         settings->beginGroup(m_group);
-    writeValues(*settings, {{name, text}});
+    writeValues(*settings, {{name, text}}, m_fileName);
 }
 
 bool LoadSettings(const SettingsStore& store, PortChoice& ports,
-                  std::atomic<std::uint8_t>& sensorPos)
+                  std::atomic<std::uint8_t>& sensorPos, QStringList* problems)
 {
     const StoredSettings stored = store.read();
     if (!stored.keyExists)
         return false;
+    if (problems)
+        *problems << stored.problems;
     // The position applies even when the port is not found.
     sensorPos.store(stored.sensorPos);
     if (stored.port.isEmpty())

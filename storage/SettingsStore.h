@@ -6,6 +6,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdint>
@@ -31,6 +32,9 @@ struct StoredSettings {
     bool keyExists = false;
     QString port;
     std::uint8_t sensorPos = DefaultSensorPos;
+    // One text per stored value that could not be used, naming it and the file; its default
+    // stands in for it.
+    QStringList problems;
 };
 
 class SettingsStore {
@@ -54,15 +58,15 @@ public:
     QString group() const { return m_group; }
 
     // Reads "Port" and "SensorPos" as texts and converts the position. A value that is absent
-    // reads as the empty text. Throws UserError "Invalid data type for '<name>'" for a value
-    // that is not a text, and the conversion error of sensorPosFromText.
+    // or empty takes its default without a word (no port, DefaultSensorPos); one that is not a
+    // text or does not convert takes its default too, and a problem names it and the file.
     StoredSettings read() const;
 
     // Writes "Port", "SensorPos" (decimal digits) and the more values as texts, all at once:
     // the file is written once, whole or not at all. Throws UserError "Failed to set data for
-    // 'Port'" when it cannot be written. Does nothing when the store cannot be opened at all or
-    // has a problem(). Waits at most a fraction of a second for the store's lock: a lock that
-    // stays taken (another writer, or a leftover file, folder or FIFO by its name) fails the
+    // 'Port' in "<file>"" when it cannot be written. Does nothing when the store cannot be opened
+    // at all or has a problem(). Waits at most a fraction of a second for the store's lock: a lock
+    // that stays taken (another writer, or a leftover file, folder or FIFO by its name) fails the
     // write.
     void write(const QString& port, std::uint8_t sensorPos, const MoreSettings& more = {}) const;
 
@@ -85,10 +89,12 @@ private:
 
 // Reads the store into the dialog and sensorPos. False when there are no stored settings,
 // the stored port is empty or the list holds no such port; sensorPos takes the stored value
-// as soon as it converts, even then. True when the stored port has been selected and the
-// spinner set to sensorPos. A read or conversion error propagates and changes nothing.
+// (or its default) whenever settings are stored, even then. True when the stored port has
+// been selected and the spinner set to sensorPos. A value that could not be used adds its
+// problem to problems (when given) and the rest is loaded as usual.
 bool LoadSettings(const SettingsStore& store, PortChoice& ports,
-                  std::atomic<std::uint8_t>& sensorPos = SensorPos);
+                  std::atomic<std::uint8_t>& sensorPos = SensorPos,
+                  QStringList* problems = nullptr);
 
 // Writes the dialog's selected port (the empty text when none is selected), sensorPos and the
 // more values, in one write. With an empty port list the port and the position are not

@@ -7,17 +7,20 @@
 #include "storage/StorageNames.h"
 #include "storage/SystemPath.h"
 
+#include <algorithm>
+
 QString readReferenceName(const SettingsStore& store)
 {
     return pathFromStoredText(store.readText(ReferenceValueName));
 }
 
-QString toleranceText(int tolerance)
+QString toleranceText(double tolerance)
 {
-    return QString::number(tolerance);
+    // Whole degrees as a whole number, which the versions before tenths read too.
+    return QString::fromStdString(toleranceDegreesText(tolerance));
 }
 
-int toleranceFromText(const QString& text)
+double toleranceFromText(const QString& text)
 {
     if (text.isEmpty())
         return DefaultTolerance;
@@ -27,29 +30,63 @@ int toleranceFromText(const QString& text)
                              .arg(DefaultTolerance)
                              .toStdString());
     };
-    std::int32_t value = 0;
+    // Whole degrees as the integer rule reads them; tenths as digits, "." and one digit.
+    const qsizetype dot = text.indexOf(u'.');
+    std::int32_t tenths = 0;
     try {
-        value = integerFromText(text);
+        if (dot < 0) {
+            const std::int32_t whole = integerFromText(text);
+            if (whole < MinTolerance || whole > MaxTolerance)
+                throw refuse();
+            tenths = whole * 10;
+        } else {
+            const QString whole = text.first(dot);
+            const QString tenth = text.sliced(dot + 1);
+            const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+            if (whole.isEmpty() || !std::all_of(whole.begin(), whole.end(), isDigit) ||
+                tenth.size() != 1 || !isDigit(tenth[0]))
+                throw refuse();
+            tenths = integerFromText(whole) * 10 + (tenth[0].unicode() - u'0');
+        }
     } catch (const UserError&) {
         throw refuse();
     }
-    if (value < MinTolerance || value > MaxTolerance)
+    if (tenths < MinTolerance * 10 || tenths > MaxTolerance * 10)
         throw refuse();
-    return value;
+    return tenths / 10.0;
 }
 
-int readTolerance(const SettingsStore& store)
+double readTolerance(const SettingsStore& store)
 {
     return toleranceFromText(store.readText(ToleranceValueName));
 }
 
-MoreSettings statsSettings(const QString& reference, int tolerance)
+int readBinFrames(const SettingsStore& store)
 {
-    return {{ReferenceValueName, storedPathText(reference)},
-            {ToleranceValueName, toleranceText(tolerance)}};
+    const QString text = store.readText(BinFramesValueName);
+    if (text.isEmpty())
+        return DefaultBinFrames;
+    try {
+        const std::int32_t value = integerFromText(text);
+        if (value >= MinBinFrames && value <= MaxBinFrames)
+            return value;
+    } catch (const UserError&) {
+        // Said below, as a number out of range is.
+    }
+    throw UserError(QString::fromLatin1(InvalidBinFramesText)
+                        .arg(QString::fromLatin1(BinFramesValueName), text)
+                        .arg(DefaultBinFrames)
+                        .toStdString());
 }
 
-void writeStatsSettings(const SettingsStore& store, const QString& reference, int tolerance)
+MoreSettings statsSettings(const QString& reference, double tolerance, int binFrames)
+{
+    return {{ReferenceValueName, storedPathText(reference)},
+            {ToleranceValueName, toleranceText(tolerance)},
+            {BinFramesValueName, QString::number(binFrames)}};
+}
+
+void writeStatsSettings(const SettingsStore& store, const QString& reference, double tolerance)
 {
     store.writeText(ReferenceValueName, storedPathText(reference));
     store.writeText(ToleranceValueName, toleranceText(tolerance));

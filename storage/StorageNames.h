@@ -11,6 +11,7 @@ constexpr const char* SensorPosValueName = "SensorPos";
 // Saved with the two above: the reference file in use and the tolerance in whole degrees.
 constexpr const char* ReferenceValueName = "Reference";
 constexpr const char* ToleranceValueName = "Tolerance";
+constexpr const char* BinFramesValueName = "BinFrames";
 // The run history: on or off ("1" or "0"), and its bound in runs and in mebibytes.
 constexpr const char* HistoryValueName = "History";
 constexpr const char* HistoryRunsValueName = "HistoryRuns";
@@ -31,6 +32,8 @@ constexpr const char* ChartFolderValueName = "ChartFolder";    // the chart as P
 constexpr const char* InvalidIntegerText = "'%1' is not a valid integer value";
 constexpr const char* InvalidDataTypeText = "Invalid data type for '%1'";
 constexpr const char* FailedToSetDataText = "Failed to set data for '%1'";
+// A stored value that cannot be used: the value's name, the file, what is wrong, what is used.
+constexpr const char* UnusableSettingText = "The setting %1 in \"%2\" cannot be used: %3. %4";
 constexpr const char* ValueTooLongText = "The stored '%1' is longer than %2 characters";
 constexpr const char* SettingsFileRefusedText =
     "The settings file \"%1\" is not used. %2 The defaults apply, and the settings are not saved "
@@ -39,7 +42,9 @@ constexpr const char* CannotCreateFileText = "Cannot create file \"%1\". %2";
 constexpr const char* CannotWriteFileText = "Cannot write file \"%1\". %2";
 constexpr const char* CannotReadReferenceText = "Cannot read reference \"%1\": %2";
 constexpr const char* InvalidToleranceText =
-    "The stored %1 '%2' is not a whole number of degrees from 0 to 10; %3 is used";
+    "The stored %1 '%2' is not a number of degrees from 0 to 10 (in tenths); %3 is used";
+constexpr const char* InvalidBinFramesText =
+    "The stored %1 '%2' is not a whole number of frames from 1 to 10000; %3 is used";
 constexpr const char* CannotReadFileText = "Cannot read file \"%1\". %2";
 constexpr const char* ReportDefaultSettingsText = "The report is made with the default settings.";
 constexpr const char* RunUnreadableText = "The run \"%1\" cannot be read: %2";

@@ -3,6 +3,7 @@
 #include "serial/PortReader.h"
 
 #include "core/FrameSync.h"
+#include "serial/posix/ModemLines.h"
 #include "serial/posix/WakeThreshold.h"
 
 #include <QSerialPort>
@@ -114,15 +115,6 @@ void applyLineSettings(QSerialPort& port)
     port.setFlowControl(toQt(SensorLineSettings.flowControl));
 }
 
-void setModemLines(QSerialPort& port)
-{
-    // Only possible once open. Devices without modem lines (pseudo-terminals, some adapters)
-    // refuse the request; there is nothing to hold off on them, so that error is dropped.
-    port.setDataTerminalReady(SensorLineSettings.dataTerminalReady);
-    port.setRequestToSend(SensorLineSettings.requestToSend);
-    port.clearError();
-}
-
 LineSettings readBack(QSerialPort& port)
 {
     LineSettings applied;
@@ -166,7 +158,8 @@ void PortReader::readPort()
         m_opened.set_value(false);
         return;
     }
-    setModemLines(port);
+    // The kernel raised DTR and RTS in the open; down again before anything else.
+    setModemLines(port, SensorLineSettings);
     m_applied = readBack(port);
 
     // One framer per open: it starts empty, so no frame is ever made of bytes from both sides
@@ -198,7 +191,9 @@ void PortReader::readPort()
             ::close(hangUpFd);
         hangUpFd = -1;
 #endif
-        port.close();
+        // Left as the sensor box needs it, waking on the first byte as it was opened.
+        wakeAfter.set(1);
+        closeWithoutRestoring(port);
     };
     const auto deviceGone = [&] {
         stopWatching();

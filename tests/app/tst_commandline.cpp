@@ -61,6 +61,9 @@ void TestCommandLine::help()
     QVERIFY(result.out.contains(QLatin1String("--open-capture <file>")));
     QVERIFY(result.out.contains(QLatin1String("--reference <file>")));
     QVERIFY(result.out.contains(QLatin1String("--bench-view")));
+    QVERIFY(result.out.contains(QLatin1String("--paper <paper>")));
+    QVERIFY(result.out.contains(QLatin1String("/dev/ttyUSB0)")));
+    QVERIFY(result.out.contains(QLatin1String("[capture]")));
     QVERIFY(result.out.contains(QLatin1String("--version")));
 }
 

@@ -27,11 +27,14 @@ Run listPorts(const QStringList& devices)
     return {run.exitCode, run.out.split(u'\n', Qt::SkipEmptyParts), run.err};
 }
 
-QString busyLine(const QString& path)
+// The holder is named: its lock file tells its process.
+QString busyLine(const QString& path, qint64 holder)
 {
     return path + QStringLiteral(
-                      ": busy: another program holds it open. Close that program (another "
-                      "Torvidane, a serial terminal, a modem manager) and try again.");
+                      ": busy: process %1 (torvidane) holds it open. Close that program "
+                      "(another Torvidane, a serial terminal, a modem manager) and try "
+                      "again.")
+                      .arg(holder);
 }
 
 QString absentLine(const QString& path)
@@ -102,8 +105,8 @@ void TestListPorts::freeAndHeldAndGone()
     const Run result = listPorts({pathOf(held), gone, pathOf(free)});
     QCOMPARE(result.exitCode, 0);
     QStringList lines = result.lines;
-    QStringList expected{pathOf(free) + QStringLiteral(": opens"), busyLine(pathOf(held)),
-                         absentLine(gone)};
+    QStringList expected{pathOf(free) + QStringLiteral(": opens"),
+                         busyLine(pathOf(held), other.pid()), absentLine(gone)};
     // The order is the port list's natural order, tested with the discovery; here, the words.
     lines.sort();
     expected.sort();
@@ -127,7 +130,7 @@ void TestListPorts::noneOpensExitsOne()
     const Run result = listPorts({gone, pathOf(held)});
     QCOMPARE(result.exitCode, 1);
     QStringList lines = result.lines;
-    QStringList expected{busyLine(pathOf(held)), absentLine(gone)};
+    QStringList expected{busyLine(pathOf(held), other.pid()), absentLine(gone)};
     lines.sort();
     expected.sort();
     QCOMPARE(lines, expected);

@@ -8,6 +8,7 @@
 #include "tests/common/ProgramRun.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void init();
     void reportHoldsTheCapturesFigures_data();
     void reportHoldsTheCapturesFigures();
+    void impossibleFramesAreCountedNotFiled();
     void failureEndsWithAMessage_data();
     void failureEndsWithAMessage();
     void namesAreTakenAsBytes();
@@ -93,6 +95,10 @@ private Q_SLOTS:
     void folderIsRefusedAsTheReport_data();
     void folderIsRefusedAsTheReport();
     void unusableSettingsAreSaid();
+    void paperFollowsTheLocaleOrIsAsAsked_data();
+    void paperFollowsTheLocaleOrIsAsAsked();
+    void captureAloneIsReported();
+    void captureAsTheReference();
 
 private:
     ProgramRun run(const QStringList& arguments);
@@ -149,6 +155,29 @@ void TestReportCommand::reportHoldsTheCapturesFigures()
         QVERIFY2(lines.contains(row), qPrintable(row + u'\n' + lines.join(u'\n')));
 }
 
+void TestReportCommand::impossibleFramesAreCountedNotFiled()
+{
+    // A spark 12 revolutions after the sensor pulse (delay 60000, period 5000, no 13 inside)
+    // and a period beyond 25000 rpm: refused and counted, as the window's table refuses them.
+    std::vector<std::uint8_t> bytes;
+    appendFrame(bytes, frameBytes(1, 1, 200, 10000, 125, 14));
+    appendFrame(bytes, frameBytes(1, 1, 60000, 5000, 125, 14));
+    appendFrame(bytes, frameBytes(1, 1, 200, 1000, 125, 14));
+    appendFrame(bytes, frameBytes(1, 1, 200, 10000, 125, 14));
+    writeBytes(m_capture,
+               QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+    const QString pdf = m_dir->filePath(QStringLiteral("report.pdf"));
+    const ProgramRun result = run(QStringList{"--open-capture", m_capture, "--report", pdf});
+    QCOMPARE(result.exitCode, 0);
+    const QStringList lines = pdfLines(pdf);
+    QVERIFY2(lines.contains(QStringLiteral("Frames 2 decoded, 2 refused, 22 bytes skipped")),
+             qPrintable(lines.join(u'\n')));
+    QVERIFY2(lines.contains(QStringLiteral("1 bin measured, 2 frames; no reference")),
+             qPrintable(lines.join(u'\n')));
+    for (const QString& line : lines)
+        QVERIFY2(!line.startsWith(QStringLiteral("8600")), qPrintable(line));
+}
+
 void TestReportCommand::failureEndsWithAMessage_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -161,8 +190,19 @@ void TestReportCommand::failureEndsWithAMessage_data()
         << QStringList{"--open-capture", "CAPTURE", "--report", "OUT", "--sensor-pos", "101"}
         << "--sensor-pos '101' is not a whole number";
     QTest::newRow("bad reference")
-        << QStringList{"--open-capture", "CAPTURE", "--report", "OUT", "--reference", "CAPTURE"}
+        << QStringList{"--open-capture", "CAPTURE", "--report", "OUT", "--reference", "OUT"}
         << "Cannot read reference";
+    QTest::newRow("paper unknown")
+        << QStringList{"--open-capture", "CAPTURE", "--report", "OUT", "--paper", "A5"}
+        << "--paper 'A5' is neither A4 nor Letter.";
+    QTest::newRow("paper without a report")
+        << QStringList{"--open-capture", "CAPTURE", "--paper", "A4"}
+        << "--paper is given with --report only.";
+    QTest::newRow("two captures alone") << QStringList{"CAPTURE", "CAPTURE", "--report", "OUT"}
+                                        << "one capture at a time: 2 files were given.";
+    QTest::newRow("a capture alone and --open-capture")
+        << QStringList{"CAPTURE", "--open-capture", "CAPTURE", "--report", "OUT"}
+        << "a capture is given both alone and with --open-capture.";
     QTest::newRow("folder missing")
         << QStringList{"--open-capture", "CAPTURE", "--report", "CAPTURE/no/such/report"}
         << "Cannot create file";
@@ -282,6 +322,74 @@ void TestReportCommand::unusableSettingsAreSaid()
     QVERIFY2(result.err.contains(QStringLiteral("The report is made with the default settings.")),
              qPrintable(result.err));
     QCOMPARE(pdfPages(pdf), 2);
+}
+
+void TestReportCommand::paperFollowsTheLocaleOrIsAsAsked_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("paper");
+    const QString a4 = QStringLiteral("595 x 842 pts (A4)");
+    const QString letter = QStringLiteral("612 x 792 pts (letter)");
+    QTest::newRow("en_US") << QByteArray("en_US.UTF-8") << QStringList() << letter;
+    QTest::newRow("en_CA") << QByteArray("en_CA.UTF-8") << QStringList() << letter;
+    QTest::newRow("en_GB: imperial, A4") << QByteArray("en_GB.UTF-8") << QStringList() << a4;
+    QTest::newRow("de_DE") << QByteArray("de_DE.UTF-8") << QStringList() << a4;
+    QTest::newRow("C") << QByteArray("C") << QStringList() << a4;
+    QTest::newRow("en_US, --paper A4")
+        << QByteArray("en_US.UTF-8") << QStringList{"--paper", "A4"} << a4;
+    QTest::newRow("de_DE, --paper letter")
+        << QByteArray("de_DE.UTF-8") << QStringList{"--paper", "letter"} << letter;
+}
+
+void TestReportCommand::paperFollowsTheLocaleOrIsAsAsked()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QStringList, extra);
+    QFETCH(QString, paper);
+    const bool wasSet = qEnvironmentVariableIsSet("LC_ALL");
+    const QByteArray before = qgetenv("LC_ALL");
+    qputenv("LC_ALL", locale);
+    const QString pdf = m_dir->filePath(QStringLiteral("report.pdf"));
+    const ProgramRun result =
+        run(QStringList{"--open-capture", m_capture, "--report", pdf} + extra);
+    if (wasSet)
+        qputenv("LC_ALL", before);
+    else
+        qunsetenv("LC_ALL");
+    QCOMPARE(result.exitCode, 0);
+    const QString info = popplerOutput("pdfinfo", {pdf});
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+") +
+                                              QRegularExpression::escape(paper))),
+             qPrintable(info));
+}
+
+void TestReportCommand::captureAloneIsReported()
+{
+    // As "Open with" and a file dropped on the program give it: the capture alone.
+    const QString pdf = m_dir->filePath(QStringLiteral("report.pdf"));
+    const ProgramRun result = run(QStringList{m_capture, "--report", pdf});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(pdfLines(pdf).contains(QStringLiteral("Capture small.bin")), qPrintable(result.err));
+}
+
+void TestReportCommand::captureAsTheReference()
+{
+    // The same run as its own reference: every bin at its mean, none thick enough to judge.
+    const QString pdf = m_dir->filePath(QStringLiteral("report.pdf"));
+    const ProgramRun result =
+        run(QStringList{"--open-capture", m_capture, "--report", pdf, "--reference", m_capture});
+    QCOMPARE(result.exitCode, 0);
+    const QStringList lines = pdfLines(pdf);
+    const QString all = lines.join(u'\n');
+    QVERIFY2(lines.contains(QStringLiteral("2 bins measured, 5 frames; 2 of 2 within ±1° of the "
+                                           "reference")),
+             qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("Reference small.bin, run of ")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("Measured ")), qPrintable(all));
+    QVERIFY2(
+        lines.contains(QStringLiteral("No verdict: no bin with 10 frames where the reference is")),
+        qPrintable(all));
 }
 
 QTEST_GUILESS_MAIN(TestReportCommand)

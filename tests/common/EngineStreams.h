@@ -22,19 +22,28 @@ constexpr std::size_t Size = 11;
 constexpr std::uint8_t Cr = 13;
 
 enum class Kind {
-    VoltHigh13,     // 13 V on every frame
-    VoltLow13,      // 1.3 V on every frame
-    Counts010D,     // both counts 0x010D: a 13 at offsets 0 and 2 of every frame
-    Band12000,      // the engine in the 12000 to 12900 rpm band: the period's high byte 13
-    RandomField,    // a 13 in a random field of 30 % of the frames
-    VoltsJump,      // both voltages jump across their whole range from frame to frame
-    SpeedSteps,     // the speed steps up or down by 20 % every frame
-    FixedOffset,    // a 13 at `offset` (0 to 9) of every frame, the fields kept possible
-    DamageDrop,     // one byte of every 20th frame is lost
-    DamageInsert,   // one random byte is added inside every 20th frame
-    DamageChange,   // one byte of every 20th frame is changed (its CR too, now and then)
-    DamageGarbage,  // 1 to 40 random bytes, a quarter of them 13, before every 20th frame
-    SteadyCounts,   // as FixedOffset, with both counts the same in every frame
+    VoltHigh13,      // 13 V on every frame
+    VoltLow13,       // 1.3 V on every frame
+    Counts010D,      // both counts 0x010D: a 13 at offsets 0 and 2 of every frame
+    Band12000,       // the engine in the 12000 to 12900 rpm band: the period's high byte 13
+    RandomField,     // a 13 in a random field of 30 % of the frames
+    VoltsJump,       // both voltages jump across their whole range from frame to frame
+    SpeedSteps,      // the speed steps up or down by 20 % every frame
+    FixedOffset,     // a 13 at `offset` (0 to 9) of every frame, the fields kept possible
+    DamageDrop,      // one byte of every 20th frame is lost
+    DamageInsert,    // one random byte is added inside every 20th frame
+    DamageChange,    // one byte of every 20th frame is changed (its CR too, now and then);
+                     // a frame the change puts beyond the hard limits did not arrive
+    DamageGarbage,   // 1 to 40 random bytes, a quarter of them 13, before every 20th frame
+    SteadyCounts,    // as FixedOffset, with both counts the same in every frame
+    NoiseBursts,     // 1 to 300 bytes, half of them 13, before every 50th frame
+    TextLines,       // 1 to 3 lines of the box's text (CR, CR LF or LF CR) before every 50th frame
+    Impossible13,    // after every 20th frame one no engine makes: a 13 in the delay's high byte
+    ImpossibleNo13,  // the same, with no 13: the spark after the next sensor pulse
+    ImpossiblePeriod,  // the same, with a period out of range or a count above 60000
+    NoiseRandom,       // no frames: random bytes alone
+    NoiseRich13,       // no frames: half of the bytes 13, the rest random
+    NoiseText,         // no frames: text lines alone, their ends mixed
 };
 
 struct Spec {
@@ -46,6 +55,8 @@ struct Spec {
     // Damage kinds: the stream they damage (13 V or random 13s); false: a 13 only by chance.
     bool damageOnVolt13 = false;
     bool damageOnRandom = false;
+    // Damage kinds: a 13 at this offset of every frame too (-1: none).
+    int thirteenAt = -1;
 };
 
 struct Stream {
@@ -143,6 +154,14 @@ inline std::array<std::uint8_t, Size> bytesOf(const Engine::Fields& f)
     return b;
 }
 
+// Whether a frame is one the box can send: the hard limits, written out here again so that the
+// streams do not take the framer's word for them.
+inline bool possible(const std::array<std::uint8_t, Size>& b)
+{
+    return get16(b, 0) <= 60000 && get16(b, 2) <= 60000 && get16(b, 6) <= 60000 &&
+           get16(b, 6) >= 1713 && get16(b, 4) < get16(b, 6);
+}
+
 // Puts a 13 at `at` and keeps the frame one the box can send (delay below the period, the
 // period within the filed range); false when that cannot be done for these counts.
 inline bool putThirteen(std::array<std::uint8_t, Size>& b, std::size_t at, Engine& engine)
@@ -156,12 +175,87 @@ inline bool putThirteen(std::array<std::uint8_t, Size>& b, std::size_t at, Engin
     return get16(b, 4) < get16(b, 6) && get16(b, 6) >= 1713 && get16(b, 6) <= 41666;
 }
 
+// Lines a box prints between its frames: one of ten characters and one of nine (with an LF
+// before or after its CR they read as 11 bytes between two CRs), the rest of other lengths.
+inline void putTextLines(std::vector<std::uint8_t>& out, Engine& engine, int lines)
+{
+    static const char* const texts[] = {"READY",    "IGN METER v1.2", "CAL 12 DEG", "SENSOR OK",
+                                        "TEMP 24C", "BAT LOW",        "MODE 2",     "ERR 04 RETRY"};
+    const std::uint32_t ending = engine.below(3);  // CR, CR LF, LF CR: one per burst
+    for (int i = 0; i < lines; ++i) {
+        for (const char* c = texts[engine.below(8)]; *c != 0; ++c)
+            out.push_back(std::uint8_t(*c));
+        if (ending == 2)
+            out.push_back(10);
+        out.push_back(Cr);
+        if (ending == 1)
+            out.push_back(10);
+    }
+}
+
+// A frame no engine makes, of the impossible kind given, beside the frame b it follows.
+inline std::array<std::uint8_t, Size> impossibleAfter(std::array<std::uint8_t, Size> b, Kind kind,
+                                                      Engine& engine)
+{
+    for (;;) {
+        auto f = b;
+        if (kind == Kind::Impossible13) {
+            // Delay 3328 to 3583 against a period below it: the spark after the next pulse.
+            put16(f, 6, std::uint16_t(1713 + engine.below(3328 - 1713)));
+            f[4] = std::uint8_t(engine.below(256));
+            f[5] = Cr;
+        } else if (kind == Kind::ImpossibleNo13) {
+            const std::uint16_t period = get16(f, 6);
+            put16(f, 4, std::uint16_t(period + engine.below(60001 - period)));
+        } else {
+            switch (engine.below(3)) {
+                case 0:
+                    put16(f, 6, std::uint16_t(1 + engine.below(1712)));
+                    break;
+                case 1:
+                    put16(f, 6, std::uint16_t(60001 + engine.below(65536 - 60001)));
+                    break;
+                default:
+                    put16(f, 2 * engine.below(2), std::uint16_t(60001 + engine.below(5535)));
+            }
+            if (get16(f, 4) >= get16(f, 6))
+                put16(f, 4, std::uint16_t(get16(f, 6) / 2));
+        }
+        // Only the 13s asked for: the kinds without one have none of their own.
+        const bool extra = std::count(f.begin(), f.end() - 1, Cr) >
+                           std::count(b.begin(), b.end() - 1, Cr) + (kind == Kind::Impossible13);
+        if (!extra)
+            return f;
+    }
+}
+
+// Noise alone, `bytes` long: random, half 13s, or text lines.
+inline std::vector<std::uint8_t> noiseOnly(Kind kind, std::size_t bytes, Engine& engine)
+{
+    std::vector<std::uint8_t> out;
+    while (out.size() < bytes) {
+        if (kind == Kind::NoiseText)
+            putTextLines(out, engine, 1);
+        else if (kind == Kind::NoiseRich13 && engine.below(2) == 0)
+            out.push_back(Cr);
+        else
+            out.push_back(std::uint8_t(engine.below(256)));
+    }
+    out.resize(bytes);
+    return out;
+}
+
 inline Stream make(const Spec& spec)
 {
     std::mt19937 random(spec.seed);
     Engine engine(random);
     Stream out;
-    const bool damage = spec.kind >= Kind::DamageDrop && spec.kind <= Kind::DamageGarbage;
+    if (spec.kind >= Kind::NoiseRandom) {
+        out.bytes = noiseOnly(spec.kind, std::size_t(spec.frames) * Size, engine);
+        return out;
+    }
+    const bool damage = (spec.kind >= Kind::DamageDrop && spec.kind <= Kind::DamageGarbage) ||
+                        (spec.kind >= Kind::NoiseBursts && spec.kind <= Kind::ImpossiblePeriod);
     const bool steady = spec.kind == Kind::SteadyCounts;
     std::array<std::uint8_t, 4> counts{};  // SteadyCounts: the first frame's, kept
     for (int i = 0; i < spec.frames; ++i) {
@@ -182,6 +276,9 @@ inline Stream make(const Spec& spec)
                 continue;
             if (steady && i == 0)
                 std::copy(b.begin(), b.begin() + 4, counts.begin());
+            if (damage && spec.thirteenAt >= 0 &&
+                !putThirteen(b, std::size_t(spec.thirteenAt), engine))
+                continue;
             if ((spec.kind == Kind::RandomField || (damage && spec.damageOnRandom)) &&
                 engine.below(10) < 3) {
                 // A field, then its low or high byte.
@@ -203,6 +300,13 @@ inline Stream make(const Spec& spec)
         std::vector<std::uint8_t> line(b.begin(), b.end());
         bool whole = true;
         int extra = -1;  // a byte added after the frame
+        const bool every50th = (i + 1) % 50 == 0;
+        if (spec.kind == Kind::NoiseBursts && every50th) {
+            for (std::uint32_t n = 1 + engine.below(300); n > 0; --n)
+                out.bytes.push_back(engine.below(2) == 0 ? Cr : std::uint8_t(engine.below(256)));
+        } else if (spec.kind == Kind::TextLines && every50th) {
+            putTextLines(out.bytes, engine, int(1 + engine.below(3)));
+        }
         if (hit && spec.kind == Kind::DamageGarbage) {
             for (std::uint32_t n = 1 + engine.below(40); n > 0; --n)
                 out.bytes.push_back(engine.below(4) == 0 ? Cr : std::uint8_t(engine.below(256)));
@@ -225,7 +329,10 @@ inline Stream make(const Spec& spec)
         } else if (hit && spec.kind == Kind::DamageChange) {
             const std::size_t at = engine.below(Size);
             line[at] = std::uint8_t(line[at] + 1 + engine.below(255));
-            whole = at + 1 < Size;
+            // A lost CR is no frame; nor is one the change put beyond the hard limits.
+            std::array<std::uint8_t, Size> changed{};
+            std::copy(line.begin(), line.end(), changed.begin());
+            whole = at + 1 < Size && possible(changed);
         }
         std::size_t from = 0;
         if (i == 0 && spec.skip > 0) {
@@ -240,6 +347,11 @@ inline Stream make(const Spec& spec)
         out.bytes.insert(out.bytes.end(), line.begin() + long(from), line.end());
         if (extra >= 0)
             out.bytes.push_back(std::uint8_t(extra));
+        if (hit && spec.kind >= Kind::Impossible13 && spec.kind <= Kind::ImpossiblePeriod) {
+            // Sent, never a frame: anything decoded from it is wrong.
+            const auto f = impossibleAfter(b, spec.kind, engine);
+            out.bytes.insert(out.bytes.end(), f.begin(), f.end());
+        }
     }
     return out;
 }
@@ -356,6 +468,47 @@ inline std::vector<Named> damagedKinds()
     for (Named& n : kinds)
         n.spec.frames = 2000;
     return kinds;
+}
+
+// Noise, text and frames no engine makes between the frames, each on the stream kinds beside
+// which it matters: 13s only by chance, 13 V, random 13s and, for the impossible frames, a 13
+// at offset 0 or 9 of every frame.
+inline std::vector<Named> noiseKinds()
+{
+    std::vector<Named> kinds;
+    const std::pair<Kind, const char*> noises[] = {
+        {Kind::NoiseBursts, "13-rich noise bursts"},
+        {Kind::TextLines, "text lines"},
+        {Kind::Impossible13, "impossible frames, 13 in the delay"},
+        {Kind::ImpossibleNo13, "impossible frames, no 13"},
+        {Kind::ImpossiblePeriod, "impossible period or count"}};
+    for (const auto& [kind, what] : noises) {
+        const bool impossible = kind >= Kind::Impossible13;
+        Spec spec{kind};
+        spec.frames = impossible ? 600 : 1500;
+        kinds.push_back({std::string(what) + ", 13 only by chance", spec});
+        spec.damageOnVolt13 = true;
+        kinds.push_back({std::string(what) + ", 13 V", spec});
+        spec.damageOnVolt13 = false;
+        spec.damageOnRandom = true;
+        kinds.push_back({std::string(what) + ", random 13s", spec});
+        spec.damageOnRandom = false;
+        if (!impossible)
+            continue;
+        for (const int at : {0, 9}) {
+            spec.thirteenAt = at;
+            kinds.push_back({std::string(what) + ", a 13 at offset " + std::to_string(at), spec});
+        }
+    }
+    return kinds;
+}
+
+// Streams of noise alone (110 000 bytes each): every frame found in them is a false lock's.
+inline std::vector<Named> noiseAloneKinds()
+{
+    return {{"random bytes alone", {Kind::NoiseRandom, 0, 0, 10000}},
+            {"13-rich noise alone", {Kind::NoiseRich13, 0, 0, 10000}},
+            {"text lines alone", {Kind::NoiseText, 0, 0, 10000}}};
 }
 
 }  // namespace enginestreams

@@ -168,6 +168,10 @@ private Q_SLOTS:
     void heldStreams();
     void damagedStreams_data();
     void damagedStreams();
+    void noiseBetweenFrames_data();
+    void noiseBetweenFrames();
+    void noiseAloneMakesNoFrame_data();
+    void noiseAloneMakesNoFrame();
     void readSplitDoesNotMatter_data();
     void readSplitDoesNotMatter();
     void smallStreams_data();
@@ -284,6 +288,75 @@ void TestFrameSync::damagedStreams()
     QVERIFY2(mostMissed <= 8, qPrintable(QString::number(mostMissed)));
 }
 
+void TestFrameSync::noiseBetweenFrames_data()
+{
+    addKinds(enginestreams::noiseKinds(), 700);
+}
+
+void TestFrameSync::noiseBetweenFrames()
+{
+    // Noise rich in 13s, text lines and frames no engine makes between the frames, ten seeds
+    // of each: no more wrong frames than the plain rule, at most 2 in 100 bursts of noise and
+    // 3 in 100 of text (a line of ten characters ended by a lone CR between two frames reads
+    // as a frame to any rule: about one burst of text in 70 here), and every frame beside an
+    // impossible one decoded.
+    QFETCH(Spec, spec);
+    const bool impossible = spec.kind >= enginestreams::Kind::Impossible13;
+    std::size_t wrong = 0;
+    std::size_t plainWrong = 0;
+    for (int i = 0; i < 10; ++i, ++spec.seed) {
+        const enginestreams::Stream made = enginestreams::make(spec);
+        const Result ours = runFramer(made.bytes, Split::Random);
+        const auto score = enginestreams::judge(made, ours.offsets, ours.held);
+        wrong += score.wrong;
+        plainWrong += enginestreams::judge(made, enginestreams::plainRule(made.bytes), 0).wrong;
+
+        QVERIFY(ours.bytesMatch);
+        QVERIFY(ours.mostHeld <= FrameSync::HoldLimit);
+        QVERIFY(accountsForEveryByte(ours));
+        if (impossible) {
+            QCOMPARE(score.wrong, std::size_t(0));
+            QCOMPARE(score.lostLater, std::size_t(0));
+            QVERIFY2(score.lostAtStart <= 2, qPrintable(QString::number(score.lostAtStart)));
+            // One after every 20th frame, each refused in step (the last one, with 13s inside,
+            // waits for a frame after it that never comes).
+            QVERIFY(ours.counters.framesRefused + 1 >= std::uint64_t(spec.frames / 20));
+            QVERIFY(ours.counters.framesRefused <= std::uint64_t(spec.frames / 20));
+        }
+    }
+    const std::size_t bursts = 10 * std::size_t(spec.frames / (impossible ? 20 : 50));
+    qInfo("%zu wrong in %zu bursts, plain rule %zu", wrong, bursts, plainWrong);
+    const std::size_t perHundred = spec.kind == enginestreams::Kind::TextLines ? 3 : 2;
+    QVERIFY2(wrong <= plainWrong && wrong * 100 <= bursts * perHundred,
+             qPrintable(QStringLiteral("%1 wrong, plain rule %2").arg(wrong).arg(plainWrong)));
+}
+
+void TestFrameSync::noiseAloneMakesNoFrame_data()
+{
+    QTest::addColumn<Spec>("spec");
+    std::uint32_t seed = 900;
+    for (const enginestreams::Named& kind : enginestreams::noiseAloneKinds())
+        for (int i = 0; i < 10; ++i) {
+            Spec spec = kind.spec;
+            spec.seed = ++seed;
+            QTest::addRow("%s, seed %u", kind.name.c_str(), spec.seed) << spec;
+        }
+}
+
+void TestFrameSync::noiseAloneMakesNoFrame()
+{
+    // Out of step the framer locks only on runs that random noise makes about once in 80 MB
+    // and noise rich in 13s about once in 12 MB (bench/README.md): in these 110 000 bytes of
+    // noise, none; every frame handed over would be wrong.
+    QFETCH(Spec, spec);
+    const enginestreams::Stream made = enginestreams::make(spec);
+    const Result ours = runFramer(made.bytes, Split::Random);
+    QCOMPARE(ours.offsets.size(), std::size_t(0));
+    QCOMPARE(ours.counters.stepsFound, std::uint64_t(0));
+    QVERIFY(accountsForEveryByte(ours));
+    QVERIFY(ours.mostHeld <= FrameSync::HoldLimit);
+}
+
 void TestFrameSync::readSplitDoesNotMatter_data()
 {
     using enginestreams::Kind;
@@ -294,6 +367,10 @@ void TestFrameSync::readSplitDoesNotMatter_data()
         << Spec{Kind::DamageDrop, 0, 0, 600, 13, false, true};
     QTest::newRow("13 V, bytes inserted") << Spec{Kind::DamageInsert, 0, 0, 600, 14, true};
     QTest::newRow("13 V, garbage") << Spec{Kind::DamageGarbage, 0, 0, 600, 15, true};
+    QTest::newRow("13-rich noise bursts") << Spec{Kind::NoiseBursts, 0, 0, 600, 16};
+    QTest::newRow("text lines, 13 V") << Spec{Kind::TextLines, 0, 0, 600, 17, true};
+    QTest::newRow("impossible frames, random 13s")
+        << Spec{Kind::Impossible13, 0, 0, 600, 18, false, true};
 }
 
 void TestFrameSync::readSplitDoesNotMatter()
@@ -360,12 +437,33 @@ void TestFrameSync::smallStreams_data()
         << a + b + c + gainedAfter13 + repeated(frameOf(200, 10000, 125, 13), 4)
         << Offsets{0, 11, 22, 45, 56, 67} << std::size_t(11);
     // At 13 V a byte added before a frame makes the 11 bytes up to its 13 V a chunk the plain
-    // rule takes too. The frame after it, behind a lone CR, puts its 13 where the stream does
-    // and that chunk did not: that CR is a frame's true end, and the frame is taken.
+    // rule takes too; here its spark comes after the next sensor pulse, so it is refused. The
+    // frame after it, behind a lone CR, puts its 13 where the stream does and that chunk did
+    // not: that CR is a frame's true end, and the frame is taken.
     const Bytes v13 = frameOf(200, 10000, 125, 13);
     QTest::newRow("after a chunk read a byte early at 13 V the next frame is taken")
-        << repeated(v13, 4) + Bytes{0x3b} + repeated(v13, 4)
-        << Offsets{0, 11, 22, 33, 44, 56, 67, 78} << std::size_t(0);
+        << repeated(v13, 4) + Bytes{0x3b} + repeated(v13, 4) << Offsets{0, 11, 22, 33, 56, 67, 78}
+        << std::size_t(0);
+    // A frame no engine makes is refused in step, 13 inside or not; the frames beside it are
+    // taken, and the framer stays in step.
+    const Bytes late = frameOf(6000, 5000);      // the spark after the next sensor pulse
+    const Bytes late13 = frameOf(0x0d20, 3000);  // the same, by a 13 in the delay's high byte
+    QTest::newRow("an impossible frame between two is refused, not its neighbours")
+        << a + late + b + late13 + c << Offsets{0, 22, 44} << std::size_t(0);
+    QTest::newRow("a period out of range is refused")
+        << a + frameOf(200, 1712) + b + frameOf(200, 0) + c << Offsets{0, 22, 44} << std::size_t(0);
+    QTest::newRow("at 13 V an impossible frame is refused, not its neighbours")
+        << repeated(v13, 4) + frameOf(200, 1712, 125, 13) + repeated(v13, 3)
+        << Offsets{0, 11, 22, 33, 55, 66} << std::size_t(11);
+    // Out of step a box's text line is skipped: printable bytes ending in CR LF, or after an
+    // LF; and in step a line that may be text waits for the next frame.
+    const auto text = [](const char* line) {
+        return Bytes(line, line + std::char_traits<char>::length(line));
+    };
+    QTest::newRow("ten characters and CR LF between frames")
+        << a + b + text("CAL 12 DEG\r\n") + c + a + b << Offsets{0, 11, 45, 56} << std::size_t(0);
+    QTest::newRow("lines ended by LF CR") << a + text("READY\n\rSENSOR OK\n\rSENSOR OK\n\r") + b + c
+                                          << Offsets{0, 40, 51} << std::size_t(0);
     QTest::newRow("the first frames of a 13 V stream are held, then handed over")
         << repeated(frameOf(200, 10000, 125, 13), 4) << Offsets{0, 11, 22} << std::size_t(11);
 }

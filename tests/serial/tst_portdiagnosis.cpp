@@ -10,6 +10,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,6 +117,18 @@ void TestPortDiagnosis::lines_data()
                           << "ttyUSB3: busy: another program holds it open. Close that program "
                              "(another Torvidane, a serial terminal, a modem manager) and try "
                              "again.";
+    PortDiagnosis heldBy = withVerdict(PortVerdict::Busy, QStringLiteral("Device busy"));
+    heldBy.holder = QStringLiteral("process 812 (minicom)");
+    QTest::newRow("busy, its holder known")
+        << heldBy
+        << "ttyUSB3: busy: process 812 (minicom) holds it open. Close that program (another "
+           "Torvidane, a serial terminal, a modem manager) and try again.";
+    PortDiagnosis file = withVerdict(PortVerdict::NotSerial, QStringLiteral("Inappropriate ioctl"));
+    file.kind = QStringLiteral("a regular file");
+    QTest::newRow("not a serial device")
+        << file
+        << "ttyUSB3: not a serial device: /dev/ttyUSB3 is a regular file. Choose the adapter's "
+           "port (such as ttyUSB0 or ttyACM0).";
     QTest::newRow("absent") << withVerdict(PortVerdict::Absent)
                             << "ttyUSB3: absent: there is no device /dev/ttyUSB3. Check that the "
                                "adapter is plugged in and the name is right.";
@@ -162,9 +175,14 @@ void TestPortDiagnosis::pseudoTerminals_data()
 {
     QTest::addColumn<QString>("holder");
     QTest::addColumn<PortVerdict>("verdict");
-    QTest::newRow("free") << "none" << PortVerdict::Opens;
-    QTest::newRow("held by another port") << "serialport" << PortVerdict::Busy;
-    QTest::newRow("gone") << "gone" << PortVerdict::Absent;
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("free") << "none" << PortVerdict::Opens << QString();
+    QTest::newRow("held by another port") << "serialport" << PortVerdict::Busy << QString();
+    QTest::newRow("gone") << "gone" << PortVerdict::Absent << QString();
+    QTest::newRow("a regular file") << "file" << PortVerdict::NotSerial << "a regular file";
+    QTest::newRow("a folder") << "folder" << PortVerdict::NotSerial << "a folder";
+    QTest::newRow("a device that is no terminal")
+        << "null" << PortVerdict::NotSerial << "a device that is no terminal";
 }
 
 void TestPortDiagnosis::pseudoTerminals()
@@ -173,8 +191,17 @@ void TestPortDiagnosis::pseudoTerminals()
     PseudoTerminal pty;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = holder == QLatin1String("gone") ? dir.filePath(QStringLiteral("ttyGone"))
-                                                         : QString::fromStdString(pty.slavePath());
+    QString path = holder == QLatin1String("gone") ? dir.filePath(QStringLiteral("ttyGone"))
+                                                   : QString::fromStdString(pty.slavePath());
+    if (holder == QLatin1String("file")) {
+        path = dir.filePath(QStringLiteral("ttyFile"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (holder == QLatin1String("folder")) {
+        path = dir.path();
+    } else if (holder == QLatin1String("null")) {
+        path = QStringLiteral("/dev/null");
+    }
     QSerialPort other(path);
     if (holder == QLatin1String("serialport"))
         QVERIFY(other.open(QIODevice::ReadWrite));
@@ -183,7 +210,16 @@ void TestPortDiagnosis::pseudoTerminals()
     QCOMPARE(d.name, path);
     QCOMPARE(d.device, path);
     QTEST(d.verdict, "verdict");
+    QTEST(d.kind, "kind");
     QCOMPARE(d.systemText.isEmpty(), d.verdict == PortVerdict::Opens);
+    // The holder is this very process, whose port's lock file names it (by the name the system
+    // keeps, cut to 15 characters).
+    QFile comm(QStringLiteral("/proc/self/comm"));
+    QVERIFY(comm.open(QIODevice::ReadOnly));
+    const QString self = QString::fromLocal8Bit(comm.readAll().trimmed());
+    QCOMPARE(d.holder, holder == QLatin1String("serialport")
+                           ? QStringLiteral("process %1 (%2)").arg(::getpid()).arg(self)
+                           : QString());
     // Diagnosing closed the port again: it opens now unless someone else holds it.
     if (holder == QLatin1String("none"))
         QVERIFY(probeOpen(path));

@@ -82,6 +82,7 @@ private Q_SLOTS:
     void readerWakesWhenAFrameCanBeComplete_data();
     void readerWakesWhenAFrameCanBeComplete();
     void closeWhileFramesArrive();
+    void closeLeavesTheSensorSettings();
     void closeWithoutOpenPortDoesNothing();
     void destructorClosesThePort();
     void openFails_data();
@@ -343,6 +344,41 @@ void TestPortUnit::closeWhileFramesArrive()
     QVERIFY(pty.write(marker));
     QTRY_VERIFY(rig.log.contains(lineOf(marker)));
     QCOMPARE(rig.log.lines().back(), lineOf(marker));
+}
+
+void TestPortUnit::closeLeavesTheSensorSettings()
+{
+    // Another program's settings on the device: 4800 baud, two stop bits, the RTS/CTS
+    // handshake (with which an adapter drives RTS itself), no hang-up on close.
+    PseudoTerminal pty;
+    {
+        const int fd = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        termios foreign{};
+        QVERIFY(::tcgetattr(fd, &foreign) == 0);
+        cfsetispeed(&foreign, B4800);
+        cfsetospeed(&foreign, B4800);
+        foreign.c_cflag |= CSTOPB | CRTSCTS;
+        foreign.c_cflag &= ~tcflag_t(HUPCL);
+        QVERIFY(::tcsetattr(fd, TCSANOW, &foreign) == 0);
+        ::close(fd);
+    }
+    DecodeRig rig;
+    PortUnit port(rig.target());
+    QVERIFY(port.OpenPort(pathOf(pty)));
+    QVERIFY(sendFrames(pty, distinctFrames(3), LinePace::Burst));
+    QTRY_COMPARE(rig.log.size(), std::size_t(3));
+    port.ClosePort();
+
+    // They are not put back: the device keeps the sensor box's line, without a handshake.
+    const termios line = pty.slaveSettings();
+    QCOMPARE(cfgetospeed(&line), speed_t(B9600));
+    QCOMPARE(line.c_cflag & (CSTOPB | CRTSCTS), tcflag_t(0));
+    QCOMPARE(line.c_iflag & (IXON | IXOFF), tcflag_t(0));
+    // And the port opens again as before.
+    QVERIFY(port.OpenPort(pathOf(pty)));
+    QVERIFY(sendFrames(pty, distinctFrames(2), LinePace::Burst));
+    QTRY_COMPARE(rig.log.size(), std::size_t(5));
 }
 
 void TestPortUnit::closeWithoutOpenPortDoesNothing()

@@ -6,7 +6,10 @@
 #include "serial/PortWatcher.h"
 #include "tools/common/PseudoTerminal.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,6 +30,11 @@ private Q_SLOTS:
     void learnsTheAdapterOnceAfterTheOpen();
     void aLostPseudoTerminalPathIsNotOpenedAgain_data();
     void aLostPseudoTerminalPathIsNotOpenedAgain();
+    void awaitsAPortThatNeverOpened();
+    void followsTheAdapterToAnotherName_data();
+    void followsTheAdapterToAnotherName();
+    void sysfsTellsTheAdapterSerial_data();
+    void sysfsTellsTheAdapterSerial();
 
 private:
     void appear() { QVERIFY(QFile(m_device).open(QIODevice::WriteOnly)); }
@@ -241,6 +249,166 @@ void TestPortWatcher::aLostPseudoTerminalPathIsNotOpenedAgain()
         watcher->look();
     QCOMPARE(m_reopened, reopened ? QStringList{name} : QStringList());
     QCOMPARE(watcher->searching(), !reopened);
+}
+
+void TestPortWatcher::awaitsAPortThatNeverOpened()
+{
+    auto watcher = makeWatcher();
+    watcher->await(m_device);
+    QVERIFY(watcher->awaiting());
+    QVERIFY(!watcher->searching());
+    for (int i = 0; i < 3; ++i)
+        watcher->look();
+    QCOMPARE(m_reopened, QStringList());
+    // There but held: tried at every look, still awaited.
+    appear();
+    m_opens = false;
+    watcher->look();
+    watcher->look();
+    QCOMPARE(m_reopened, (QStringList{m_device, m_device}));
+    QVERIFY(watcher->awaiting());
+    // Opened: from then on it is watched as any open port (the port unit says so).
+    m_opens = true;
+    watcher->look();
+    QCOMPARE(m_reopened.size(), 3);
+    watcher->watch(m_device);
+    QVERIFY(!watcher->awaiting());
+    watcher->forget();
+    QVERIFY(!watcher->awaiting());
+}
+
+void TestPortWatcher::followsTheAdapterToAnotherName_data()
+{
+    QTest::addColumn<QString>("serialAtOpen");
+    QTest::addColumn<bool>("byIdLink");       // the system made a by-id link for the adapter
+    QTest::addColumn<QString>("oldNameNow");  // the serial number on the old name; "-": gone
+    QTest::addColumn<QString>("newNameNow");  // on the new one
+    QTest::addColumn<QString>("reopened");    // "old", "new" or "" for none
+    QTest::newRow("same serial, new name") << "A1B2" << false << "-"
+                                           << "A1B2"
+                                           << "new";
+    QTest::newRow("another serial on the new name") << "A1B2" << false << "-"
+                                                    << "FFFF"
+                                                    << "";
+    QTest::newRow("another adapter on the old name, ours on a new one") << "A1B2" << false << "FFFF"
+                                                                        << "A1B2"
+                                                                        << "new";
+    QTest::newRow("another adapter on either name") << "A1B2" << false << "FFFF"
+                                                    << "EEEE"
+                                                    << "";
+    QTest::newRow("no serial: its by-id link followed") << "" << true << "-"
+                                                        << ""
+                                                        << "new";
+    QTest::newRow("no serial, no link: only the old name") << "" << false << "-"
+                                                           << ""
+                                                           << "";
+    QTest::newRow("by-id link to another serial") << "A1B2" << true << "-"
+                                                  << "FFFF"
+                                                  << "";
+}
+
+void TestPortWatcher::followsTheAdapterToAnotherName()
+{
+    QFETCH(QString, serialAtOpen);
+    QFETCH(bool, byIdLink);
+    QFETCH(QString, oldNameNow);
+    QFETCH(QString, newNameNow);
+    QFETCH(QString, reopened);
+    const QString renamed = m_dir.filePath(QStringLiteral("ttyUSB1"));
+    QFile::remove(renamed);
+    QTemporaryDir byId;
+    const QString link = byId.filePath(QStringLiteral("usb-FTDI_FT232R_TVD00042-if00-port0"));
+    appear();
+    if (byIdLink)
+        QVERIFY(QFile::link(m_device, link));
+    QHash<QString, QString> serials{{m_device, serialAtOpen}};
+    auto watcher = makeWatcher();
+    watcher->setAdapterSerialLookup([&serials](const QString& name) {
+        return serials.value(QFileInfo(name).canonicalFilePath());
+    });
+    watcher->setPortListLookup([&] { return QStringList{m_device, renamed}; });
+    watcher->setByIdFolder(byId.path());
+    watcher->watch(m_device);
+    QCOMPARE(watcher->adapterSerial(), serialAtOpen);
+
+    // Unplugged and back while the old name was held: it returns as ttyUSB1.
+    vanish();
+    m_lost = true;
+    watcher->look();
+    QVERIFY(watcher->searching());
+    serials.clear();
+    if (oldNameNow != QLatin1String("-")) {
+        appear();
+        serials.insert(QFileInfo(m_device).canonicalFilePath(), oldNameNow);
+    }
+    QVERIFY(QFile(renamed).open(QIODevice::WriteOnly));
+    serials.insert(QFileInfo(renamed).canonicalFilePath(), newNameNow);
+    if (byIdLink) {
+        QVERIFY(QFile::remove(link));
+        QVERIFY(QFile::link(renamed, link));
+    }
+    for (int i = 0; i < 2; ++i)
+        watcher->look();
+    const QString expected = reopened == QLatin1String("new")   ? renamed
+                             : reopened == QLatin1String("old") ? m_device
+                                                                : QString();
+    QCOMPARE(m_reopened, expected.isEmpty() ? QStringList() : QStringList{expected});
+    QCOMPARE(watcher->searching(), expected.isEmpty());
+    // Found under its new name, it is watched there from now on.
+    if (!expected.isEmpty())
+        QCOMPARE(watcher->name(), expected);
+    QFile::remove(renamed);
+}
+
+void TestPortWatcher::sysfsTellsTheAdapterSerial_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("device");     // where its device link leads, below devices/
+    QTest::addColumn<QString>("usbDevice");  // the USB device holding the serial; "" for none
+    QTest::addColumn<QString>("serial");
+    QTest::newRow("usb-serial (FTDI, CH340, PL2303)") << "ttyUSB0"
+                                                      << "usb1/1-1/1-1:1.0/ttyUSB0"
+                                                      << "usb1/1-1"
+                                                      << "TVD00042";
+    QTest::newRow("cdc-acm") << "/dev/ttyACM0"
+                             << "usb1/1-2/1-2:1.0"
+                             << "usb1/1-2"
+                             << "A1B2";
+    QTest::newRow("a UART on the board") << "ttyS0"
+                                         << "platform/serial8250"
+                                         << ""
+                                         << "";
+    QTest::newRow("no such port") << "ttyUSB9"
+                                  << ""
+                                  << ""
+                                  << "";
+}
+
+void TestPortWatcher::sysfsTellsTheAdapterSerial()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, device);
+    QFETCH(QString, usbDevice);
+    QFETCH(QString, serial);
+    QTemporaryDir sys;
+    const QDir root(sys.path());
+    const QString tty = QFileInfo(port).fileName();
+    if (!device.isEmpty()) {
+        QVERIFY(root.mkpath(QStringLiteral("devices/") + device));
+        QVERIFY(root.mkpath(QStringLiteral("class/tty/") + tty));
+        QVERIFY(QFile::link(root.filePath(QStringLiteral("devices/") + device),
+                            root.filePath(QStringLiteral("class/tty/") + tty + "/device")));
+    }
+    if (!usbDevice.isEmpty()) {
+        const QString at = root.filePath(QStringLiteral("devices/") + usbDevice);
+        QFile vendor(at + QStringLiteral("/idVendor"));
+        QVERIFY(vendor.open(QIODevice::WriteOnly));
+        vendor.write("0403\n");
+        QFile number(at + QStringLiteral("/serial"));
+        QVERIFY(number.open(QIODevice::WriteOnly));
+        number.write(serial.toLatin1() + "\n");
+    }
+    QCOMPARE(PortWatcher::sysfsAdapterSerial(port, sys.path()), serial);
 }
 
 QTEST_GUILESS_MAIN(TestPortWatcher)

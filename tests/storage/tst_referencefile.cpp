@@ -79,7 +79,7 @@ void TestReferenceFile::roundTrip()
             bin >= FirstShownBin && bin <= LastShownBin && (bin - FirstShownBin) % step == 0;
         QCOMPARE(curve.advance[bin].has_value(), expected);
         if (expected)
-            QCOMPARE(int{*curve.advance[bin]}, bin % 66 - 20);
+            QCOMPARE(*curve.advance[bin], double(bin % 66 - 20));
     }
 }
 
@@ -169,8 +169,8 @@ void TestReferenceFile::lineEndsOfAnEditorAreAccepted()
 {
     QFETCH(QByteArray, bytes);
     const ReferenceCurve curve = readReferenceBytes(QStringLiteral("a.txt"), bytes);
-    QCOMPARE(int{*curve.advance[43]}, 5);
-    QCOMPARE(int{*curve.advance[44]}, -3);
+    QCOMPARE(*curve.advance[43], 5.0);
+    QCOMPARE(*curve.advance[44], -3.0);
     QVERIFY(!curve.advance[45].has_value());
 }
 

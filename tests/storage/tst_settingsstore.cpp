@@ -83,10 +83,10 @@ private Q_SLOTS:
     void savedPortIsSelected();
     void absentPortStillTakesPosition_data();
     void absentPortStillTakesPosition();
-    void conversionErrorEndsLoad_data();
-    void conversionErrorEndsLoad();
-    void nonTextValueIsAnError_data();
-    void nonTextValueIsAnError();
+    void missingValuesTakeTheirDefaults_data();
+    void missingValuesTakeTheirDefaults();
+    void badValuesAreNamedAndTheRestLoaded_data();
+    void badValuesAreNamedAndTheRestLoaded();
 
     void saveWritesTexts();
     void saveWithoutSelectionWritesEmptyPort();
@@ -214,70 +214,80 @@ void TestSettingsStore::absentPortStillTakesPosition()
     QCOMPARE(ports.spinner, int(DefaultSensorPos));
 }
 
-void TestSettingsStore::conversionErrorEndsLoad_data()
+void TestSettingsStore::missingValuesTakeTheirDefaults_data()
 {
     QTest::addColumn<QVariantMap>("values");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("letters, empty port")
-        << QVariantMap{{"Port", ""}, {"SensorPos", "abc"}} << "'abc' is not a valid integer value";
-    QTest::newRow("listed port, trailing space")
-        << QVariantMap{{"Port", "COM3"}, {"SensorPos", "12 "}}
-        << "'12 ' is not a valid integer value";
-    QTest::newRow("position absent")
-        << QVariantMap{{"Port", "COM3"}} << "'' is not a valid integer value";
-    QTest::newRow("position empty")
-        << QVariantMap{{"Port", "COM3"}, {"SensorPos", ""}} << "'' is not a valid integer value";
-    QTest::newRow("only another value")
-        << QVariantMap{{"Colour", "red"}} << "'' is not a valid integer value";
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("position absent") << QVariantMap{{"Port", "COM3"}} << true;
+    QTest::newRow("position empty") << QVariantMap{{"Port", "COM3"}, {"SensorPos", ""}} << true;
+    // A file edited by hand to hold only the history's bound, as the README suggests.
+    QTest::newRow("only the history's bound") << QVariantMap{{"HistoryRuns", "3"}} << false;
+    QTest::newRow("only another value") << QVariantMap{{"Colour", "red"}} << false;
 }
 
-void TestSettingsStore::conversionErrorEndsLoad()
+void TestSettingsStore::missingValuesTakeTheirDefaults()
 {
     QFETCH(QVariantMap, values);
-    QFETCH(QString, message);
+    QFETCH(bool, loaded);
     seed(values);
     FakePorts ports = Ports({"COM1", "COM3"}, -1);
     m_sensorPos = 40;
+    QStringList problems;
 
-    QCOMPARE(errorText([&] { LoadSettings(store(), ports, m_sensorPos); }), message);
-    QCOMPARE(int(m_sensorPos), 40);
-    QCOMPARE(ports.selected, -1);
-    QCOMPARE(ports.spinner, int(DefaultSensorPos));
+    QCOMPARE(LoadSettings(store(), ports, m_sensorPos, &problems), loaded);
+    QCOMPARE(problems, QStringList());
+    QCOMPARE(int(m_sensorPos), int(DefaultSensorPos));
+    QCOMPARE(ports.selected, loaded ? 1 : -1);
 }
 
-void TestSettingsStore::nonTextValueIsAnError_data()
+void TestSettingsStore::badValuesAreNamedAndTheRestLoaded_data()
 {
     QTest::addColumn<QVariantMap>("values");
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QByteArray>("onDisk");
-
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("sensorPos");
+    const QString position = QStringLiteral(". The sensor position 12 is used.");
+    const QString port = QStringLiteral(". No port is taken from the settings.");
+    QTest::newRow("letters, empty port")
+        << QVariantMap{{"Port", ""}, {"SensorPos", "abc"}}
+        << "SensorPos in \"<store>\" cannot be used: 'abc' is not a valid integer value" + position
+        << -1 << 12;
+    QTest::newRow("listed port, trailing space")
+        << QVariantMap{{"Port", "COM3"}, {"SensorPos", "12 "}}
+        << "SensorPos in \"<store>\" cannot be used: '12 ' is not a valid integer value" + position
+        << 1 << 12;
     QTest::newRow("position as bytes")
         << QVariantMap{{"Port", "COM3"}, {"SensorPos", QByteArray("15")}}
-        << "Invalid data type for 'SensorPos'" << QByteArray("SensorPos=@ByteArray(15)");
+        << "SensorPos in \"<store>\" cannot be used: Invalid data type for 'SensorPos'" + position
+        << 1 << 12;
     QTest::newRow("position as list")
         << QVariantMap{{"Port", "COM3"}, {"SensorPos", QStringList{"1", "5"}}}
-        << "Invalid data type for 'SensorPos'" << QByteArray("SensorPos=1, 5");
-    QTest::newRow("port as size") << QVariantMap{{"Port", QSize(3, 4)}, {"SensorPos", "15"}}
-                                  << "Invalid data type for 'Port'"
-                                  << QByteArray("Port=@Size(3 4)");
-    QTest::newRow("both wrong, port read first")
-        << QVariantMap{{"Port", QByteArray("COM3")}, {"SensorPos", QByteArray("15")}}
-        << "Invalid data type for 'Port'" << QByteArray("Port=@ByteArray(COM3)");
+        << "SensorPos in \"<store>\" cannot be used: Invalid data type for 'SensorPos'" + position
+        << 1 << 12;
+    QTest::newRow("port as size")
+        << QVariantMap{{"Port", QSize(3, 4)}, {"SensorPos", "15"}}
+        << "Port in \"<store>\" cannot be used: Invalid data type for 'Port'" + port << -1 << 15;
 }
 
-void TestSettingsStore::nonTextValueIsAnError()
+void TestSettingsStore::badValuesAreNamedAndTheRestLoaded()
 {
     QFETCH(QVariantMap, values);
-    QFETCH(QString, message);
-    QFETCH(QByteArray, onDisk);
+    QFETCH(QString, problem);
+    QFETCH(int, selected);
+    QFETCH(int, sensorPos);
     seed(values);
-    QVERIFY2(fileBytes(storePath()).contains(onDisk), fileBytes(storePath()).constData());
-    FakePorts ports = Ports({"COM1", "COM3"}, 0);
+    FakePorts ports = Ports({"COM1", "COM3"}, -1);
     m_sensorPos = 40;
+    QStringList problems;
 
-    QCOMPARE(errorText([&] { LoadSettings(store(), ports, m_sensorPos); }), message);
-    QCOMPARE(int(m_sensorPos), 40);
-    QCOMPARE(ports.selected, 0);
+    QCOMPARE(LoadSettings(store(), ports, m_sensorPos, &problems), selected >= 0);
+    QCOMPARE(problems,
+             QStringList{"The setting " + problem.replace(QStringLiteral("<store>"),
+                                                          QDir::toNativeSeparators(storePath()))});
+    QCOMPARE(int(m_sensorPos), sensorPos);
+    QCOMPARE(ports.selected, selected);
+    // Reading never throws for a value, so nothing stops the start.
+    QCOMPARE(errorText([&] { LoadSettings(store(), ports, m_sensorPos); }), QString());
 }
 
 void TestSettingsStore::saveWritesTexts()
@@ -369,7 +379,8 @@ void TestSettingsStore::writeFailureIsReported()
 
     FakePorts ports = Ports({"COM1"}, 0);
     QCOMPARE(errorText([&] { SaveSettings(blocked, ports, m_sensorPos); }),
-             QStringLiteral("Failed to set data for 'Port'"));
+             QStringLiteral("Failed to set data for 'Port' in \"%1\"")
+                 .arg(QDir::toNativeSeparators(blocked.fileName())));
     QCOMPARE(fileBytes(blocker), QByteArray());
 }
 
@@ -391,7 +402,8 @@ void TestSettingsStore::failedWriteKeepsEarlierValues()
     ports.selectPort(1);
     m_sensorPos = 20;
     QCOMPARE(errorText([&] { SaveSettings(inFolder, ports, m_sensorPos); }),
-             QStringLiteral("Failed to set data for 'Port'"));
+             QStringLiteral("Failed to set data for 'Port' in \"%1\"")
+                 .arg(QDir::toNativeSeparators(inFolder.fileName())));
 
     QVERIFY(QFile::remove(folder));
     QVERIFY(QDir().rename(aside, folder));
@@ -436,7 +448,8 @@ void TestSettingsStore::stuckLockFailsTheSave()
     ports.selectPort(1);
     m_sensorPos = 20;
     QCOMPARE(errorText([&] { SaveSettings(store(), ports, m_sensorPos); }),
-             QStringLiteral("Failed to set data for 'Port'"));
+             QStringLiteral("Failed to set data for 'Port' in \"%1\"")
+                 .arg(QDir::toNativeSeparators(storePath())));
     QCOMPARE(fileBytes(storePath()), before);
 
     // Once the lock has gone, saving works again.

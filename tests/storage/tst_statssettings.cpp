@@ -3,6 +3,7 @@
 #include "core/StatsReport.h"
 #include "storage/SettingsStore.h"
 #include "storage/StatsSettings.h"
+#include "storage/StorageNames.h"
 #include "tests/common/UserErrorText.h"
 
 #include <QFile>
@@ -38,28 +39,36 @@ void TestStatsSettings::init()
 void TestStatsSettings::toleranceText_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("tolerance");  // -1: refused
-    QTest::newRow("absent is the default") << "" << 1;
-    QTest::newRow("0") << "0" << 0;
-    QTest::newRow("10") << "10" << 10;
-    QTest::newRow("11 is out of range") << "11" << -1;
-    QTest::newRow("-1 is out of range") << "-1" << -1;
-    QTest::newRow("letters") << "two" << -1;
-    QTest::newRow("trailing space") << "3 " << -1;
-    QTest::newRow("fraction") << "1.5" << -1;
+    QTest::addColumn<double>("tolerance");  // -1: refused
+    QTest::newRow("absent is the default") << "" << 1.0;
+    QTest::newRow("0") << "0" << 0.0;
+    QTest::newRow("10") << "10" << 10.0;
+    QTest::newRow("11 is out of range") << "11" << -1.0;
+    QTest::newRow("-1 is out of range") << "-1" << -1.0;
+    QTest::newRow("letters") << "two" << -1.0;
+    QTest::newRow("trailing space") << "3 " << -1.0;
+    QTest::newRow("tenths") << "1.5" << 1.5;
+    QTest::newRow("a tenth") << "0.1" << 0.1;
+    QTest::newRow("10.0") << "10.0" << 10.0;
+    QTest::newRow("10.1 is out of range") << "10.1" << -1.0;
+    QTest::newRow("hundredths") << "1.55" << -1.0;
+    QTest::newRow("no whole part") << ".5" << -1.0;
+    QTest::newRow("no tenth") << "1." << -1.0;
+    QTest::newRow("negative tenths") << "-0.5" << -1.0;
+    QTest::newRow("comma") << "1,5" << -1.0;
 }
 
 void TestStatsSettings::toleranceText()
 {
     QFETCH(QString, text);
-    QFETCH(int, tolerance);
+    QFETCH(double, tolerance);
     if (tolerance >= 0) {
         QCOMPARE(toleranceFromText(text), tolerance);
         return;
     }
     QCOMPARE(errorText([&] { toleranceFromText(text); }),
              "The stored Tolerance '" + text +
-                 "' is not a whole number of degrees from 0 to 10; 1 is used");
+                 "' is not a number of degrees from 0 to 10 (in tenths); 1 is used");
 }
 
 void TestStatsSettings::roundTripBesideThePort()
@@ -76,6 +85,13 @@ void TestStatsSettings::roundTripBesideThePort()
     QSettings raw(s.fileName(), QSettings::IniFormat);
     QCOMPARE(raw.value("Reference").toString(), QStringLiteral("/data/run 1.txt"));
     QCOMPARE(raw.value("Tolerance").toString(), QStringLiteral("3"));
+    // Tenths are written with their tenth; whole degrees stay whole, as the versions before
+    // tenths read them.
+    writeStatsSettings(s, QString(), 2.5);
+    QCOMPARE(s.readText(ToleranceValueName), QStringLiteral("2.5"));
+    QCOMPARE(readTolerance(s), 2.5);
+    writeStatsSettings(s, QString(), 4.0);
+    QCOMPARE(s.readText(ToleranceValueName), QStringLiteral("4"));
 }
 
 void TestStatsSettings::readingCreatesNothing()

@@ -1,5 +1,7 @@
 // torvidane-decode as a user runs it: recorded streams in, status lines, the text table and
 // error reports out, with their exit statuses.
+#include "core/Measurement.h"
+#include "core/ProcessState.h"
 #include "tests/common/FrameBytes.h"
 
 #include <QTest>
@@ -67,6 +69,9 @@ private Q_SLOTS:
     void errors();
     void failedWriteIsAnError_data();
     void failedWriteIsAnError();
+    void framesCsv();
+    void statsAgainstReference_data();
+    void statsAgainstReference();
 
 private:
     // Runs the tool in the scratch folder, with `input` as its standard input.
@@ -451,6 +456,88 @@ void TestDecodeTool::failedWriteIsAnError()
     QCOMPARE(result.exitCode, 2);
     QCOMPARE(result.err,
              QByteArray("torvidane-decode: cannot write output: No space left on device\n"));
+}
+
+void TestDecodeTool::framesCsv()
+{
+    // Frames as sent: positive, negative and no polarity, tenths of a volt and whole volts,
+    // a 13 V frame, held until the next one confirms it, timed where it came all the same.
+    const QByteArray stream = frame(5, 9, 1000, 20000, 125, 14) + frame(9, 5, 500, 10000, 120, 13) +
+                              plain(300, 7000, 3, 0) + plain(200, 5000) + plain(150, 4000);
+    const QString out = m_dir->filePath(QStringLiteral("frames.csv"));
+    const Result result = run({"--frames-csv", out, "--table"}, stream);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QByteArray());
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray csv = file.readAll();
+    // The rows the frames stand for, from the decoder's own rule at the default position.
+    QByteArray expected = "Time s,RPM,Delay us,Advance deg,Volt L V,Volt H V,Polarity\r\n";
+    const struct {
+        QByteArray bytes;
+        const char* time;
+        const char* polarity;
+    } sent[] = {{frame(5, 9, 1000, 20000, 125, 14), "0.000", "positive"},
+                {frame(9, 5, 500, 10000, 120, 13), "0.011", "negative"},
+                {plain(300, 7000, 3, 0), "0.023", ""},
+                {plain(200, 5000), "0.034", ""},
+                {plain(150, 4000), "0.046", ""}};
+    for (const auto& f : sent) {
+        SensorFrame parsed = parseFrame(std::span<const std::uint8_t, FrameSize>(
+            reinterpret_cast<const std::uint8_t*>(f.bytes.constData()), FrameSize));
+        const auto m = measure(parsed, DefaultSensorPos);
+        QVERIFY(m);
+        const auto volts = [](int tenths) {
+            return tenths % 10 ? QByteArray::number(tenths / 10.0, 'f', 1)
+                               : QByteArray::number(tenths / 10);
+        };
+        expected += QByteArray(f.time) + ',' + QByteArray::number(m->rpm) + ',' +
+                    QByteArray::number(m->delayUs) + ',' + QByteArray::number(m->advance) + ',' +
+                    volts(m->voltLow) + ',' + QByteArray::number(m->voltHigh) + ',' + f.polarity +
+                    "\r\n";
+    }
+    QCOMPARE(csv, expected);
+}
+
+void TestDecodeTool::statsAgainstReference_data()
+{
+    QTest::addColumn<QString>("reference");
+    QTest::newRow("text export") << "ref.txt";
+    QTest::newRow("capture") << "ref.bin";
+}
+
+void TestDecodeTool::statsAgainstReference()
+{
+    QFETCH(QString, reference);
+    QByteArray stream;
+    for (int i = 0; i < 4; ++i)
+        stream += plain(1000, 20000) + plain(500, 10000);
+    // The reference: the same frames, its table as the text export writes it.
+    writeFile(QStringLiteral("ref.bin"), stream);
+    const Result table = run({"--table"}, stream);
+    QCOMPARE(table.exitCode, 0);
+    writeFile(QStringLiteral("ref.txt"), table.out);
+    // Two degrees later: every bin 2 degrees more than the reference.
+    const Result result = run({"--stats-csv", "--reference", reference}, stream);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QByteArray());
+    const QList<QByteArray> lines = result.out.split('\n');
+    QCOMPARE(lines.size(), 4);  // header, two bins, the empty end
+    for (int i = 1; i <= 2; ++i)
+        QVERIFY2(lines[i].endsWith(",0.000\r"), lines[i].constData());
+    const Result moved =
+        run({"--stats-csv", "--sensor-pos", "14", "--reference", reference}, stream);
+    QCOMPARE(moved.exitCode, 0);
+    // A capture reference is decoded at the same position, so it moves along; an export stays.
+    const QByteArray difference = reference.endsWith(".bin") ? ",0.000\r" : ",2.000\r";
+    for (const QByteArray& line : moved.out.split('\n').mid(1, 2))
+        QVERIFY2(line.endsWith(difference), line.constData());
+    const Result alone = run({"--reference", reference}, stream);
+    QCOMPARE(alone.exitCode, 2);
+    QVERIFY(alone.err.contains("--reference needs --stats-csv"));
+    const Result missing = run({"--stats-csv", "--reference", "gone.txt"}, stream);
+    QCOMPARE(missing.exitCode, 2);
+    QVERIFY2(missing.err.contains("gone.txt"), missing.err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestDecodeTool)

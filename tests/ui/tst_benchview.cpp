@@ -5,6 +5,7 @@
 // are what drawing them whole afresh gives.
 #include "core/AdvanceTable.h"
 #include "core/ProcessState.h"
+#include "ui/bench/BenchButtons.h"
 #include "ui/bench/BenchCurve.h"
 #include "ui/bench/BenchDigits.h"
 #include "ui/bench/BenchLampBar.h"
@@ -24,11 +25,14 @@ namespace {
 // What the view is fed, changed by each test.
 struct FakeLink {
     LinkInput link{0, {}, 0, false, "/dev/ttyUSB0"};
-    QString status;
+    std::optional<FrameFigures> figures;
 
     BenchFeed feed()
     {
-        return {[this] { return link; }, [this] { return status; }, {}};
+        BenchFeed fed;
+        fed.link = [this] { return link; };
+        fed.figures = [this] { return figures; };
+        return fed;
     }
     void frames(std::uint64_t more)
     {
@@ -40,6 +44,12 @@ struct FakeLink {
 QString text(const std::string& s)
 {
     return QString::fromStdString(s);
+}
+
+FrameFigures figuresOf(std::int32_t rpm, std::int32_t advance = 5,
+                       Polarity polarity = Polarity::None)
+{
+    return {polarity, rpm, 281, advance, 125, 14};
 }
 
 // What the screen shows of widget, a window of its own.
@@ -116,7 +126,7 @@ protected:
 }  // namespace
 
 Q_DECLARE_METATYPE(LampState)
-Q_DECLARE_METATYPE(LiveFigures)
+Q_DECLARE_METATYPE(FrameFigures)
 Q_DECLARE_METATYPE(std::vector<StripStep>)
 
 class TestBenchView : public QObject {
@@ -177,27 +187,27 @@ void TestBenchView::lampAndFigures_data()
     QTest::addColumn<int>("skipped");
     QTest::addColumn<int>("missedTicks");
     QTest::addColumn<bool>("capture");
-    QTest::addColumn<QString>("status");
+    QTest::addColumn<FrameFigures>("shown");
     QTest::addColumn<LampState>("state");
     QTest::addColumn<QString>("word");
     QTest::addColumn<QString>("rpm");
     QTest::addColumn<QString>("polarity");
-    const QString line = QStringLiteral("NEGATIVE, RPM = 4300, 281uS, 5deg, L12.5v, H14v");
-    QTest::newRow("frames flowing") << 0 << 0 << false << line << LampState::Live << "LINK OK"
+    const FrameFigures live = figuresOf(4300, 5, Polarity::Negative);
+    QTest::newRow("frames flowing") << 0 << 0 << false << live << LampState::Live << "LINK OK"
                                     << "4300"
                                     << "NEGATIVE";
     QTest::newRow("bytes skipped")
-        << 23 << 0 << false << line << LampState::Troubled << "LINK ERRORS"
+        << 23 << 0 << false << live << LampState::Troubled << "LINK ERRORS"
         << "4300"
         << "NEGATIVE";
-    QTest::newRow("watchdog fired")
-        << 0 << 4 << false << "NO CONNECTION" << LampState::Lost << "NO CONNECTION"
-        << "4300"
-        << "NEGATIVE";
-    QTest::newRow("capture shown")
-        << 0 << 9 << true << "CAPTURE run.bin: 3 frames" << LampState::Capture << "CAPTURE"
-        << "5700"
-        << "";
+    QTest::newRow("watchdog fired") << 0 << 4 << false << live << LampState::Lost << "NO CONNECTION"
+                                    << "4300"
+                                    << "NEGATIVE";
+    // The capture's last frame, polarity included.
+    QTest::newRow("capture shown") << 0 << 9 << true << figuresOf(5700, 9, Polarity::Positive)
+                                   << LampState::Capture << "CAPTURE"
+                                   << "5700"
+                                   << "POSITIVE";
 }
 
 void TestBenchView::lampAndFigures()
@@ -205,7 +215,7 @@ void TestBenchView::lampAndFigures()
     QFETCH(int, skipped);
     QFETCH(int, missedTicks);
     QFETCH(bool, capture);
-    QFETCH(QString, status);
+    QFETCH(FrameFigures, shown);
     FakeLink fake;
     BenchWindow view(fake.feed());
     AdvanceTable table;
@@ -213,7 +223,7 @@ void TestBenchView::lampAndFigures()
     view.showReading(table.readAll(), nullptr, 1);
     // Frames flowing first, as live.
     fake.frames(50);
-    fake.status = QStringLiteral("NEGATIVE, RPM = 4300, 281uS, 5deg, L12.5v, H14v");
+    fake.figures = figuresOf(4300, 5, Polarity::Negative);
     view.refresh();
     QTest::qWait(120);
     fake.frames(10);
@@ -222,7 +232,7 @@ void TestBenchView::lampAndFigures()
     fake.link.captureShown = capture;
     if (capture)
         fake.link.source = "run.bin";
-    fake.status = status;
+    fake.figures = shown;
     view.refresh();
     QTEST(view.lampBar()->lamp().state, "state");
     QTEST(text(view.lampBar()->lamp().word), "word");
@@ -236,19 +246,19 @@ void TestBenchView::lampAndFigures()
 
 void TestBenchView::digitsRepaintWhatChanged_data()
 {
-    QTest::addColumn<LiveFigures>("next");
+    QTest::addColumn<FrameFigures>("next");
     QTest::addColumn<bool>("lost");
     QTest::addColumn<QPointF>("untouched");  // a place, in shares of the size, left as it was
     // The widest speed and advance, which reach the edges of their places.
-    const LiveFigures first{"POSITIVE", 24900, 281, -10, "12.5", 14};
-    LiveFigures slower = first;
+    const FrameFigures first{Polarity::Positive, 24900, 281, -10, 125, 14};
+    FrameFigures slower = first;
     slower.rpm = 1800;
-    LiveFigures later = first;
+    FrameFigures later = first;
     later.advance = 5;
-    LiveFigures longer = first;
+    FrameFigures longer = first;
     longer.delayUs = 1200;
-    LiveFigures turned = first;
-    turned.polarity = "NEGATIVE";
+    FrameFigures turned = first;
+    turned.polarity = Polarity::Negative;
     QTest::newRow("the speed") << slower << false << QPointF(0.8, 0.45);
     QTest::newRow("the advance") << later << false << QPointF(0.3, 0.45);
     QTest::newRow("the delay") << longer << false << QPointF(0.3, 0.45);
@@ -261,12 +271,13 @@ void TestBenchView::digitsRepaintWhatChanged_data()
 // cache: its larger outlined glyphs come out a shade apart from one paint to the next.
 void TestBenchView::digitsRepaintWhatChanged()
 {
-    QFETCH(LiveFigures, next);
+    QFETCH(FrameFigures, next);
     QFETCH(bool, lost);
     QFETCH(QPointF, untouched);
     BenchDigits digits;
     digits.resize(240, 80);
-    digits.setFigures(figureTexts(LiveFigures{"POSITIVE", 24900, 281, -10, "12.5", 14}), false);
+    digits.setFigures(figureTexts(FrameFigures{Polarity::Positive, 24900, 281, -10, 125, 14}),
+                      false);
     PaintedRegions regions(&digits);
     digits.show();
     QVERIFY(QTest::qWaitForWindowExposed(&digits));
@@ -299,7 +310,7 @@ void TestBenchView::markerOnTheCurrentBin()
         table.FileBin(bin, 300, bin / 4, 120, 14);
     view.showReading(table.readAll(), nullptr, 1);
     fake.frames(5);
-    fake.status = QStringLiteral("RPM = 4300, 281uS, 11deg, L12.5v, H14v");
+    fake.figures = figuresOf(4300, 11);
     view.refresh();
     QTRY_VERIFY(view.curve()->markerPoint().has_value());
     view.curve()->repaint();
@@ -311,7 +322,7 @@ void TestBenchView::markerOnTheCurrentBin()
     // The engine moves: so does the point, to the right and up with speed and advance.
     QTest::qWait(120);
     fake.frames(5);
-    fake.status = QStringLiteral("RPM = 6100, 281uS, 15deg, L12.5v, H14v");
+    fake.figures = figuresOf(6100, 15);
     view.refresh();
     const QPointF moved = *view.curve()->markerPoint();
     QCOMPARE(moved, frame.pointOf(61, 15));
@@ -357,17 +368,17 @@ void TestBenchView::fullScreenAndLook()
     QVERIFY(!view.isFullScreen());
     QTest::keyClick(&view, Qt::Key_F11);
     QTRY_VERIFY(view.isFullScreen());
-    QCOMPARE(view.lampBar()->fullScreenButton()->text(), QStringLiteral("Leave full screen"));
+    QCOMPARE(view.buttons()->fullScreenButton()->text(), QStringLiteral("Leave full screen"));
     QTest::keyClick(&view, Qt::Key_Escape);
     QTRY_VERIFY(!view.isFullScreen());
-    QCOMPARE(view.lampBar()->fullScreenButton()->text(), QStringLiteral("Full screen"));
-    view.lampBar()->fullScreenButton()->click();
+    QCOMPARE(view.buttons()->fullScreenButton()->text(), QStringLiteral("Full screen"));
+    view.buttons()->fullScreenButton()->click();
     QTRY_VERIFY(view.isFullScreen());
     QTest::keyClick(&view, Qt::Key_F11);
     QTRY_VERIFY(!view.isFullScreen());
     const QColor before = view.digits()->grab().toImage().pixelColor(2, 2);
     QCOMPARE(before.rgb(), BenchLook::light().background.rgb());
-    view.lampBar()->lookButton()->click();
+    view.buttons()->lookButton()->click();
     QVERIFY(view.dark());
     QCOMPARE(view.digits()->grab().toImage().pixelColor(2, 2).rgb(),
              BenchLook::dark().background.rgb());
@@ -514,7 +525,7 @@ void TestBenchView::stripMovesTwiceASecond()
         clock = step.at;
         fake.frames(9);
         rpm += 100;
-        fake.status = QStringLiteral("RPM = %1, 281uS, 5deg, L12.5v, H14v").arg(rpm);
+        fake.figures = figuresOf(rpm);
         if (step.how == StripStep::ClearFirst)
             view.clear();
         if (step.how == StripStep::HideFirst) {
@@ -553,7 +564,7 @@ void TestBenchView::wiredIntoTheMainWindow()
     Table.FileBin(43, 300, 5, 120, 14);
     window->Timer1Timer();
     QVERIFY(view->curve()->readoutText(43).contains(QStringLiteral("1 frames")));
-    window->ShowStatusLine(QStringLiteral("RPM = 4300, 281uS, 5deg, L12.5v, H14v"));
+    window->benchView().showFrame(figuresOf(4300));
     QTest::qWait(BenchRefreshMs * 3);
     QCOMPARE(text(view->digits()->figures().rpm), QStringLiteral("4300"));
     QCOMPARE(text(view->lampBar()->lamp().source), QStringLiteral("no port"));

@@ -510,6 +510,8 @@ void TestDialogs::portNamesShowAsTheSystemNamesThem_data()
                              << "COM3";
     QTest::newRow("Windows device path") << "\\\\.\\COM3"
                                          << "COM3";
+    QTest::newRow("an adapter's by-id link") << "/dev/serial/by-id/usb-FT-0"
+                                             << "usb-FT-0";
     QTest::newRow("pseudo-terminal") << "/dev/pts/7"
                                      << "pts/7";
     QTest::newRow("outside /dev") << "/tmp/sim/ttyUSB0"

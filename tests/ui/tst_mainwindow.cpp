@@ -184,8 +184,8 @@ void TestMainWindow::menuBar()
 {
     QMenuBar* bar = m_window->menuBar();
     const QList<QAction*> top = bar->actions();
-    // The designed three, then View.
-    QCOMPARE(top.size(), 4);
+    // The designed three, then View and Help.
+    QCOMPARE(top.size(), 5);
     QCOMPARE(top[0]->text(), QStringLiteral("&File"));
     QCOMPARE(top[0]->menu(), m_window->File1);
     QCOMPARE(top[1], m_window->ConfigPort1);
@@ -198,6 +198,10 @@ void TestMainWindow::menuBar()
     QCOMPARE(top[3]->menu(), m_window->View1);
     QCOMPARE(m_window->View1->actions(), QList<QAction*>{m_window->BenchView1});
     QCOMPARE(m_window->BenchView1->text(), QStringLiteral("&Bench view"));
+    QCOMPARE(top[4]->text(), QStringLiteral("&Help"));
+    QCOMPARE(top[4]->menu(), m_window->Help1);
+    QCOMPARE(m_window->Help1->actions(), QList<QAction*>{m_window->About1});
+    QCOMPARE(m_window->About1->text(), QStringLiteral("&About..."));
 
     // The designed three come first and in their order; later commands follow them.
     const QList<QAction*> file = m_window->File1->actions();

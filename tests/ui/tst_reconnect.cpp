@@ -16,6 +16,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QSerialPort>
@@ -49,10 +51,13 @@ private Q_SLOTS:
 
     void framesFlowAgainWhenTheDeviceIsBack();
     void aPortAnotherProgramTookIsLeftToIt();
+    void configEndsTheSearch_data();
     void configEndsTheSearch();
     void newAndClosingWhileSearching();
     void configListsThePortsAgain();
     void unplugEndsTheRecording();
+    void followsTheAdapterToItsNewName_data();
+    void followsTheAdapterToItsNewName();
 
 private:
     // A window on the link, which points at a fresh pseudo-terminal; shown, port open.
@@ -180,34 +185,44 @@ void TestReconnect::aPortAnotherProgramTookIsLeftToIt()
     QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(mine), 5000);
 }
 
+void TestReconnect::configEndsTheSearch_data()
+{
+    QTest::addColumn<bool>("change");
+    QTest::newRow("nothing changed: the search goes on") << false;
+    QTest::newRow("another port chosen: the search ends") << true;
+}
+
 void TestReconnect::configEndsTheSearch()
 {
+    QFETCH(bool, change);
     openWindow();
+    PseudoTerminal other;
+    m_window->setPortCandidates([path = pathOf(other)] { return QStringList{path}; });
     unplug();
     QTRY_VERIFY_WITH_TIMEOUT(m_window->port().searching(), 10000);
-    // Config closes the port and opens the chosen one again, which is not there: the port
-    // error, and the search is over.
-    const auto config =
-        whenModal([] { return static_cast<QWidget*>(Form2); }, [] { Form2->Button1->click(); });
-    const auto portError = std::make_shared<bool>(false);
-    QTimer::singleShot(0, [portError] {
-        whenModal([] { return static_cast<QWidget*>(Form4); },
-                  [portError] {
-                      *portError = true;
-                      Form4->reject();
-                  });
-    });
+    const auto config = whenModal([] { return static_cast<QWidget*>(Form2); },
+                                  [&] {
+                                      if (change)
+                                          Form2->selectPort(Form2->findPort(pathOf(other)));
+                                      Form2->Button1->click();
+                                  });
     m_window->ConfigPort1->trigger();
     QVERIFY(*config);
-    QVERIFY(*portError);
-    QVERIFY(!m_window->port().Connected());
-    QVERIFY(!m_window->port().searching());
+    QVERIFY(m_window->port().Connected());
+    QCOMPARE(m_window->port().searching(), !change);
+    QCOMPARE(other.hasListener(), change);
 
-    // The device back for a few of the watcher's seconds: nothing looks for it any more.
+    // The device back: taken again only while it is still the port looked for.
     plugIn();
-    QTest::qWait(2500);
-    QVERIFY(!m_window->port().Connected());
-    QVERIFY(!m_window->port().searching());
+    if (change) {
+        QTest::qWait(2500);
+        QVERIFY(!m_pty->hasListener());
+        QCOMPARE(m_window->port().portName(), pathOf(other));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(m_pty->hasListener(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->port().searching(), 5000);
+        QCOMPARE(m_window->port().portName(), m_link);
+    }
 }
 
 void TestReconnect::newAndClosingWhileSearching()
@@ -295,6 +310,52 @@ void TestReconnect::unplugEndsTheRecording()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(),
              QByteArray(reinterpret_cast<const char*>(sent.data()), qsizetype(sent.size())));
+}
+
+void TestReconnect::followsTheAdapterToItsNewName_data()
+{
+    QTest::addColumn<QString>("serialThere");
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("the same adapter") << "TVD00042" << true;
+    QTest::newRow("another adapter") << "TVD00099" << false;
+}
+
+void TestReconnect::followsTheAdapterToItsNewName()
+{
+    QFETCH(QString, serialThere);
+    QFETCH(bool, followed);
+    openWindow();
+    // The adapter tells its serial number; it comes back as the next name while something
+    // still holds the old one.
+    const QString renamed = m_dir.filePath(QStringLiteral("ttySensor1"));
+    auto serials = std::make_shared<QHash<QString, QString>>();
+    serials->insert(QFileInfo(m_link).canonicalFilePath(), QStringLiteral("TVD00042"));
+    PortWatcher& watcher = *m_window->port().watcher();
+    watcher.setAdapterSerialLookup([serials](const QString& name) {
+        return serials->value(QFileInfo(name).canonicalFilePath());
+    });
+    watcher.setPortListLookup([link = m_link, renamed] { return QStringList{link, renamed}; });
+    watcher.watch(m_window->port().portName());
+    QCOMPARE(watcher.adapterSerial(), QStringLiteral("TVD00042"));
+
+    unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->port().searching(), 10000);
+    m_pty = std::make_unique<PseudoTerminal>();
+    serials->insert(pathOf(*m_pty), serialThere);
+    QVERIFY(QFile::link(pathOf(*m_pty), renamed));
+    if (followed) {
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->port().searching(), 10000);
+        QCOMPARE(m_window->port().portName(), renamed);
+        const Frame again = frameWithDelay(160);
+        QVERIFY(send(again));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(again), 5000);
+    } else {
+        QTest::qWait(2500);
+        QVERIFY(m_window->port().searching());
+        QVERIFY(!m_pty->hasListener());
+    }
+    m_windows.reset();
+    QFile::remove(renamed);
 }
 
 QTEST_MAIN(TestReconnect)

@@ -103,7 +103,8 @@ void TestRecording::sendAndSee(const std::vector<Frame>& frames)
     for (const Frame& frame : frames)
         appendFrame(bytes, frame);
     QVERIFY(m_pty->write(bytes));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(frames.back()), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(frames.back(), SensorPos.load()),
+                              5000);
 }
 
 void TestRecording::record(const QString& path)
@@ -173,8 +174,12 @@ void TestRecording::fileHoldsTheBytesSentWhileRecording()
             m_window->New1->trigger();
             break;
         case Ending::PortClose: {
+            // A new position, so that Config reconnects rather than keep the port as it is.
             const auto answered = whenModal([] { return static_cast<QWidget*>(Form2); },
-                                            [] { Form2->Button1->click(); });
+                                            [] {
+                                                Form2->setPosition(Form2->position() + 1);
+                                                Form2->Button1->click();
+                                            });
             m_window->ConfigPort1->trigger();
             QVERIFY(*answered);
             QVERIFY(m_window->port().Connected());  // Config opened it again
@@ -216,6 +221,10 @@ void TestRecording::fullDiskEndsTheRecordingAndTheWindowGoesOn()
 {
     openWindow();
     // The limit is the whole process's: the run history would meet it too and say so first.
+    const auto question = [] {
+        return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    };
+    whenModal(question, [&] { question()->button(QMessageBox::Yes)->click(); });
     m_window->runs().keepItem()->trigger();
     QVERIFY(!m_window->runs().keeping());
     const QString title = m_window->windowTitle();

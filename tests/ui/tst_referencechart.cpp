@@ -293,7 +293,7 @@ void TestReferenceChart::startLoadsSavedReference()
     Form1->reference().loadAtStart(store, QString());
     QVERIFY(Form1->reference().curve());
     QCOMPARE(Form1->reference().fileName(), file);
-    QCOMPARE(Form1->reference().tolerance(), 4);
+    QCOMPARE(Form1->reference().tolerance(), 4.0);
 
     // A file named on the command line takes the saved one's place.
     const QString other = path("other.txt");
@@ -307,10 +307,10 @@ void TestReferenceChart::startReportsWhatDoesNotRead_data()
 {
     QTest::addColumn<bool>("fileThere");
     QTest::addColumn<QString>("tolerance");
-    QTest::addColumn<int>("toleranceUsed");
-    QTest::newRow("file gone") << false << "3" << 3;
-    QTest::newRow("bad tolerance") << true << "eleven" << 1;
-    QTest::newRow("both") << false << "11" << 1;
+    QTest::addColumn<double>("toleranceUsed");
+    QTest::newRow("file gone") << false << "3" << 3.0;
+    QTest::newRow("bad tolerance") << true << "eleven" << 1.0;
+    QTest::newRow("both") << false << "11" << 1.0;
 }
 
 void TestReferenceChart::startReportsWhatDoesNotRead()

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 ReportInput smallInput(bool withReference)
@@ -29,7 +31,8 @@ ReportInput smallInput(bool withReference)
                      14,
                      "KTM 125 SX, J. Doe",
                      withReference ? "maker.txt" : "",
-                     1};
+                     1,
+                     ""};
     input.reading = table.readAll();
     if (withReference) {
         ReferenceCurve reference;
@@ -83,8 +86,8 @@ void TestReport::textHoldsTheHeadingAndTheTable_data()
     QTest::addColumn<QStringList>("rows");
     const QStringList plain{"2000 3 14 12.0 10 14 1.6 301 12 14",
                             "3000 1 -3 -3.0 -3 -3 0.0 500 12 14", "5000 2 6 5.5 5 6 0.5 405 12 14"};
-    const QStringList compared{"2000 3 14 12.0 10 14 1.6 301 12 14 12 0.0",
-                               "3000 1 -3 -3.0 -3 -3 0.0 500 12 14 0 -3.0 !",
+    const QStringList compared{"2000 3 14 12.0 10 14 1.6 301 12 14 12 0.0 pass",
+                               "3000 1 -3 -3.0 -3 -3 0.0 500 12 14 0 -3.0 ! FAIL",
                                "5000 2 6 5.5 5 6 0.5 405 12 14"};
     QTest::newRow("A4") << false << false << "595 x 842 pts (A4)" << plain;
     QTest::newRow("Letter") << true << false << "612 x 792 pts (letter)" << plain;
@@ -111,7 +114,10 @@ void TestReport::textHoldsTheHeadingAndTheTable()
     const QStringList lines = pdfLines(pdf);
     const auto has = [&lines](const QString& line) { return lines.contains(line); };
     QVERIFY2(has(QStringLiteral("Torvidane advance report")), qPrintable(lines.join(u'\n')));
-    QVERIFY(has(QStringLiteral("Date 2026-12-20 15:20")));
+    QVERIFY(has(QStringLiteral("Printed 2026-12-20 15:20")));
+    QVERIFY2(has(withReference ? QStringLiteral("FAIL: 1 bin out of tolerance, 3000 rpm")
+                               : QStringLiteral("No verdict: no reference")),
+             qPrintable(lines.join(u'\n')));
     QVERIFY(has(QStringLiteral("Port /dev/ttyUSB0")));
     QVERIFY(has(QStringLiteral("Sensor position 14°")));
     QVERIFY(has(QStringLiteral("Notes KTM 125 SX, J. Doe")));
@@ -120,8 +126,9 @@ void TestReport::textHoldsTheHeadingAndTheTable()
     QVERIFY(has(withReference ? QStringLiteral(
                                     "3 bins measured, 6 frames; 1 of 2 within ±1° of the reference")
                               : QStringLiteral("3 bins measured, 6 frames; no reference")));
-    QVERIFY2(has(QStringLiteral("RPM Frames Last Mean Min Max σ Delay uS Volt L Volt H Ref Diff")),
-             qPrintable(lines.join(u'\n')));
+    QVERIFY2(
+        has(QStringLiteral("RPM Frames Last Mean Min Max σ Delay uS Volt L Volt H Ref Diff Pass")),
+        qPrintable(lines.join(u'\n')));
     // The rows in order, on the table's page.
     qsizetype at = lines.indexOf(QStringLiteral("Table, 3 bins measured"));
     QVERIFY(at > 0);
@@ -160,6 +167,24 @@ void TestReport::longTableRunsOverPages()
         const qsizetype found = lines.indexOf(row, at);
         QVERIFY2(found >= at, qPrintable(row));
         at = found;
+    }
+    // The rows shared out evenly on A4 and Letter alike: no last page holding a few.
+    for (const auto size : {QPageSize::A4, QPageSize::Letter}) {
+        writeBytes(pdf, reportPdf(input, QPageSize(size)));
+        const QStringList paged = pdfLines(pdf);
+        QList<int> perPage;
+        for (const QString& line : paged) {
+            if (line.startsWith(QStringLiteral("Table, ")))
+                perPage << 0;
+            else if (!perPage.isEmpty() &&
+                     line.contains(QRegularExpression(QStringLiteral("^\\d+00 1 "))))
+                ++perPage.back();
+        }
+        QVERIFY(perPage.size() >= 3);
+        const int most = *std::max_element(perPage.begin(), perPage.end());
+        const int least = *std::min_element(perPage.begin(), perPage.end());
+        QVERIFY2(most - least <= 1,
+                 qPrintable(QString::number(most) + u' ' + QString::number(least)));
     }
 }
 

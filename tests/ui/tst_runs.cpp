@@ -84,7 +84,7 @@ void TestRuns::cleanup()
 void TestRuns::sendAndSee(const QByteArray& bytes, const Frame& last)
 {
     QVERIFY(m_pty->write(std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(last), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(last, SensorPos.load()), 5000);
 }
 
 Frame TestRuns::sendFrames(int n, QByteArray& sent)
@@ -102,8 +102,12 @@ Frame TestRuns::sendFrames(int n, QByteArray& sent)
 
 void TestRuns::reconnectByConfig()
 {
-    const auto answered =
-        whenModal([] { return static_cast<QWidget*>(Form2); }, [] { Form2->Button1->click(); });
+    // A new position: Config with nothing changed would keep the port and its run.
+    const auto answered = whenModal([] { return static_cast<QWidget*>(Form2); },
+                                    [] {
+                                        Form2->setPosition(Form2->position() + 1);
+                                        Form2->Button1->click();
+                                    });
     m_window->ConfigPort1->trigger();
     QVERIFY(*answered);
     QVERIFY(m_window->port().Connected());
@@ -155,9 +159,10 @@ void TestRuns::eachMeasurementIsARunOfTheBytesReceived()
     QCOMPARE(runs[0].capturePath, second);
     QCOMPARE(runs[1].capturePath, first);
     const QString device = QString::fromStdString(m_pty->slavePath());
+    QCOMPARE(runs[0].sensorPos, int(DefaultSensorPos) + (next == Next::Config ? 1 : 0));
+    QCOMPARE(runs[1].sensorPos, int(DefaultSensorPos));
     for (const RunInfo& run : runs) {
         QCOMPARE(run.port, device);
-        QCOMPARE(run.sensorPos, int(DefaultSensorPos));
         QVERIFY(run.ended());
         QCOMPARE(run.minRpm, 4300);
         QCOMPARE(run.maxRpm, 4300);

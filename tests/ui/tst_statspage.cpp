@@ -12,10 +12,12 @@
 #include "ui/widgets/StatsPage.h"
 
 #include <QBrush>
+#include <QDialog>
 #include <QDir>
-#include <QInputDialog>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QSet>
+#include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -384,43 +386,58 @@ void TestStatsPage::refilledBinIsRewritten()
 
 void TestStatsPage::toleranceDialog_data()
 {
-    QTest::addColumn<int>("typed");
+    QTest::addColumn<double>("typed");
+    QTest::addColumn<int>("typedFrames");
     QTest::addColumn<bool>("confirmed");
-    QTest::addColumn<int>("tolerance");
-    QTest::newRow("3, OK") << 3 << true << 3;
-    QTest::newRow("0, OK") << 0 << true << 0;
-    QTest::newRow("3, Cancel") << 3 << false << 1;
+    QTest::addColumn<double>("tolerance");
+    QTest::addColumn<int>("binFrames");
+    QTest::newRow("3, OK") << 3.0 << 10 << true << 3.0 << 10;
+    QTest::newRow("0, OK") << 0.0 << 10 << true << 0.0 << 10;
+    QTest::newRow("2.5 and 25 frames, OK") << 2.5 << 25 << true << 2.5 << 25;
+    QTest::newRow("3, Cancel") << 3.0 << 25 << false << 1.0 << 10;
 }
 
 void TestStatsPage::toleranceDialog()
 {
-    QFETCH(int, typed);
+    QFETCH(double, typed);
+    QFETCH(int, typedFrames);
     QFETCH(bool, confirmed);
     fillSmallTable();
     loadSmallReference();
     Form1->Timer1Timer();
-    int offered = -1;
-    int lowest = -1;
-    int highest = -1;
+    double offered = -1;
+    double lowest = -1;
+    double highest = -1;
+    int decimals = -1;
+    int offeredFrames = -1;
     QTimer::singleShot(0, [&] {
-        QInputDialog* dialog = nullptr;
+        QDialog* dialog = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) != nullptr,
-            5000);
-        offered = dialog->intValue();
-        lowest = dialog->intMinimum();
-        highest = dialog->intMaximum();
-        dialog->setIntValue(typed);
+            (dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) != nullptr, 5000);
+        auto* spinner = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("tolerance"));
+        auto* frames = dialog->findChild<QSpinBox*>(QStringLiteral("binFrames"));
+        QVERIFY(spinner && frames);
+        offered = spinner->value();
+        lowest = spinner->minimum();
+        highest = spinner->maximum();
+        decimals = spinner->decimals();
+        offeredFrames = frames->value();
+        spinner->setValue(typed);
+        frames->setValue(typedFrames);
         confirmed ? dialog->accept() : dialog->reject();
     });
     Form1->Tolerance1->trigger();
-    QCOMPARE(offered, 1);
-    QCOMPARE(lowest, 0);
-    QCOMPARE(highest, 10);
+    QCOMPARE(offered, 1.0);
+    QCOMPARE(lowest, 0.0);
+    QCOMPARE(highest, 10.0);
+    QCOMPARE(decimals, 1);
+    QCOMPARE(offeredFrames, 10);
     QTEST(Form1->reference().tolerance(), "tolerance");
+    QTEST(Form1->reference().binFrames(), "binFrames");
     // The page follows at once.
-    const int tolerance = Form1->reference().tolerance();
-    QVERIFY(summaryText().contains(QStringLiteral("±%1°").arg(tolerance)));
+    const double tolerance = Form1->reference().tolerance();
+    QVERIFY(summaryText().contains(
+        QStringLiteral("±%1°").arg(QString::fromStdString(toleranceDegreesText(tolerance)))));
     QCOMPARE(isOutsideRow(gridRowOfBin(50)), tolerance < 2);
 }
 

@@ -173,15 +173,19 @@ void TestWindowFaults::badSettingsNeverStopTheWindow_data()
     QTest::addColumn<bool>("connected");
     QTest::addColumn<QStringList>("atClose");
 
-    // Settings of some sort, but no position among them: the position reads as the empty text.
+    // Settings of some sort, but no position among them: the position takes its default, and
+    // the first port is opened.
     QTest::newRow("garbage") << QByteArray("\x00\xff\xfe[[[\n=\n\x01\x02\n", 13) << false
-                             << QStringList{"Torvidane|'' is not a valid integer value"} << false
-                             << QStringList();
-    // A value longer than any the store keeps is refused by its length, not shown whole.
+                             << QStringList() << true << QStringList();
+    // A value longer than any the store keeps is refused by its length, not shown whole; the
+    // start goes on without it.
     QTest::newRow("a huge position")
         << "[General]\nPort=\nSensorPos=" + QByteArray(10000, '9') + "\n"
-        << false << QStringList{"Torvidane|The stored 'SensorPos' is longer than 4096 characters"}
-        << false << QStringList();
+        << false
+        << QStringList{"Torvidane|The setting SensorPos in \"<store>\" cannot be used: The stored "
+                       "'SensorPos' is longer than 4096 characters. The sensor position 12 is "
+                       "used."}
+        << true << QStringList();
     // A store larger than any of ours is not parsed, and not written at close: the window
     // starts on the defaults and connects.
     QTest::newRow("a store of a megabyte")
@@ -194,12 +198,15 @@ void TestWindowFaults::badSettingsNeverStopTheWindow_data()
     QTest::newRow("non-ASCII texts")
         << QByteArray("[General]\nPort=/dev/tty\xc3\x9c\nSensorPos=\xef\xbc\x91\xef\xbc\x92\n")
         << false
-        << QStringList{QString::fromUtf8("Torvidane|'\xef\xbc\x91\xef\xbc\x92' is not a valid "
-                                         "integer value")}
-        << false << QStringList();
+        << QStringList{QString::fromUtf8("Torvidane|The setting SensorPos in \"<store>\" cannot "
+                                         "be used: '\xef\xbc\x91\xef\xbc\x92' is not a valid "
+                                         "integer value. The sensor position 12 is used.")}
+        << true << QStringList();
     QTest::newRow("binary bytes") << QByteArray(BinarySettings, sizeof BinarySettings - 1) << false
-                                  << QStringList{"Torvidane|Invalid data type for 'Port'"} << false
-                                  << QStringList();
+                                  << QStringList{"Torvidane|The setting Port in \"<store>\" cannot "
+                                                 "be used: Invalid data type for 'Port'. No port "
+                                                 "is taken from the settings."}
+                                  << true << QStringList();
     // A store that cannot be opened reads as none and is not written; the start says so.
     QTest::newRow("unreadable: a folder by its name")
         << QByteArray() << true

@@ -7,6 +7,7 @@
 #include "tests/common/PtyPath.h"
 #include "tests/common/VanishingDevice.h"
 #include "tools/common/PseudoTerminal.h"
+#include "ui/commands/RunHistoryControl.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -35,14 +36,16 @@ private Q_SLOTS:
     void heldPortIsNotListed();
     void savedPortIsSelectedInAnyCase();
     void savedPortAbsentSelectsTheFirst();
-    void unreadableSettingsEndTheWorkflow_data();
-    void unreadableSettingsEndTheWorkflow();
+    void settingsEditedByHandStillConnect_data();
+    void settingsEditedByHandStillConnect();
     void startPortWinsOverTheSavedOne();
     void firstRunClosedWithoutConfigSaves();
-    void configWithoutChangesReconnectsAndSaves();
+    void configWithoutChangesKeepsThePortAndTheRun();
     void configToAVanishedPortShowsThePortError();
     void noPortAtAllThenConfigTakesOnlyThePosition();
     void stuckSettingsLockStillCloses();
+    void turningTheHistoryOffAsksFirst_data();
+    void turningTheHistoryOffAsksFirst();
 };
 
 void TestWorkflow::initTestCase()
@@ -118,33 +121,45 @@ void TestWorkflow::savedPortAbsentSelectsTheFirst()
     QVERIFY(Form1->port().Connected());
 }
 
-void TestWorkflow::unreadableSettingsEndTheWorkflow_data()
+void TestWorkflow::settingsEditedByHandStillConnect_data()
 {
-    QTest::addColumn<QVariant>("sensorPos");
+    QTest::addColumn<QVariantMap>("values");
     QTest::addColumn<QString>("message");
-    QTest::newRow("not a number") << QVariant("abc") << "'abc' is not a valid integer value";
-    QTest::newRow("trailing space") << QVariant("12 ") << "'12 ' is not a valid integer value";
-    QTest::newRow("not a text") << QVariant(QByteArray("\x01\x02", 2))
-                                << "Invalid data type for 'SensorPos'";
+    const QString named = QStringLiteral(
+        "Torvidane|The setting SensorPos in \"<store>\" cannot be "
+        "used: %1. The sensor position 12 is used.");
+    QTest::newRow("not a number") << QVariantMap{{"Port", ""}, {"SensorPos", "abc"}}
+                                  << named.arg("'abc' is not a valid integer value");
+    QTest::newRow("trailing space") << QVariantMap{{"Port", ""}, {"SensorPos", "12 "}}
+                                    << named.arg("'12 ' is not a valid integer value");
+    QTest::newRow("not a text") << QVariantMap{{"Port", ""},
+                                               {"SensorPos", QByteArray("\x01\x02", 2)}}
+                                << named.arg("Invalid data type for 'SensorPos'");
+    // Missing values take their defaults without a word.
+    QTest::newRow("only the history's bound") << QVariantMap{{"HistoryRuns", "3"}} << QString();
+    QTest::newRow("position empty") << QVariantMap{{"Port", ""}, {"SensorPos", ""}} << QString();
 }
 
-void TestWorkflow::unreadableSettingsEndTheWorkflow()
+void TestWorkflow::settingsEditedByHandStillConnect()
 {
-    QFETCH(QVariant, sensorPos);
+    QFETCH(QVariantMap, values);
     QFETCH(QString, message);
     PseudoTerminal a;
     ProgramWindows windows({pathOf(a)});
     {
         QSettings seed(Form1->settings().fileName(), QSettings::IniFormat);
-        seed.setValue("Port", QString());
-        seed.setValue("SensorPos", sensorPos);
+        for (auto value = values.cbegin(); value != values.cend(); ++value)
+            seed.setValue(value.key(), value.value());
     }
-    const auto shown = whenErrorBox();
+    message.replace(QStringLiteral("<store>"),
+                    QDir::toNativeSeparators(Form1->settings().fileName()));
+    // Without a message none may come (a box would hold the start, and the test, for good).
+    const auto shown = message.isEmpty() ? std::make_shared<QString>() : whenErrorBox();
     Form1->show();
-    QCOMPARE(*shown, "Torvidane|" + message);
-    QVERIFY(!Form1->port().Connected());
-    QVERIFY2(!heldHere(a), qPrintable(holdersOf(a)));
-    QCOMPARE(Form2->selectedPort(), -1);
+    QCOMPARE(*shown, message);
+    QVERIFY(Form1->port().Connected());
+    QVERIFY(heldHere(a));
+    QCOMPARE(Form2->selectedPort(), 0);
     QCOMPARE(int{SensorPos.load()}, 12);
     QVERIFY(Form1->isVisible());
 }
@@ -185,27 +200,31 @@ void TestWorkflow::firstRunClosedWithoutConfigSaves()
     QCOMPARE(windows.stored("Port"), pathOf(a));
 }
 
-void TestWorkflow::configWithoutChangesReconnectsAndSaves()
+void TestWorkflow::configWithoutChangesKeepsThePortAndTheRun()
 {
     PseudoTerminal a;
     ProgramWindows windows({pathOf(a)});
     Form1->show();
     QVERIFY(Form1->port().Connected());
     QVERIFY(!windows.storeExists());
+    const QString run = Form1->runs().currentRun();
+    QVERIFY(!run.isEmpty());
 
     auto closedMeanwhile = std::make_shared<bool>(false);
     const auto shown = whenModal(
         [] { return Form2; },
         [=] {
             Form2->Button1->click();
-            // Inside the reconnection pause: the old port is closed, the window still responds.
+            // Where a reconnection would pause, the port is open all along.
             QTimer::singleShot(250, [=] { *closedMeanwhile = !Form1->port().Connected(); });
         });
     Form1->ConfigPort1->trigger();
     QVERIFY(*shown);
-    QVERIFY(*closedMeanwhile);
+    QTest::qWait(400);
+    QVERIFY(!*closedMeanwhile);
     QVERIFY(Form1->port().Connected());
     QVERIFY(heldHere(a));
+    QCOMPARE(Form1->runs().currentRun(), run);
     QCOMPARE(windows.stored("Port"), pathOf(a));
     QCOMPARE(windows.stored("SensorPos"), QStringLiteral("12"));
 }
@@ -272,11 +291,46 @@ void TestWorkflow::stuckSettingsLockStillCloses()
 
     const auto shown = whenErrorBox();
     QVERIFY(Form1->close());
-    QCOMPARE(*shown, QStringLiteral("Torvidane|Failed to set data for 'Port'"));
+    QCOMPARE(*shown, QStringLiteral("Torvidane|Failed to set data for 'Port' in \"%1\"")
+                         .arg(QDir::toNativeSeparators(Form1->settings().fileName())));
     QVERIFY(!Form1->isVisible());
     QVERIFY(!Form1->port().Connected());
     QVERIFY2(!heldHere(a), qPrintable(holdersOf(a)));
     QVERIFY(!windows.storeExists());
+}
+
+void TestWorkflow::turningTheHistoryOffAsksFirst_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("keeping");
+    // Enter alone answers the question's default.
+    QTest::newRow("Enter") << false << true;
+    QTest::newRow("Yes") << true << false;
+}
+
+void TestWorkflow::turningTheHistoryOffAsksFirst()
+{
+    QFETCH(bool, yes);
+    PseudoTerminal a;
+    ProgramWindows windows({pathOf(a)});
+    Form1->show();
+    QAction* keep = Form1->runs().keepItem();
+    QVERIFY(keep->isChecked());
+    const QString run = Form1->runs().currentRun();
+    QString asked;
+    const auto box = [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); };
+    whenModal(box, [&] {
+        asked = box()->text();
+        if (yes)
+            box()->button(QMessageBox::Yes)->click();
+        else
+            QTest::keyClick(box(), Qt::Key_Return);
+    });
+    keep->trigger();
+    QVERIFY2(asked.startsWith(QStringLiteral("Turn the run history off?")), qPrintable(asked));
+    QTEST(Form1->runs().keeping(), "keeping");
+    QTEST(keep->isChecked(), "keeping");
+    QCOMPARE(Form1->runs().currentRun(), yes ? QString() : run);
 }
 
 QTEST_MAIN(TestWorkflow)

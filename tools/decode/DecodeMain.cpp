@@ -1,8 +1,10 @@
 // torvidane-decode: runs a capture (a recorded sensor byte stream) through the live reader's
 // framer and the decoder, as the window opens one (CaptureReplay), and prints the status lines,
-// or the text table or the statistics CSV once the stream has ended.
+// or the text table or the statistics CSV once the stream has ended; the frames as CSV, and the
+// statistics against a reference (an export or another capture).
 #include "core/AdvanceTable.h"
 #include "core/CaptureReplay.h"
+#include "core/FramesCsv.h"
 #include "core/LinkCounters.h"
 #include "core/Measurement.h"
 #include "core/ProcessState.h"
@@ -10,7 +12,11 @@
 #include "core/StatsReport.h"
 #include "core/StatusText.h"
 #include "core/TextTable.h"
+#include "core/UserError.h"
 #include "core/Version.h"
+#include "storage/ReferenceSource.h"
+
+#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -40,6 +46,8 @@ constexpr std::size_t OutputBlock = 1 << 16;
 
 constexpr const char* UsageText =
     "Usage: torvidane-decode [--sensor-pos N] [--table | --stats-csv] [--stats] [FILE]\n"
+    "       torvidane-decode [--sensor-pos N] --stats-csv --reference REF [FILE]\n"
+    "       torvidane-decode [--sensor-pos N] --frames-csv OUT [...] [FILE]\n"
     "Decodes a recorded sensor byte stream (FILE, or standard input when FILE is absent or \"-\")\n"
     "with the framer and decoder of the live reader.\n"
     "\n"
@@ -48,6 +56,12 @@ constexpr const char* UsageText =
     "                  text export's format (CR LF line ends)\n"
     "  --stats-csv     print no status lines; after the stream, print the per-bin statistics\n"
     "                  as CSV, as File > Export statistics... writes them\n"
+    "  --reference REF with --stats-csv: the Reference and Difference columns against REF, a\n"
+    "                  text or XML export, or a capture (*.bin) decoded at the same sensor\n"
+    "                  position and compared by its mean advance per bin\n"
+    "  --frames-csv OUT  write one CSV row per decoded frame to OUT: Time s (from the\n"
+    "                  stream's start, at the line's pace: 11 bytes = 11.46 ms), RPM, Delay us,\n"
+    "                  Advance deg, Volt L V, Volt H V, Polarity\n"
     "  --stats         after the stream, print the link counters on standard error: bytes\n"
     "                  received, frames decoded, bytes skipped while out of step, steps lost\n"
     "                  and found, bytes dropped by the framer's bound, bytes still held at\n"
@@ -68,6 +82,8 @@ struct Options {
     bool help = false;
     bool version = false;
     std::optional<std::string> file;  // standard input when absent or "-"
+    std::optional<std::string> reference;
+    std::optional<std::string> framesCsv;
 };
 
 // What went wrong, worded for the one error line.
@@ -125,6 +141,10 @@ std::variant<Options, Failure> parseArguments(int argc, char** argv)
                 return Failure{"invalid --sensor-pos value '" + std::string(value) +
                                "' (expected 0 to 255)"};
             options.sensorPos = *pos;
+        } else if (!optionsEnded && (arg == "--reference" || arg == "--frames-csv")) {
+            if (i + 1 >= argc)
+                return Failure{"missing value for " + std::string(arg)};
+            (arg == "--reference" ? options.reference : options.framesCsv) = std::string(argv[++i]);
         } else if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
             return Failure{"unknown option '" + std::string(arg) + "'"};
         } else if (options.file) {
@@ -135,6 +155,8 @@ std::variant<Options, Failure> parseArguments(int argc, char** argv)
     }
     if (options.table && options.statsCsv)
         return Failure{"--table and --stats-csv exclude each other"};
+    if (options.reference && !options.statsCsv)
+        return Failure{"--reference needs --stats-csv"};
     return options;
 }
 
@@ -177,8 +199,32 @@ void printStats(const LinkCounters& counters, std::size_t held)
     line("bytes held at the end", held);
 }
 
+// The reference named on the command line, read before the stream so that a bad one costs no
+// decoding. Throws UserError naming the file and what is wrong.
+std::optional<ReferenceCurve> commandLineReference(const Options& options)
+{
+    if (!options.reference)
+        return std::nullopt;
+    const auto loaded = loadReference(
+        QFile::decodeName(QByteArray::fromStdString(*options.reference)), options.sensorPos);
+    return loaded ? std::optional<ReferenceCurve>(loaded->curve) : std::nullopt;
+}
+
 int run(const Options& options)
 {
+    std::optional<ReferenceCurve> reference;
+    try {
+        reference = commandLineReference(options);
+    } catch (const UserError& error) {
+        return fail(error.what());
+    }
+    std::FILE* framesFile = nullptr;
+    if (options.framesCsv) {
+        framesFile = std::fopen(options.framesCsv->c_str(), "wb");
+        if (!framesFile)
+            return fail("cannot write '" + *options.framesCsv + "': " + std::strerror(errno));
+    }
+
     const bool fromStdin = !options.file || *options.file == "-";
     const std::string inputName = fromStdin ? std::string("standard input") : *options.file;
     std::FILE* input = stdin;
@@ -202,7 +248,20 @@ int run(const Options& options)
     // Status lines are written straight into one buffer, which goes out a block at a time.
     std::vector<char> lines(OutputBlock + StatusText::Capacity + 1);
     char* linesEnd = lines.data();
+    // The frames' rows, timed at the line's pace by the frames and skipped bytes before each.
+    std::string frames = options.framesCsv ? framesCsvHeader() : std::string();
+    std::uint64_t framesBefore = 0;
+    int framesErrno = 0;
     const auto onMeasured = [&](const Measurement& m) {
+        if (framesFile) {
+            appendFramesCsvRow(frames,
+                               lineTimeOfFrame(framesBefore++, replay.counters().bytesSkipped), m);
+            if (frames.size() >= OutputBlock) {
+                if (std::fwrite(frames.data(), 1, frames.size(), framesFile) != frames.size())
+                    framesErrno = framesErrno ? framesErrno : (errno ? errno : EIO);
+                frames.clear();
+            }
+        }
         if (!printLines)
             return;
         linesEnd = writeStatusLine(m, linesEnd);
@@ -232,7 +291,14 @@ int run(const Options& options)
     if (options.table && readErrno == 0)
         output.write(formatTextTable(tableRows(table)));
     if (options.statsCsv && readErrno == 0)
-        output.write(formatStatsCsv(table.readAll(), nullptr));
+        output.write(formatStatsCsv(table.readAll(), reference ? &*reference : nullptr));
+    if (framesFile) {
+        if (std::fwrite(frames.data(), 1, frames.size(), framesFile) != frames.size() ||
+            std::fclose(framesFile) != 0)
+            framesErrno = framesErrno ? framesErrno : (errno ? errno : EIO);
+        if (framesErrno != 0)
+            return fail("cannot write '" + *options.framesCsv + "': " + std::strerror(framesErrno));
+    }
     if (options.stats)
         printStats(replay.counters(), replay.held());
     if (const int writeErrno = output.finish(); writeErrno != 0)

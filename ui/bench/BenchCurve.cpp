@@ -13,6 +13,14 @@
 #include <cmath>
 #include <cstring>
 
+namespace {
+
+// The trail's width and its casing's, in the look's pixels.
+constexpr double TrailWidth = 3;
+constexpr double TrailCasing = 7;
+
+}  // namespace
+
 BenchCurve::BenchCurve(QWidget* parent)
     : QWidget(parent), m_reading(std::make_shared<TableReading>())
 {
@@ -22,7 +30,7 @@ BenchCurve::BenchCurve(QWidget* parent)
 }
 
 void BenchCurve::setReading(std::shared_ptr<const TableReading> reading,
-                            const ReferenceCurve* reference, int tolerance)
+                            const ReferenceCurve* reference, double tolerance)
 {
     m_reading = reading ? std::move(reading) : std::make_shared<TableReading>();
     std::optional<ReferenceCurve> kept =
@@ -33,7 +41,8 @@ void BenchCurve::setReading(std::shared_ptr<const TableReading> reading,
     // A tick whose curve, reference and range are those of the kept picture keeps it: only
     // the readout, which tells the bin's frames, follows every reading.
     if (!m_stale && sameReference && currentRange() == m_frame.range &&
-        curveRuns(*m_reading, reference, tolerance) == m_pictureRuns) {
+        curveRuns(*m_reading, reference, tolerance) == m_pictureRuns &&
+        currentCoverage() == m_pictureCoverage) {
         if (m_hoverBin >= 0)
             update();
         return;
@@ -73,6 +82,60 @@ void BenchCurve::setLook(const BenchLook& look)
     update();
 }
 
+void BenchCurve::setExtras(const AdvancePlotExtras& extras)
+{
+    if (extras == m_extras)
+        return;
+    m_extras = extras;
+    m_stale = true;
+    update();
+}
+
+Coverage BenchCurve::currentCoverage() const
+{
+    return m_extras.binFrames > 0 ? coverageOf(*m_reading, m_extras.binFrames) : Coverage{};
+}
+
+QString BenchCurve::coverageText() const
+{
+    if (m_extras.binFrames <= 0)
+        return {};
+    return QString::fromStdString(::coverageText(currentCoverage(), m_extras.binFrames));
+}
+
+void BenchCurve::drawCoverage(QPainter& painter, const AdvancePlotFrame& frame) const
+{
+    if (m_extras.binFrames <= 0)
+        return;
+    const Coverage coverage = currentCoverage();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    // The bins the sweep still wants: a short bar on the plot's floor under each.
+    QColor wanted = m_look.marker;
+    wanted.setAlpha(150);
+    const double bins = std::max(1, frame.range.lastBin - frame.range.firstBin);
+    const double width = std::max(2.0, frame.plot.width() / bins * 0.6);
+    const double height = 6 * frame.scale;
+    for (const int bin : coverage.wanted) {
+        if (bin < frame.range.firstBin || bin > frame.range.lastBin)
+            continue;
+        const double x = frame.pointOf(bin, 0).x();
+        painter.fillRect(QRectF(x - width / 2, frame.plot.bottom() - height, width, height),
+                         wanted);
+    }
+    QFont font = m_look.plot.font;
+    font.setPixelSize(std::max(10, static_cast<int>(std::lround(13 * frame.scale))));
+    painter.setFont(font);
+    painter.setPen(m_look.dimText);
+    const QFontMetricsF metrics(font);
+    const QString text = QString::fromStdString(::coverageText(coverage, m_extras.binFrames));
+    const double pad = metrics.height() * 0.4;
+    painter.drawText(QPointF(frame.plot.right() - pad - metrics.horizontalAdvance(text),
+                             frame.plot.top() + pad + metrics.ascent()),
+                     text);
+    painter.restore();
+}
+
 void BenchCurve::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -107,8 +170,10 @@ void BenchCurve::rebuild()
     QPainter painter(&m_picture);
     const ReferenceCurve* reference = m_reference ? &*m_reference : nullptr;
     m_frame = drawAdvancePlot(painter, plotArea(), *m_reading, reference, m_tolerance, m_look.plot,
-                              currentRange());
+                              currentRange(), m_extras);
+    drawCoverage(painter, m_frame);
     m_pictureRuns = curveRuns(*m_reading, reference, m_tolerance);
+    m_pictureCoverage = currentCoverage();
     m_stale = false;
 }
 
@@ -136,7 +201,11 @@ QString BenchCurve::readoutText(int bin) const
                          QString::fromStdString(oneDecimalText(stats.advanceDeviation())));
     }
     if (m_reference && m_reference->advance[bin]) {
-        text += QStringLiteral("\nref %1\u00b0").arg(*m_reference->advance[bin]);
+        // An export's whole degrees as they are; a run's mean with its tenth.
+        const double ref = *m_reference->advance[bin];
+        text += QStringLiteral("\nref %1\u00b0")
+                    .arg(ref == std::round(ref) ? QString::number(ref)
+                                                : QString::fromStdString(oneDecimalText(ref)));
         if (stats.measured()) {
             const Comparison c = compare(stats, *m_reference->advance[bin], m_tolerance);
             text += QStringLiteral(" (%1%2)").arg(
@@ -181,7 +250,8 @@ QRect BenchCurve::movingBounds() const
             low = QPointF(std::min(low.x(), at.x()), std::min(low.y(), at.y()));
             high = QPointF(std::max(high.x(), at.x()), std::max(high.y(), at.y()));
         }
-        const double reach = 1.5 * scale;
+        // Half the casing, its square end reaching out along a diagonal.
+        const double reach = TrailCasing * 0.75 * scale;
         bounds = QRectF(low - QPointF(reach, reach), high + QPointF(reach, reach));
     }
     if (const auto point = markerPoint()) {
@@ -204,17 +274,26 @@ void BenchCurve::drawMoving(QPainter& painter, const AdvancePlotFrame& frame) co
     painter.setClipRect(frame.plot.adjusted(-20, -20, 20, 20), Qt::IntersectClip);
     const double scale = frame.scale;
 
-    // The trail: the last seconds, fading towards the oldest. Square ends close the turns and
-    // keep the segments on the raster engine's line rasterizer; round ones would send each
-    // through the general stroker, which costs many times more at ten pictures a second.
+    // The trail: the last seconds, fading towards the oldest, in a colour of its own over a
+    // casing of the background's, so it stands off the curve it runs along. Square ends close
+    // the turns and keep the segments on the raster engine's line rasterizer; round ones would
+    // send each through the general stroker, which costs many times more at ten pictures a
+    // second.
     if (m_trail.size() >= 2) {
         const double newest = m_trail.back().seconds;
+        QColor casing = m_look.background;
+        casing.setAlpha(255);
+        painter.setPen(QPen(casing, TrailCasing * scale, Qt::SolidLine, Qt::SquareCap));
+        for (std::size_t i = 1; i < m_trail.size(); ++i) {
+            painter.drawLine(frame.pointOf(m_trail[i - 1].rpm / 100.0, m_trail[i - 1].advance),
+                             frame.pointOf(m_trail[i].rpm / 100.0, m_trail[i].advance));
+        }
         for (std::size_t i = 1; i < m_trail.size(); ++i) {
             const HistoryPoint& a = m_trail[i - 1];
             const HistoryPoint& b = m_trail[i];
-            QColor colour = m_look.marker;
-            colour.setAlphaF(std::clamp(1.0 - (newest - b.seconds) / TrailSeconds, 0.15, 1.0));
-            painter.setPen(QPen(colour, 3 * scale, Qt::SolidLine, Qt::SquareCap));
+            QColor colour = m_look.trail;
+            colour.setAlphaF(std::clamp(1.0 - (newest - b.seconds) / TrailSeconds, 0.35, 1.0));
+            painter.setPen(QPen(colour, TrailWidth * scale, Qt::SolidLine, Qt::SquareCap));
             painter.drawLine(frame.pointOf(a.rpm / 100.0, a.advance),
                              frame.pointOf(b.rpm / 100.0, b.advance));
         }
@@ -266,9 +345,10 @@ QImage BenchCurve::wholePicture() const
     image.fill(m_look.background);
     QPainter painter(&image);
     // A range once widened for the marker stays so until the picture is next made.
-    const AdvancePlotFrame frame =
-        drawAdvancePlot(painter, plotArea(), *m_reading, m_reference ? &*m_reference : nullptr,
-                        m_tolerance, m_look.plot, m_stale ? currentRange() : m_frame.range);
+    const AdvancePlotFrame frame = drawAdvancePlot(
+        painter, plotArea(), *m_reading, m_reference ? &*m_reference : nullptr, m_tolerance,
+        m_look.plot, m_stale ? currentRange() : m_frame.range, m_extras);
+    drawCoverage(painter, frame);
     painter.save();
     drawMoving(painter, frame);
     painter.restore();

@@ -5,6 +5,7 @@
 
 #include "core/AdvanceTable.h"
 #include "core/BenchModel.h"
+#include "core/BinCoverage.h"
 #include "core/ReferenceCurve.h"
 #include "ui/bench/BenchLook.h"
 #include "ui/look/AdvancePlot.h"
@@ -24,9 +25,14 @@ public:
 
     // The tick's reading; reference null when none is loaded.
     void setReading(std::shared_ptr<const TableReading> reading, const ReferenceCurve* reference,
-                    int tolerance);
+                    double tolerance);
     void setMarker(std::optional<BenchModel::Marker> marker, std::vector<HistoryPoint> trail);
     void setLook(const BenchLook& look);
+    // The frames a bin needs (thin bins hollow, the coverage shown and the bins still wanted
+    // marked) and the curves' names while a run is the reference.
+    void setExtras(const AdvancePlotExtras& extras);
+    // "112 of 191 bins have 10 frames"; empty while no frames are needed.
+    QString coverageText() const;
 
     // Where the point of the engine is drawn now, in this widget's pixels; nothing when none.
     std::optional<QPointF> markerPoint() const;
@@ -55,12 +61,16 @@ private:
     // The trail and the marker, over the picture; no text.
     void drawMoving(QPainter& painter, const AdvancePlotFrame& frame) const;
     void drawReadout(QPainter& painter, const AdvancePlotFrame& frame) const;
+    // The coverage line and a mark under each bin still wanted.
+    void drawCoverage(QPainter& painter, const AdvancePlotFrame& frame) const;
+    Coverage currentCoverage() const;
     // What the trail and the marker cover now, in this widget's pixels.
     QRect movingBounds() const;
 
     std::shared_ptr<const TableReading> m_reading;
     std::optional<ReferenceCurve> m_reference;
-    int m_tolerance = 0;
+    double m_tolerance = 0;
+    AdvancePlotExtras m_extras;
     std::optional<BenchModel::Marker> m_marker;
     std::vector<HistoryPoint> m_trail;
     BenchLook m_look = BenchLook::light();
@@ -70,6 +80,7 @@ private:
     QImage m_picture;
     // The curve the kept picture shows, to tell whether a new reading changes it.
     std::vector<std::vector<CurvePoint>> m_pictureRuns;
+    Coverage m_pictureCoverage;
     bool m_stale = true;
     int m_hoverBin = -1;
 };

@@ -2,26 +2,13 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QToolButton>
 
 #include <algorithm>
 
-BenchLampBar::BenchLampBar(QWidget* parent)
-    : QWidget(parent),
-      m_lookButton(new QToolButton(this)),
-      m_fullScreenButton(new QToolButton(this))
+BenchLampBar::BenchLampBar(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumHeight(28);
-    m_lookButton->setObjectName(QStringLiteral("BenchLookButton"));
-    m_lookButton->setCheckable(true);
-    m_lookButton->setFocusPolicy(Qt::NoFocus);
-    m_lookButton->setToolTip(QStringLiteral("Light or dark look (Ctrl+D)"));
-    m_fullScreenButton->setObjectName(QStringLiteral("BenchFullScreenButton"));
-    m_fullScreenButton->setText(QStringLiteral("Full screen"));
-    m_fullScreenButton->setFocusPolicy(Qt::NoFocus);
-    m_fullScreenButton->setToolTip(QStringLiteral("Full screen and back (F11, Esc)"));
-    setLook(m_look);
 }
 
 void BenchLampBar::setLamp(const LampView& lamp)
@@ -36,44 +23,12 @@ void BenchLampBar::setLamp(const LampView& lamp)
 void BenchLampBar::setLook(const BenchLook& look)
 {
     m_look = look;
-    m_lookButton->setChecked(look.isDark);
-    m_lookButton->setText(look.isDark ? QStringLiteral("Light look") : QStringLiteral("Dark look"));
-    const QString sheet = QStringLiteral(
-                              "QToolButton { color: %1; background: %2; border: 1px solid %3;"
-                              " border-radius: 4px; padding: 2px 10px; }")
-                              .arg(look.text.name(), look.background.name(), look.dimText.name());
-    m_lookButton->setStyleSheet(sheet);
-    m_fullScreenButton->setStyleSheet(sheet);
-    placeButtons();
     update();
 }
 
-void BenchLampBar::setFullScreen(bool fullScreen)
+int BenchLampBar::letterPixels() const
 {
-    m_fullScreenButton->setText(fullScreen ? QStringLiteral("Leave full screen")
-                                           : QStringLiteral("Full screen"));
-    placeButtons();
-}
-
-void BenchLampBar::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    placeButtons();
-}
-
-void BenchLampBar::placeButtons()
-{
-    const int h = height();
-    QFont font = benchFont(std::max(10, static_cast<int>(h * 0.28)), false);
-    m_lookButton->setFont(font);
-    m_fullScreenButton->setFont(font);
-    const int buttonHeight = std::max(20, static_cast<int>(h * 0.6));
-    const int margin = (h - buttonHeight) / 2;
-    const int fullWidth = m_fullScreenButton->sizeHint().width();
-    const int lookWidth = m_lookButton->sizeHint().width();
-    m_fullScreenButton->setGeometry(width() - margin - fullWidth, margin, fullWidth, buttonHeight);
-    m_lookButton->setGeometry(m_fullScreenButton->x() - margin - lookWidth, margin, lookWidth,
-                              buttonHeight);
+    return std::max(10, static_cast<int>(height() * 0.56));
 }
 
 void BenchLampBar::paintEvent(QPaintEvent*)
@@ -82,27 +37,39 @@ void BenchLampBar::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), m_look.panel);
     painter.setRenderHint(QPainter::Antialiasing, true);
     const double h = height();
-    const double diameter = h * 0.62;
+    const double diameter = h * 0.66;
     const double margin = (h - diameter) / 2;
     const QColor lamp = m_look.lampColour(m_lamp.state);
     painter.setPen(QPen(m_look.text, std::max(1.0, h * 0.03)));
     painter.setBrush(lamp);
     painter.drawEllipse(QRectF(margin * 1.5, margin, diameter, diameter));
 
+    // The word, the source and the rate in letters of one size: each is read from afar.
     double x = margin * 3 + diameter;
-    const double right = m_lookButton->x() - margin;
-    QFont word = benchFont(static_cast<int>(h * 0.5), true);
+    const double right = width() - margin;
+    const QFont word = benchFont(letterPixels(), true);
     painter.setFont(word);
-    painter.setPen(m_lamp.state == LampState::Lost ? lamp : m_look.text);
+    const bool lost = m_lamp.state == LampState::Lost;
+    painter.setPen(lost ? lamp : m_look.text);
     const QString wordText = QString::fromStdString(m_lamp.word);
-    const QRectF wordRect(x, 0, std::max(0.0, right - x), h);
-    painter.drawText(wordRect, Qt::AlignLeft | Qt::AlignVCenter, wordText);
-    x += QFontMetricsF(word).horizontalAdvance(wordText) + margin * 2;
-
-    painter.setFont(benchFont(static_cast<int>(h * 0.36), false));
-    painter.setPen(m_look.text);
-    const QString detail = QString::fromStdString(m_lamp.source) + QStringLiteral("   ") +
-                           QString::fromStdString(m_lamp.rate);
     painter.drawText(QRectF(x, 0, std::max(0.0, right - x), h), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(painter.font()).elidedText(detail, Qt::ElideMiddle, right - x));
+                     wordText);
+    x += QFontMetricsF(word).horizontalAdvance(wordText) + margin * 3;
+
+    // The rate on the right, grey while nothing arrives; the source between, shortened in its
+    // middle when it does not fit.
+    const QFont detail = benchFont(letterPixels(), false);
+    painter.setFont(detail);
+    const QFontMetricsF metrics(detail);
+    const QString rate = QString::fromStdString(m_lamp.rate);
+    const double rateWidth = metrics.horizontalAdvance(rate);
+    painter.setPen(lost ? m_look.dimText : m_look.text);
+    painter.drawText(QRectF(right - rateWidth, 0, rateWidth, h), Qt::AlignRight | Qt::AlignVCenter,
+                     rate);
+    const double sourceRight = right - rateWidth - margin * 3;
+    painter.setPen(m_look.text);
+    painter.drawText(QRectF(x, 0, std::max(0.0, sourceRight - x), h),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     metrics.elidedText(QString::fromStdString(m_lamp.source), Qt::ElideMiddle,
+                                        std::max(0.0, sourceRight - x)));
 }

@@ -1,14 +1,12 @@
 // The bench view's top line: the link lamp (green, amber, red, or blue for a capture) with its
-// word, the port's or capture's name and the frames per second, and the buttons for the look
-// and for full screen.
+// word, the port's or capture's name and the frames per second, in letters read from a couple
+// of metres.
 #pragma once
 
 #include "core/BenchModel.h"
 #include "ui/bench/BenchLook.h"
 
 #include <QWidget>
-
-class QToolButton;
 
 class BenchLampBar : public QWidget {
     Q_OBJECT
@@ -17,22 +15,14 @@ public:
 
     void setLamp(const LampView& lamp);
     void setLook(const BenchLook& look);
-    // The full-screen button says what it does next.
-    void setFullScreen(bool fullScreen);
     const LampView& lamp() const { return m_lamp; }
-
-    QToolButton* lookButton() const { return m_lookButton; }
-    QToolButton* fullScreenButton() const { return m_fullScreenButton; }
+    // The pixel size of the word's and the details' letters now.
+    int letterPixels() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void placeButtons();
-
     LampView m_lamp;
     BenchLook m_look = BenchLook::light();
-    QToolButton* m_lookButton;
-    QToolButton* m_fullScreenButton;
 };

@@ -11,7 +11,7 @@ namespace {
 // Larger than on paper: the plot is read from a distance.
 void enlargePlot(AdvancePlotLook& plot)
 {
-    plot.labelPixels = 19;
+    plot.labelPixels = 24;
     plot.curveWidth = 4;
     plot.pointRadius = 4.5;
     plot.referenceWidth = 2.5;
@@ -48,6 +48,7 @@ BenchLook BenchLook::light()
     look.lampLost = QColor(215, 0, 0);
     look.lampCapture = QColor(40, 90, 200);
     look.marker = QColor(255, 120, 0);
+    look.trail = QColor(0, 130, 140);
     look.stripRpm = QColor(0, 0, 0);
     look.stripAdvance = QColor(200, 0, 0);
     look.plot.background = QColor(255, 255, 255, 0);
@@ -76,6 +77,7 @@ BenchLook BenchLook::dark()
     look.lampLost = QColor(255, 70, 60);
     look.lampCapture = QColor(100, 160, 255);
     look.marker = QColor(255, 170, 0);
+    look.trail = QColor(0, 225, 255);
     look.stripRpm = QColor(236, 236, 236);
     look.stripAdvance = QColor(255, 110, 100);
     look.plot.background = QColor(0, 0, 0, 0);

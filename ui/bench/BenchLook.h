@@ -19,7 +19,8 @@ struct BenchLook {
     QColor lampTroubled;
     QColor lampLost;
     QColor lampCapture;
-    QColor marker;  // where the engine is now, and its trail
+    QColor marker;  // where the engine is now
+    QColor trail;   // the last seconds behind it: a colour of its own, off every curve's
     QColor stripRpm;
     QColor stripAdvance;
     AdvancePlotLook plot;

@@ -40,7 +40,21 @@ void BenchStrip::setHistory(const std::deque<HistoryPoint>& history, double now)
 {
     m_history = history;
     m_now = now;
+    m_frames = false;
     update();
+}
+
+void BenchStrip::setFrames(const std::vector<HistoryPoint>& points, std::uint64_t frames)
+{
+    m_history.assign(points.begin(), points.end());
+    m_now = double(frames);
+    m_frames = true;
+    update();
+}
+
+double BenchStrip::extent() const
+{
+    return m_frames ? std::max(1.0, m_now - 1) : HistorySeconds;
 }
 
 void BenchStrip::setLook(const BenchLook& look)
@@ -58,7 +72,10 @@ BenchStrip::Layout BenchStrip::layout() const
     at.labelWidth = metrics.horizontalAdvance(QStringLiteral("25000")) + metrics.height();
     at.plot = QRectF(rect()).adjusted(at.labelWidth, metrics.height() * 0.8, -at.labelWidth * 0.8,
                                       -metrics.height() * 1.4);
-    at.drawable = at.plot.width() >= 10 && at.plot.height() >= 10;
+    at.lineWidth = std::max(2.0, height() * 0.018);
+    const double inset = 2 * at.lineWidth + 2;
+    at.series = at.plot.adjusted(0, inset, -inset, -inset);
+    at.drawable = at.plot.width() >= 10 && at.series.height() >= 10;
     at.rpm = spanOf<Span>(
         m_history, [](const HistoryPoint& p) { return p.rpm; }, 1000);
     at.advance = spanOf<Span>(
@@ -85,17 +102,23 @@ void BenchStrip::drawBackground(QPainter& painter, const Layout& at) const
     const QFontMetricsF metrics(at.font);
     const double labelWidth = at.labelWidth;
 
-    // Time grid every 10 s, with the ends labelled on both scales.
+    // Three parts: every 10 s, or a third of a capture's frames, with the ends labelled on
+    // both scales.
+    constexpr int Parts = 3;
     painter.setPen(QPen(m_look.plot.grid, 1));
-    for (int s = 0; s <= int(HistorySeconds); s += 10) {
-        const double x = plot.right() - s * plot.width() / HistorySeconds;
+    for (int i = 0; i <= Parts; ++i) {
+        const double x = at.series.right() - i * at.series.width() / Parts;
         painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
     }
     painter.setPen(QPen(m_look.plot.frame, 1));
     painter.drawRect(plot);
-    for (int s = 0; s <= int(HistorySeconds); s += 10) {
-        const double x = plot.right() - s * plot.width() / HistorySeconds;
-        const QString label = s == 0 ? QStringLiteral("now") : QStringLiteral("-%1 s").arg(s);
+    for (int i = 0; i <= Parts; ++i) {
+        const double x = at.series.right() - i * at.series.width() / Parts;
+        const int back = static_cast<int>(std::lround(i * extent() / Parts));
+        const QString label =
+            m_frames    ? QStringLiteral("frame %1").arg(static_cast<qint64>(m_now) - back)
+            : back == 0 ? QStringLiteral("now")
+                        : QStringLiteral("-%1 s").arg(back);
         painter.setPen(m_look.plot.text);
         painter.drawText(
             QRectF(x - labelWidth, plot.bottom(), 2 * labelWidth, metrics.height() * 1.4),
@@ -109,11 +132,12 @@ void BenchStrip::drawBackground(QPainter& painter, const Layout& at) const
                                          y - metrics.height() / 2, labelWidth, metrics.height());
         painter.drawText(box, (left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, text);
     };
-    label(plot.top(), QString::number(at.rpm.high), m_look.stripRpm, true);
-    label(plot.bottom(), QString::number(at.rpm.low), m_look.stripRpm, true);
+    label(at.series.top(), QString::number(at.rpm.high), m_look.stripRpm, true);
+    label(at.series.bottom(), QString::number(at.rpm.low), m_look.stripRpm, true);
     label(plot.center().y(), QStringLiteral("rpm"), m_look.stripRpm, true);
-    label(plot.top(), QStringLiteral("%1\u00b0").arg(at.advance.high), m_look.stripAdvance, false);
-    label(plot.bottom(), QStringLiteral("%1\u00b0").arg(at.advance.low), m_look.stripAdvance,
+    label(at.series.top(), QStringLiteral("%1\u00b0").arg(at.advance.high), m_look.stripAdvance,
+          false);
+    label(at.series.bottom(), QStringLiteral("%1\u00b0").arg(at.advance.low), m_look.stripAdvance,
           false);
     label(plot.center().y(), QStringLiteral("adv"), m_look.stripAdvance, false);
 }
@@ -122,16 +146,18 @@ void BenchStrip::drawSeries(QPainter& painter, const Layout& at) const
 {
     if (!at.drawable)
         return;
-    const QRectF& plot = at.plot;
-    const double h = height();
+    const QRectF& plot = at.series;
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setClipRect(plot);
+    painter.setClipRect(at.plot.adjusted(1, 1, -1, -1));
+    const double across = extent();
     const auto xOf = [&](double seconds) {
-        return plot.right() - (m_now - seconds) * plot.width() / HistorySeconds;
+        return plot.right() - (m_now - seconds) * plot.width() / across;
     };
     const auto yOf = [&](double value, const Span& span) {
         return plot.bottom() - (value - span.low) * plot.height() / (span.high - span.low);
     };
+    // A capture's frames follow one another; only live frames have pauses between them.
+    const double gap = m_frames ? across + 1 : BenchModel::GapSeconds;
     // Each run as square-ended segments, which the raster engine's line rasterizer draws; a
     // path with round joins would go through its general stroker at many times the cost.
     QList<QLineF> segments;
@@ -141,12 +167,12 @@ void BenchStrip::drawSeries(QPainter& painter, const Layout& at) const
         QPointF last;
         for (const HistoryPoint& p : m_history) {
             const QPointF point(xOf(p.seconds), yOf(value(p), span));
-            if (previous && p.seconds - previous->seconds <= BenchModel::GapSeconds)
+            if (previous && p.seconds - previous->seconds <= gap)
                 segments.append(QLineF(last, point));
             previous = &p;
             last = point;
         }
-        painter.setPen(QPen(colour, std::max(2.0, h * 0.018), Qt::SolidLine, Qt::SquareCap));
+        painter.setPen(QPen(colour, at.lineWidth, Qt::SolidLine, Qt::SquareCap));
         painter.setBrush(Qt::NoBrush);
         painter.drawLines(segments);
     };

@@ -1,5 +1,6 @@
 // The bench view's time strip: the speed and the advance of the last 30 seconds against time,
-// the newest on the right; a pause in the frames leaves a gap.
+// the newest on the right, a pause in the frames leaving a gap; or, for a capture, over the
+// capture's frames from the first to the last.
 #pragma once
 
 #include "core/BenchModel.h"
@@ -10,7 +11,9 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <cstdint>
 #include <deque>
+#include <vector>
 
 class BenchStrip : public QWidget {
     Q_OBJECT
@@ -19,8 +22,11 @@ public:
 
     // The history and the clock's seconds at its right edge.
     void setHistory(const std::deque<HistoryPoint>& history, double now);
-    // The seconds at the right edge, as last set.
+    // A capture's points, each point's seconds its frame's number, over frames 1 to frames.
+    void setFrames(const std::vector<HistoryPoint>& points, std::uint64_t frames);
+    // The seconds (or the frame) at the right edge, as last set.
     double now() const { return m_now; }
+    bool showsFrames() const { return m_frames; }
     const std::deque<HistoryPoint>& history() const { return m_history; }
     void setLook(const BenchLook& look);
 
@@ -41,6 +47,10 @@ private:
         QFont font;
         double labelWidth = 0;
         QRectF plot;
+        double lineWidth = 2;
+        // Where the scales' ends and the newest point lie: inside the frame by twice a line's
+        // width, so a value at the top or the bottom of its scale is never drawn on the frame.
+        QRectF series;
         bool drawable = false;  // room for a plot at all
         Span rpm;
         Span advance;
@@ -50,9 +60,12 @@ private:
     void drawBackground(QPainter& painter, const Layout& at) const;
     // The two series over the background; no text.
     void drawSeries(QPainter& painter, const Layout& at) const;
+    // How much the strip spans, in seconds or frames, and where the grid's labels go.
+    double extent() const;
     QImage blankImage() const;
 
     std::deque<HistoryPoint> m_history;
     double m_now = 0;
+    bool m_frames = false;  // the points are a capture's frames, not seconds
     BenchLook m_look = BenchLook::light();
 };

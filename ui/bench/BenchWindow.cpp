@@ -1,5 +1,7 @@
 #include "ui/bench/BenchWindow.h"
 
+#include "core/CaptureTrace.h"
+#include "ui/bench/BenchButtons.h"
 #include "ui/bench/BenchCurve.h"
 #include "ui/bench/BenchDigits.h"
 #include "ui/bench/BenchLampBar.h"
@@ -14,16 +16,21 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
-// Shares of the height: the lamp bar, the figures, the curve, the strip.
-constexpr int LampStretch = 7;
-constexpr int DigitsStretch = 38;
-constexpr int CurveStretch = 38;
+// Shares of the height: the lamp bar, the figures, the curve, the strip; the buttons below
+// take what they need.
+constexpr int LampStretch = 10;
+constexpr int DigitsStretch = 36;
+constexpr int CurveStretch = 37;
 constexpr int StripStretch = 17;
 // The size the view opens at, where the screen has room for it.
 constexpr QSize OpeningSize{1280, 800};
 constexpr QSize SmallestSize{480, 320};
+// The buttons' row: this share of the height, never less than its buttons need.
+constexpr int ButtonsPercent = 7;
 
 }  // namespace
 
@@ -36,7 +43,8 @@ BenchWindow::BenchWindow(BenchFeed feed, QWidget* parent)
       m_lampBar(new BenchLampBar(this)),
       m_digits(new BenchDigits(this)),
       m_curve(new BenchCurve(this)),
-      m_strip(new BenchStrip(this))
+      m_strip(new BenchStrip(this)),
+      m_buttons(new BenchButtons(this))
 {
     setObjectName(QStringLiteral("BenchView"));
     setWindowTitle(QString::fromLatin1(BenchViewCaption));
@@ -48,15 +56,16 @@ BenchWindow::BenchWindow(BenchFeed feed, QWidget* parent)
     layout->addWidget(m_digits, DigitsStretch);
     layout->addWidget(m_curve, CurveStretch);
     layout->addWidget(m_strip, StripStretch);
+    layout->addWidget(m_buttons);
 
     m_clock.start();
     m_timer->setInterval(BenchRefreshMs);
     connect(m_timer, &QTimer::timeout, this, &BenchWindow::refresh);
-    connect(m_lampBar->lookButton(), &QToolButton::clicked, this, [this] {
+    connect(m_buttons->lookButton(), &QToolButton::clicked, this, [this] {
         m_lookChosen = true;
         setDark(!dark());
     });
-    connect(m_lampBar->fullScreenButton(), &QToolButton::clicked, this,
+    connect(m_buttons->fullScreenButton(), &QToolButton::clicked, this,
             &BenchWindow::toggleFullScreen);
     auto* lookKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
     connect(lookKey, &QShortcut::activated, this, [this] {
@@ -73,17 +82,21 @@ BenchWindow::BenchWindow(BenchFeed feed, QWidget* parent)
 BenchWindow::~BenchWindow() = default;
 
 void BenchWindow::showReading(const TableReading& reading, const ReferenceCurve* reference,
-                              int tolerance)
+                              double tolerance)
 {
     // A table cleared since (File > New, a capture opened) is a new measurement: the figures
     // and the strip of the last one go.
-    if (m_clears && *m_clears != reading.clears) {
+    const bool cleared = m_clears && *m_clears != reading.clears;
+    if (cleared) {
         m_model.clear();
         m_stripAt.reset();
     }
     m_clears = reading.clears;
     m_reading = std::make_shared<const TableReading>(reading);
     m_curve->setReading(m_reading, reference, tolerance);
+    // What replaced the measurement (a capture, a new run) shows without waiting for a refresh.
+    if (cleared && isVisible())
+        refresh();
 }
 
 void BenchWindow::clear()
@@ -93,6 +106,12 @@ void BenchWindow::clear()
     m_reading = std::make_shared<const TableReading>();
     m_curve->setReading(m_reading, nullptr, 0);
     refresh();
+}
+
+void BenchWindow::setActions(const BenchActions& actions)
+{
+    addActions(actions.all());
+    m_buttons->setActions(actions);
 }
 
 double BenchWindow::now() const
@@ -106,8 +125,7 @@ void BenchWindow::refresh()
     LinkInput link = m_feed.link ? m_feed.link() : LinkInput{};
     link.seconds = now;
     m_model.sampleLink(link);
-    const QString status = m_feed.status ? m_feed.status() : QString();
-    m_model.offerStatus(status.toStdString(), lastBinFigures(*m_reading), now);
+    m_model.offerFigures(m_feed.figures ? m_feed.figures() : std::nullopt, now);
     const LampView lamp = m_model.lamp();
     const bool lost = lamp.state == LampState::Lost;
     m_lampBar->setLamp(lamp);
@@ -115,7 +133,12 @@ void BenchWindow::refresh()
     m_curve->setMarker(lost ? std::nullopt : m_model.marker(),
                        lost ? std::vector<HistoryPoint>{} : m_model.trail());
     if (isVisible() && (!m_stripAt || now - *m_stripAt >= BenchStripRefreshSeconds)) {
-        m_strip->setHistory(m_model.history(), now);
+        const CaptureTrace* capture =
+            link.captureShown && m_feed.capture ? m_feed.capture() : nullptr;
+        if (capture)
+            m_strip->setFrames(capture->points(), capture->frames());
+        else
+            m_strip->setHistory(m_model.history(), now);
         m_stripAt = now;
     }
 }
@@ -167,6 +190,7 @@ void BenchWindow::applyLook()
     m_digits->setLook(m_look);
     m_curve->setLook(m_look);
     m_strip->setLook(m_look);
+    m_buttons->setLook(m_look);
 }
 
 void BenchWindow::keyPressEvent(QKeyEvent* event)
@@ -186,12 +210,15 @@ void BenchWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
-        m_lampBar->setFullScreen(isFullScreen());
+        m_buttons->setFullScreen(isFullScreen());
 }
 
 void BenchWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The strip opens on the last seconds already measured, the trail with it.
+    if (m_feed.history)
+        m_model.seedHistory(m_feed.history());
     m_scheme->ask();
     m_timer->start();
     keepOnScreen(*this);
@@ -202,4 +229,11 @@ void BenchWindow::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     m_timer->stop();
     m_stripAt.reset();
+}
+
+void BenchWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_buttons->setFixedHeight(
+        std::max(m_buttons->minimumSizeHint().height(), height() * ButtonsPercent / 100));
 }

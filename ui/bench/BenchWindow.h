@@ -1,12 +1,14 @@
 // View > "Bench view": a window of its own that a mechanic reads from a couple of metres: the
 // speed and the advance in digits that fill it, the link lamp, where the engine is on the
-// advance curve, and the last 30 seconds. It scales with its size, goes full screen (F11, Esc
-// back), and has a light and a dark look that follows the desktop until toggled (Ctrl+D).
+// advance curve, and the last 30 seconds; buttons for a new run and a recording. It scales with
+// its size, goes full screen (F11, Esc back), and has a light and a dark look that follows the
+// desktop until toggled (Ctrl+D).
 #pragma once
 
 #include "core/AdvanceTable.h"
 #include "core/BenchModel.h"
 #include "core/ReferenceCurve.h"
+#include "ui/bench/BenchActions.h"
 #include "ui/bench/BenchLook.h"
 
 #include <QElapsedTimer>
@@ -14,10 +16,12 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class BenchButtons;
 class BenchCurve;
 class BenchDigits;
 class BenchLampBar;
@@ -31,12 +35,19 @@ constexpr int BenchRefreshMs = 100;
 // worth redrawing both its antialiased series ten times a second.
 constexpr double BenchStripRefreshSeconds = 0.5;
 
-// Where the view takes the link's state and the newest status line from, on each refresh.
+class CaptureTrace;
+
+// Where the view takes what it shows from, on each refresh.
 struct BenchFeed {
     std::function<LinkInput()> link;
-    std::function<QString()> status;
+    // The figures the window shows now: the newest live frame's, or the capture's last.
+    std::function<std::optional<FrameFigures>()> figures;
     // Seconds on a steady clock; the view's own, from when it was made, when not given.
     std::function<double()> clock;
+    // The live history measured so far, on that clock: taken each time the view is shown.
+    std::function<std::deque<HistoryPoint>()> history;
+    // The capture shown, if any (null otherwise): its frames go on the strip.
+    std::function<const CaptureTrace*()> capture;
 };
 
 class BenchWindow : public QWidget {
@@ -47,9 +58,13 @@ public:
 
     // The tick's table reading, with the reference (null when none) and the tolerance. A
     // reading of a table cleared since the last one starts the figures and the strip afresh.
-    void showReading(const TableReading& reading, const ReferenceCurve* reference, int tolerance);
+    void showReading(const TableReading& reading, const ReferenceCurve* reference,
+                     double tolerance);
     // Forgets the figures and the history: a new measurement, a capture opened.
     void clear();
+    // Carries the main window's actions: their keys work here, and the run and recording
+    // buttons trigger them.
+    void setActions(const BenchActions& actions);
 
     // Shows the view whole on the screen of near (or the primary one) and raises it.
     void open(const QWidget* near);
@@ -65,6 +80,7 @@ public:
     BenchModel& model() { return m_model; }
     BenchDigits* digits() const { return m_digits; }
     BenchLampBar* lampBar() const { return m_lampBar; }
+    BenchButtons* buttons() const { return m_buttons; }
     BenchCurve* curve() const { return m_curve; }
     BenchStrip* strip() const { return m_strip; }
 
@@ -73,6 +89,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void applyLook();
@@ -95,4 +112,5 @@ private:
     BenchDigits* m_digits;
     BenchCurve* m_curve;
     BenchStrip* m_strip;
+    BenchButtons* m_buttons;
 };

@@ -3,21 +3,16 @@
 #include "core/ProcessState.h"
 #include "serial/PortUnit.h"
 #include "storage/SystemPath.h"
+#include "ui/bench/BenchCurve.h"
 #include "ui/bench/BenchWindow.h"
 #include "ui/commands/CaptureView.h"
 #include "ui/commands/ReferenceCommands.h"
 
-#include <QFileInfo>
-
 BenchViewCommand::BenchViewCommand(QWidget* mainWindow, PortUnit& port, const CaptureView& capture,
-                                   const ReferenceCommands& reference,
-                                   std::function<QString()> status)
-    : m_mainWindow(mainWindow),
-      m_port(port),
-      m_capture(capture),
-      m_reference(reference),
-      m_status(std::move(status))
+                                   const ReferenceCommands& reference)
+    : m_mainWindow(mainWindow), m_port(port), m_capture(capture), m_reference(reference)
 {
+    m_clock.start();
 }
 
 BenchViewCommand::~BenchViewCommand() = default;
@@ -40,18 +35,38 @@ void BenchViewCommand::open()
             }
             return input;
         };
-        feed.status = m_status;
+        feed.figures = [this] { return m_capture.shown() ? m_capture.trace().last() : m_figures; };
+        feed.clock = [this] { return seconds(); };
+        feed.history = [this] { return m_history.points(seconds()); };
+        feed.capture = [this] { return m_capture.shown() ? &m_capture.trace() : nullptr; };
         m_window = std::make_unique<BenchWindow>(std::move(feed));
+        m_window->setActions(m_actions);
     }
-    if (!m_window->isVisible())
+    if (!m_window->isVisible()) {
+        m_window->curve()->setExtras(m_reference.plotExtras());
         m_window->showReading(Table.readAll(), m_reference.curve(), m_reference.tolerance());
+    }
     m_window->open(m_mainWindow);
 }
 
 void BenchViewCommand::show(const TableReading& reading)
 {
-    if (m_window && m_window->isVisible())
+    if (m_window && m_window->isVisible()) {
+        m_window->curve()->setExtras(m_reference.plotExtras());
         m_window->showReading(reading, m_reference.curve(), m_reference.tolerance());
+    }
+}
+
+void BenchViewCommand::showFrame(const FrameFigures& figures)
+{
+    m_figures = figures;
+    m_history.add(seconds(), figures);
+}
+
+void BenchViewCommand::clear()
+{
+    m_figures.reset();
+    m_history.clear();
 }
 
 void BenchViewCommand::close()

@@ -23,23 +23,31 @@ CaptureView::CaptureView(QWidget* owner)
 {
 }
 
+bool withCaptureProgress(QWidget* owner, const QString& path,
+                         const std::function<bool(const CaptureProgress&)>& work)
+{
+    QProgressDialog progress(QStringLiteral("Opening %1 ...").arg(readableFileName(path)),
+                             QStringLiteral("Cancel"), 0, ProgressSteps, owner);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(ProgressDelayMs);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+    return work([&](qint64 done, qint64 total) {
+        if (total > 0)
+            progress.setValue(static_cast<int>(done * ProgressSteps / total));
+        // Asked to end, the program stops reading at once, as if the user cancelled.
+        return !progress.wasCanceled() && !EndRequested.load();
+    });
+}
+
 std::optional<DecodedCapture> CaptureView::decode(const QString& path, std::uint8_t sensorPos)
 {
     DecodedCapture decoded;
     decoded.table = std::make_unique<AdvanceTable>();
     CaptureReplay replay(*decoded.table, sensorPos);
-
-    QProgressDialog progress(QStringLiteral("Opening %1 ...").arg(readableFileName(path)),
-                             QStringLiteral("Cancel"), 0, ProgressSteps, m_owner);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(ProgressDelayMs);
-    progress.setAutoReset(false);
-    progress.setValue(0);
-    const bool complete = replayCaptureFile(path, replay, [&](qint64 done, qint64 total) {
-        if (total > 0)
-            progress.setValue(static_cast<int>(done * ProgressSteps / total));
-        // Asked to end, the program stops reading at once, as if the user cancelled.
-        return !progress.wasCanceled() && !EndRequested.load();
+    replay.traceInto(decoded.trace);
+    const bool complete = withCaptureProgress(m_owner, path, [&](const CaptureProgress& progress) {
+        return replayCaptureFile(path, replay, progress);
     });
     if (!complete)
         return std::nullopt;
@@ -53,6 +61,7 @@ void CaptureView::show(const QString& path, const DecodedCapture& decoded, std::
     m_shown = true;
     m_path = path;
     m_counters = decoded.counters;
+    m_trace = decoded.trace;
     m_sensorPos = sensorPos;
 }
 

@@ -4,12 +4,15 @@
 #pragma once
 
 #include "core/AdvanceTable.h"
+#include "core/CaptureTrace.h"
 #include "core/LinkCounters.h"
+#include "storage/CaptureFile.h"
 #include "ui/widgets/OpenDialog.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,7 +24,14 @@ struct DecodedCapture {
     std::unique_ptr<AdvanceTable> table;
     std::uint64_t frames = 0;
     LinkCounters counters;  // the framer's, over the whole file
+    CaptureTrace trace;     // its last frame and its frames, for the bench view
 };
+
+// Runs work (a capture read block by block) with a progress box over owner, shown once it takes
+// more than a moment; the progress it is handed says false once the user cancels or the program
+// is asked to end. Returns what work returned.
+bool withCaptureProgress(QWidget* owner, const QString& path,
+                         const std::function<bool(const CaptureProgress&)>& work);
 
 class CaptureView {
 public:
@@ -42,6 +52,8 @@ public:
     std::uint8_t sensorPos() const { return m_sensorPos; }
     std::uint64_t frames() const { return m_counters.framesDecoded; }
     const LinkCounters& counters() const { return m_counters; }
+    // The capture shown (or last shown): its last frame's figures and its frames.
+    const CaptureTrace& trace() const { return m_trace; }
     // "CAPTURE run.bin: 3421 frames".
     QString panelText() const;
 
@@ -53,5 +65,6 @@ private:
     bool m_shown = false;
     QString m_path;
     LinkCounters m_counters;
+    CaptureTrace m_trace;
     std::uint8_t m_sensorPos = 0;
 };

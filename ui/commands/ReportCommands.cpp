@@ -1,5 +1,7 @@
 #include "ui/commands/ReportCommands.h"
 
+#include "ui/report/ReportText.h"
+
 #include "storage/FileName.h"
 #include "storage/ReplaceFile.h"
 #include "storage/SettingsStore.h"
@@ -9,6 +11,11 @@
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
+#ifdef Q_OS_WIN
+#include "core/UserError.h"
+
+#include <QPrinterInfo>
+#endif
 
 namespace {
 
@@ -44,10 +51,12 @@ bool ReportCommands::askNotes(QString& notes)
     dialog.setObjectName(QStringLiteral("ReportNotes"));
     dialog.setWindowTitle(QString::fromLatin1(NotesCaption));
     dialog.setLabelText(QString::fromLatin1(NotesLabel));
+    // Several lines: the engine, the customer, what was changed since the last run.
+    dialog.setOption(QInputDialog::UsePlainTextEditForTextInput);
     dialog.setTextValue(stored);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    notes = dialog.textValue().simplified();
+    notes = notesLines(dialog.textValue());
     m_notes = notes;
     return true;
 }
@@ -61,6 +70,14 @@ MoreSettings ReportCommands::stored() const
 
 bool ReportCommands::print()
 {
+#ifdef Q_OS_WIN
+    // Windows' print dialog without any printer fails at once, without a word.
+    if (!printAnswer() && QPrinterInfo::availablePrinterNames().isEmpty())
+        throw UserError(
+            "No printer is installed, so the report cannot be printed. Add one in "
+            "Windows' Settings > Bluetooth & devices > Printers & scanners (Microsoft "
+            "Print to PDF is one), or use File > Export report as PDF... instead.");
+#endif
     QString notes;
     if (!askNotes(notes))
         return false;

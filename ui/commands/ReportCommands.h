@@ -21,7 +21,7 @@ class SettingsStore;
 inline constexpr auto ReportFilter = filterText("PDF", ReportExtension);
 inline constexpr auto ChartFilter = filterText("PNG", ChartExtension);
 constexpr const char* NotesCaption = "Report";
-constexpr const char* NotesLabel = "Notes for the report (engine, customer):";
+constexpr const char* NotesLabel = "Notes for the report (engine, customer, what was changed):";
 
 class ReportCommands {
 public:

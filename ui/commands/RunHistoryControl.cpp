@@ -29,6 +29,10 @@ RunHistoryControl::RunHistoryControl(QMenu* menu, const SettingsStore& settings,
     m_keepItem->setCheckable(true);
     m_keepItem->setChecked(m_keeping);
     connect(m_keepItem, &QAction::triggered, this, [this](bool on) {
+        if (!on && m_confirmOff && !m_confirmOff()) {
+            m_keepItem->setChecked(true);
+            return;
+        }
         try {
             setKeeping(on);
         } catch (const std::exception& error) {

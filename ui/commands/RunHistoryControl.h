@@ -76,6 +76,8 @@ public:
     void remove(const QString& capturePath);
     // Opens a run's capture, as Recent runs does.
     void open(const QString& capturePath) { m_openRun(capturePath); }
+    // Asked before the history is turned off; the history stays on unless it answers true.
+    void setConfirmTurningOff(std::function<bool()> confirm) { m_confirmOff = std::move(confirm); }
 
 private:
     void fillMenu();
@@ -90,6 +92,7 @@ private:
     std::function<void(const QString&)> m_reportError;
     std::function<void()> m_turnedOn;
     std::function<void()> m_onListed;
+    std::function<bool()> m_confirmOff;
     QAction* m_keepItem = nullptr;
     bool m_keeping = true;
     bool m_stopped = false;

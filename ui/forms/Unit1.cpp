@@ -4,6 +4,7 @@
 #include "core/CellText.h"
 #include "core/ProcessState.h"
 #include "storage/FileName.h"
+#include "storage/ReferenceSource.h"
 #include "storage/StatsExport.h"
 #include "storage/StorageNames.h"
 #include "storage/SystemPath.h"
@@ -15,6 +16,7 @@
 #include "ui/commands/RecordingControl.h"
 #include "ui/commands/ReportCommands.h"
 #include "ui/commands/RunHistoryControl.h"
+#include "ui/forms/AboutBox.h"
 #include "ui/forms/AppNames.h"
 #include "ui/forms/Unit2.h"
 #include "ui/forms/Unit3.h"
@@ -22,6 +24,7 @@
 #include "ui/look/ChartPictures.h"
 #include "ui/look/Fonts.h"
 #include "ui/runs/RunBrowser.h"
+#include "ui/widgets/FileDrop.h"
 #include "ui/widgets/LiveToolTip.h"
 #include "ui/widgets/PanelTrace.h"
 #include "ui/widgets/PictureBox.h"
@@ -31,6 +34,7 @@
 #include "ui/widgets/TextGrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -180,6 +184,8 @@ constexpr MenuLine MenuLines[] = {
     menu(nullptr, "View1", "&View", &TForm1::View1),
     item(&TForm1::View1, "BenchView1", "&Bench view", &TForm1::BenchView1, &TForm1::BenchView1Click,
          "F11"),
+    menu(nullptr, "Help1", "&Help", &TForm1::Help1),
+    item(&TForm1::Help1, "About1", "&About...", &TForm1::About1, &TForm1::About1Click),
 };
 
 }  // namespace
@@ -300,6 +306,9 @@ void TForm1::FormCreate()
         [this](const QString& text) { reportError(text); });
     m_recording->setStreamLost([this] { return port().searching(); });
     m_captureView = std::make_unique<CaptureView>(this);
+    // A capture dropped on the window opens as File > Open capture... opens it.
+    new FileDrop(this,
+                 [this](const QString& path) { guarded([this, &path] { openCapture(path); }); });
     m_runs = std::make_unique<RunHistoryControl>(
         RecentRuns1, m_settings,
         [this](const QString& path) { guarded([this, &path] { openCapture(path); }); },
@@ -308,37 +317,63 @@ void TForm1::FormCreate()
             if (port().Connected())
                 startRun();
         });
+    // The menu opens with the focus on this item when no run is listed: one Enter alone must
+    // not end the history, so the question's default is No.
+    m_runs->setConfirmTurningOff([this] {
+        QMessageBox box(QMessageBox::Question, QString::fromLatin1(AppTitle),
+                        QString::fromLatin1(TurnHistoryOffText), QMessageBox::Yes | QMessageBox::No,
+                        this);
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    });
     m_reports = std::make_unique<ReportCommands>(
         this, m_settings, [this](const QString& notes) { return reportInput(notes); });
     m_linkClock.start();
     m_port = std::make_unique<PortUnit>(
-        DecodeTarget{Table, SensorPos, MissedTicks,
-                     [relay = &m_statusRelay](std::string_view text) { relay->post(text); }});
+        DecodeTarget{Table,
+                     SensorPos,
+                     MissedTicks,
+                     {},
+                     [relay = &m_statusRelay](std::string_view text, const FrameFigures& figures) {
+                         relay->post(text, figures);
+                     }});
     m_port->setRawSink(
         [recording = m_recording.get(), runs = m_runs.get()](std::span<const std::uint8_t> bytes) {
             recording->append(bytes);
             runs->append(bytes);
         });
     m_port->setReconnecting(true);
-    m_connection =
-        std::make_unique<Connection>(*m_port, *m_captureView, ConfigPort1,
-                                     Connection::Window{
-                                         [this] { closePort(); },
-                                         [this] { NewMeasurement(); },
-                                         [this](const QString& path) { openCapture(path); },
-                                         [this] { saveSettings(); },
-                                         [] {
-                                             if (Form3)
-                                                 Form3->exec();
-                                         },
-                                         [] {
-                                             if (Form4)
-                                                 Form4->exec();
-                                         },
-                                         [this] { startRun(); },
-                                     });
-    m_benchView = std::make_unique<BenchViewCommand>(this, *m_port, *m_captureView, m_reference,
-                                                     [this] { return Panel1->text(); });
+    m_connection = std::make_unique<Connection>(
+        *m_port, *m_captureView, ConfigPort1,
+        Connection::Window{
+            [this] { closePort(); },
+            [this] { NewMeasurement(); },
+            [this](const QString& path) { openCapture(path); },
+            [this] { saveSettings(); },
+            [this] { showPortMessage(Form3, QString()); },
+            [this](const QString& reason) { showPortMessage(Form4, reason); },
+            [this] { startRun(); },
+            [this](const QString& problems) { reportError(problems); },
+            [] {
+                for (QDialog* message :
+                     {static_cast<QDialog*>(Form3), static_cast<QDialog*>(Form4)})
+                    if (message && message->isVisible())
+                        message->reject();
+            },
+            // Offered once no other box is up; a click away is the user's own choice.
+            [this] {
+                QTimer::singleShot(0, this, [this] {
+                    if (!QApplication::activeModalWidget())
+                        ConfigPort1->trigger();
+                });
+            },
+        });
+    m_reference.setCurrentRun(
+        [this] { return m_captureView->shown() ? m_captureView->path() : m_runs->currentRun(); });
+    m_benchView = std::make_unique<BenchViewCommand>(this, *m_port, *m_captureView, m_reference);
+    m_benchView->shareActions(
+        {New1, RecordRaw1, StopRecording1, {SaveAs1, Export1, OpenCapture1, Quit1}});
+    m_statusRelay.setShowFigures([this](const FrameFigures& f) { m_benchView->showFrame(f); });
     addTableView([this](const TableReading& reading) { m_benchView->show(reading); });
     keepDialogFolders();
     SensorPos.store(DefaultSensorPos);
@@ -369,7 +404,6 @@ void TForm1::showEvent(QShowEvent* event)
     if (m_shownOnce || event->spontaneous())
         return;
     m_shownOnce = true;
-    centreOnScreen();
     // Never throws: a folder that does not read is only a dialog opening in the default one.
     m_folders.load(m_settings);
     guarded([this] { m_reference.loadAtStart(m_settings, m_startReference); });
@@ -381,9 +415,20 @@ void TForm1::showEvent(QShowEvent* event)
         guarded([this] { BenchView1Click(); });
 }
 
+void TForm1::setVisible(bool visible)
+{
+    // Placed before the native window exists, so that the window system takes the place as the
+    // frame's.
+    if (visible && !m_placed) {
+        m_placed = true;
+        centreOnScreen();
+    }
+    QMainWindow::setVisible(visible);
+}
+
 void TForm1::centreOnScreen()
 {
-    placeDesignedWindow(*this);
+    placeDesignedWindow(*this, *PageControl1, *Panel1);
 }
 
 void TForm1::FormShow()
@@ -469,6 +514,8 @@ void TForm1::openCapture(const QString& path)
     if (!decoded || m_connection->closing())
         return;
     closePort();
+    // A live text still on its way would land on the capture's line.
+    m_statusRelay.drop();
     NewMeasurement();
     Table.assign(*decoded->table);
     m_captureView->show(path, *decoded, position);
@@ -507,6 +554,14 @@ void TForm1::OpenReference1Click()
 {
     if (m_reference.open())
         showReference();
+}
+
+bool TForm1::useAsReference(const QString& path)
+{
+    if (!m_reference.load(path))
+        return false;
+    showReference();
+    return true;
 }
 
 void TForm1::ClearReference1Click()
@@ -561,22 +616,29 @@ ReportInput TForm1::reportInput(const QString& notes)
     const QString source = capture              ? readableFileName(m_captureView->path())
                            : port().Connected() ? port().portName()
                                                 : QStringLiteral("none open");
+    // When it was measured: the capture's run, or the live run the history is keeping.
+    const QString runPath = capture ? m_captureView->path() : m_runs->currentRun();
+    const QString measured = runPath.isEmpty() ? QString() : measuredText(measuredTimeOf(runPath));
     ReportInput input;
     input.tolerance = m_reference.tolerance();
     input.heading = reportHeading(QDateTime::currentDateTime(), source, capture,
                                   capture ? m_captureView->sensorPos() : SensorPos.load(), notes,
-                                  m_reference.fileName(), input.tolerance);
+                                  m_reference.headingText(), input.tolerance, measured);
     input.reading = Table.readAll();
+    input.binFrames = m_reference.binFrames();
     if (m_reference.curve())
         input.reference = *m_reference.curve();
+    if (!m_reference.legendName().isEmpty()) {
+        input.curveName = runLegend(measured, notes);
+        input.referenceName = m_reference.legendName();
+    }
     return input;
 }
 
 void TForm1::ConfigPort1Click()
 {
-    if (!Form2)
+    if (!Form2 || !m_connection->beforeConfig(*Form2))
         return;
-    m_connection->beforeConfig(*Form2);
     Form2->exec();
     // Ended from outside while the dialog was open: nothing is reopened on the way out.
     if (EndRequested.load())
@@ -592,6 +654,12 @@ void TForm1::Quit1Click()
 void TForm1::BenchView1Click()
 {
     m_benchView->open();
+}
+
+void TForm1::About1Click()
+{
+    AboutBox box(this, {settingsPlace(m_settings), m_runs->folder(), exportFolders(m_folders)});
+    box.exec();
 }
 
 void TForm1::Autor1Click()
@@ -613,6 +681,8 @@ void TForm1::NewMeasurement()
     Table.ClearTable();
     ResetChart();
     refreshStats();
+    if (m_benchView)
+        m_benchView->clear();
 }
 
 void TForm1::InitGrid()
@@ -742,6 +812,20 @@ void TForm1::refreshStats(const TableReading& reading)
     TabSheet3->refresh(reading, m_reference.curve(), m_reference.tolerance());
 }
 
+void TForm1::showPortMessage(QDialog* message, const QString& reason)
+{
+    if (!message)
+        return;
+    if (message == Form4)
+        Form4->setReason(reason);
+    // Also on standard error, as every error box is: the designed text, then why.
+    const auto* label = message->findChild<QLabel*>(QStringLiteral("Label1"));
+    std::fprintf(stderr, "%s: %s\n", AppTitle, label ? qPrintable(label->text()) : "");
+    if (!reason.isEmpty())
+        std::fprintf(stderr, "%s: %s\n", AppTitle, qPrintable(reason));
+    message->exec();
+}
+
 void TForm1::reportError(const QString& text)
 {
     // Every tick goes on inside the box's modal loop; a fault that recurs on every tick must
@@ -750,7 +834,7 @@ void TForm1::reportError(const QString& text)
         return;
     m_reportingError = true;
     // Also on standard error, where a start from a terminal or a session log keeps it.
-    std::fprintf(stderr, "%s: %s\n", AppTitle, qPrintable(text));
+    std::fprintf(stderr, "%s: %s\n", AppTitle, qUtf8Printable(text));
     QMessageBox::critical(this, QString::fromLatin1(AppTitle), text);
     m_reportingError = false;
 }

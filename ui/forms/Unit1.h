@@ -37,6 +37,7 @@ class RunHistoryControl;
 struct ReportInput;
 class PictureBox;
 class QAction;
+class QDialog;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -49,6 +50,9 @@ class TextGrid;
 constexpr int GridColumns = 5;
 constexpr const char* NoConnectionText = "NO CONNECTION";
 constexpr const char* WindowCaption = "Torvidane v1.0";
+constexpr const char* TurnHistoryOffText =
+    "Turn the run history off? The measurements from now on are not kept until it is turned on "
+    "again; the runs kept so far stay.";
 constexpr const char* MakerPageUrl = "https://torvidane.example/";
 inline constexpr auto TextFilter = filterText("TEXT", TextExportExtension);
 inline constexpr auto XmlFilter = filterText("Vantorell", XmlExportExtension);
@@ -87,6 +91,9 @@ public:
     // View, after the designed menus.
     QMenu* View1 = nullptr;
     QAction* BenchView1 = nullptr;
+    // Help, after View.
+    QMenu* Help1 = nullptr;
+    QAction* About1 = nullptr;
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;    // "DATA"
     QWidget* CHART = nullptr;        // "CHART"
@@ -131,6 +138,7 @@ public:
     void Runs1Click();
     void Quit1Click();
     void BenchView1Click();
+    void About1Click();
 
     // The measurement views. Without a reading each reads the table itself.
     void NewMeasurement();
@@ -176,6 +184,10 @@ public:
 
     // The reference curve and the tolerance in use.
     ReferenceCommands& reference() { return m_reference; }
+    // Makes the export, capture or kept run at path the reference and shows it everywhere (the
+    // run browser's "Use as reference"). False when the user cancelled its decoding; throws
+    // UserError as ReferenceCommands::load, the reference in use then staying as it was.
+    bool useAsReference(const QString& path);
 
     // Where FormShow finds the ports to probe; none until set. The program gives it the
     // system's serial ports, tests their pseudo-terminals.
@@ -212,6 +224,9 @@ public:
     template <typename Work>
     void guarded(Work&& work);
 
+    // The first show places the window on its screen first, before the window system has it.
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -238,6 +253,9 @@ private:
     // What a report shows now: the table, the port or capture, the reference.
     ReportInput reportInput(const QString& notes);
     void reportError(const QString& text);
+    // The no-port or port-error message, the port error with why the port did not open; its
+    // texts go to standard error too.
+    void showPortMessage(QDialog* message, const QString& reason);
     // A slot that runs handler through guarded().
     auto handler(void (TForm1::*method)())
     {
@@ -266,6 +284,7 @@ private:
     std::unique_ptr<BenchViewCommand> m_benchView;
     bool m_startBenchView = false;
     bool m_shownOnce = false;
+    bool m_placed = false;
     bool m_reportingError = false;
 };
 

@@ -131,6 +131,13 @@ TForm2::TForm2(QWidget* parent) : FixedDialog(parent, QString::fromLatin1(Captio
 
 QString portDisplayName(const QString& name)
 {
+    // A link the system made for an adapter is shown by the link's own name, which names the
+    // adapter (usb-FTDI_FT232R_TVD00042-if00-port0), whatever tty it leads to now.
+    for (const QString& links :
+         {QStringLiteral("/dev/serial/by-id/"), QStringLiteral("/dev/serial/by-path/")}) {
+        if (name.startsWith(links))
+            return name.mid(links.size());
+    }
     // "/dev/ttyUSB0" is ttyUSB0 and "\\.\COM3" is COM3 to the user, whichever system runs.
     for (const QString& devices : {QStringLiteral("/dev/"), QStringLiteral("\\\\.\\")}) {
         if (name.startsWith(devices))

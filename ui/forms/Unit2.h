@@ -81,5 +81,6 @@ protected:
 extern TForm2* Form2;
 
 // How the port list shows a port: as the system names it ("ttyUSB0" for /dev/ttyUSB0, "COM3"
-// for COM3 and for \\.\COM3), a device outside /dev by its full path.
+// for COM3 and for \\.\COM3), an adapter's link in /dev/serial by the link's name, a device
+// outside /dev by its full path.
 QString portDisplayName(const QString& name);

@@ -12,6 +12,7 @@
 #include <QFont>
 #include <QPointF>
 #include <QRectF>
+#include <QString>
 
 #include <optional>
 
@@ -34,6 +35,13 @@ struct AdvancePlotLook {
     double pointRadius = 3.5;
     double referenceWidth = 2;
     double outsideRadius = 8;  // the ring around a bin outside the tolerance
+    // A run as the reference: its curve, and its spread (±σ) drawn lightly beside the band.
+    QColor referenceRun{0, 90, 200};
+    QColor spread{0, 90, 200, 28};
+    // Marks a bin outside the tolerance with a tick under the plot and its dot in the outside
+    // colour instead of a ring, so that neighbouring bins never merge into a blob over the
+    // line (paper and pictures).
+    bool outsideTicks = false;
 
     // Black axes and text on white, for paper and picture files.
     static AdvancePlotLook print();
@@ -50,6 +58,17 @@ struct AdvancePlotFrame {
     PlotRect plotRect() const { return {plot.left(), plot.top(), plot.width(), plot.height()}; }
 };
 
+// What a plot adds when it compares: the frames a bin needs (thin bins drawn hollow; 0 draws
+// every bin filled), and the names of the two curves for a legend in the plot's corner (no
+// legend while both are empty).
+struct AdvancePlotExtras {
+    int binFrames = 0;
+    QString curveName;
+    QString referenceName;
+
+    bool operator==(const AdvancePlotExtras&) const = default;
+};
+
 // The frame drawAdvancePlot would use, without drawing: for hover and overlays.
 AdvancePlotFrame advancePlotFrame(const QRectF& area, const CurveRange& range,
                                   const AdvancePlotLook& look);
@@ -59,6 +78,14 @@ AdvancePlotFrame advancePlotFrame(const QRectF& area, const CurveRange& range,
 // per bin, and a ring around each bin outside the tolerance. range defaults to fitRange() of
 // the reading and reference. The painter's state is left as it was. Returns the frame used.
 AdvancePlotFrame drawAdvancePlot(QPainter& painter, const QRectF& area, const TableReading& reading,
-                                 const ReferenceCurve* reference, int tolerance,
+                                 const ReferenceCurve* reference, double tolerance,
                                  const AdvancePlotLook& look = {},
-                                 std::optional<CurveRange> range = std::nullopt);
+                                 std::optional<CurveRange> range = std::nullopt,
+                                 const AdvancePlotExtras& extras = {});
+
+// The change of mean advance per bin (this run's mean minus the reference) as bars about a zero
+// line under a plot drawn in frame's range, with the tolerance as dashed lines; the bins the
+// reference has no value for are left empty. Nothing without a reference.
+void drawDifferenceStrip(QPainter& painter, const QRectF& area, const AdvancePlotFrame& frame,
+                         const TableReading& reading, const ReferenceCurve* reference,
+                         double tolerance, const AdvancePlotLook& look);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPolygonF>
 #include <QRgb>
+#include <QString>
 
 constexpr QRgb ReferenceRgb = 0xff0000ff;
 constexpr int ReferencePenWidth = 3;
@@ -15,3 +16,7 @@ constexpr int ReferencePenWidth = 3;
 QPolygonF referencePoints(const ReferenceCurve& reference);
 
 void drawReference(QImage& layer, const ReferenceCurve& reference);
+
+// With a run as the reference: which line is which, in the layer's top right corner, in black
+// beside a stroke of each line's colour, without smoothing (the layer's white is see-through).
+void drawRunLegend(QImage& layer, const QString& curveName, const QString& referenceName);

@@ -6,7 +6,7 @@
 #include "core/UserError.h"
 #include "storage/CaptureFile.h"
 #include "storage/FileName.h"
-#include "storage/ReferenceFile.h"
+#include "storage/ReferenceSource.h"
 #include "storage/ReplaceFile.h"
 #include "storage/SettingsStore.h"
 #include "storage/StatsSettings.h"
@@ -39,13 +39,11 @@ CaptureReportResult writeCaptureReport(const CaptureReportRequest& request,
     if (request.sensorPos) {
         position = static_cast<std::uint8_t>(*request.sensorPos);
     } else {
-        try {
-            position = store.read().sensorPos;
-        } catch (const UserError& error) {
-            result.warnings << QString::fromStdString(error.what());
-        }
+        const StoredSettings stored = store.read();
+        position = stored.sensorPos;
+        result.warnings << stored.problems;
     }
-    int tolerance = DefaultTolerance;
+    double tolerance = DefaultTolerance;
     try {
         tolerance = readTolerance(store);
     } catch (const UserError& error) {
@@ -58,17 +56,38 @@ CaptureReportResult writeCaptureReport(const CaptureReportRequest& request,
         result.warnings << QString::fromStdString(error.what());
     }
 
+    int binFrames = DefaultBinFrames;
+    try {
+        binFrames = readBinFrames(store);
+    } catch (const UserError& error) {
+        result.warnings << QString::fromStdString(error.what());
+    }
     ReportInput input;
-    if (!request.reference.isEmpty())
-        input.reference = readReferenceFile(request.reference);
+    QString referenceText;
+    if (!request.reference.isEmpty()) {
+        // A capture as the reference is decoded at the position this one is.
+        const auto loaded = loadReference(request.reference, position);
+        if (loaded) {
+            input.reference = loaded->curve;
+            referenceText = referenceHeading(loaded->origin);
+            if (loaded->curve.fromRun)
+                input.referenceName = referenceLegend(loaded->origin);
+        }
+    }
     AdvanceTable table;
     CaptureReplay replay(table, position);
     replayCaptureFile(request.capture, replay);
     input.reading = table.readAll();
     input.tolerance = tolerance;
+    input.binFrames = binFrames;
+    const QString measured = measuredText(measuredTimeOf(request.capture));
+    if (!input.referenceName.isEmpty())
+        input.curveName = runLegend(measured, notes);
     input.heading = reportHeading(QDateTime::currentDateTime(), readableFileName(request.capture),
-                                  true, position, notes, request.reference, tolerance);
+                                  true, position, notes, referenceText, tolerance, measured);
+    input.link = replay.counters();
     result.written = forceExtension(request.output, QString::fromLatin1(ReportExtension));
-    replaceFileWith(result.written, reportPdf(input));
+    replaceFileWith(result.written, reportPdf(input, request.paper ? pageSizeOf(*request.paper)
+                                                                   : defaultReportPageSize()));
     return result;
 }

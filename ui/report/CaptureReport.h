@@ -2,6 +2,8 @@
 // OUT.pdf, for scripts and for batch reports of many runs.
 #pragma once
 
+#include "ui/report/ReportPaper.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,9 +13,10 @@ class SettingsStore;
 
 struct CaptureReportRequest {
     QString capture;
-    QString output;                // ".pdf" is forced onto it
-    std::optional<int> sensorPos;  // the stored position when not given
-    QString reference;             // none when empty
+    QString output;                    // ".pdf" is forced onto it
+    std::optional<int> sensorPos;      // the stored position when not given
+    QString reference;                 // none when empty
+    std::optional<ReportPaper> paper;  // the user's own when not given
 };
 
 struct CaptureReportResult {

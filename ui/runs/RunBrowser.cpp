@@ -2,8 +2,8 @@
 
 #include "storage/RunFolder.h"
 #include "ui/commands/RunHistoryControl.h"
-#include "ui/forms/AppNames.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -209,7 +209,7 @@ void RunBrowser::deleteSelected()
         return;
     const QString path = run->capturePath;
     const QString when = run->start.toLocalTime().toString(QString::fromLatin1(StartFormat));
-    const auto answer = QMessageBox::question(this, QString::fromLatin1(AppTitle),
+    const auto answer = QMessageBox::question(this, QCoreApplication::applicationName(),
                                               QString::fromLatin1(DeleteRunQuestion).arg(when));
     if (answer == QMessageBox::Yes)
         m_runs.remove(path);

@@ -1,10 +1,12 @@
 #include "ui/widgets/FileDialog.h"
 
 #include "storage/SystemPath.h"
+#include "ui/widgets/ScreenFit.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QUrl>
 
 QString dialogFilter(const QString& filter)
 {
@@ -39,14 +41,25 @@ bool FileDialog<Mode>::Execute()
     if (answerOverride()) {
         chosen = answerOverride()(*this);
     } else {
-        const QString name = Mode == FileDialogMode::Open
-                                 ? QFileDialog::getOpenFileName(m_owner, m_title, proposedName(),
-                                                                dialogFilter(m_filter))
-                                 : QFileDialog::getSaveFileName(m_owner, m_title, proposedName(),
-                                                                dialogFilter(m_filter), nullptr,
-                                                                QFileDialog::DontConfirmOverwrite);
-        if (!name.isEmpty())
-            chosen = name;
+        // The dialog the static functions would make, held to the screen: Qt's own dialog asks
+        // for more room than a small screen at a large scale has.
+        QFileDialog dialog(m_owner, m_title, proposedName(), dialogFilter(m_filter));
+        if (Mode == FileDialogMode::Open) {
+            dialog.setFileMode(QFileDialog::ExistingFile);
+        } else {
+            dialog.setFileMode(QFileDialog::AnyFile);
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        }
+        dialog.setSupportedSchemes({QStringLiteral("file")});
+        fitOnScreen(dialog, m_owner);
+        if (dialog.exec() == QDialog::Accepted) {
+            const QUrl url = dialog.selectedUrls().value(0);
+            const QString name =
+                url.isLocalFile() || url.isEmpty() ? url.toLocalFile() : url.toString();
+            if (!name.isEmpty())
+                chosen = name;
+        }
     }
     if (!chosen || chosen->isEmpty())
         return false;

@@ -147,7 +147,8 @@ void StatsPage::build()
     layout->addWidget(new SummaryBox(m_summary, this));
 }
 
-void StatsPage::refresh(const TableReading& reading, const ReferenceCurve* reference, int tolerance)
+void StatsPage::refresh(const TableReading& reading, const ReferenceCurve* reference,
+                        double tolerance)
 {
     const bool sameReference =
         reference ? m_shownReference && *m_shownReference == *reference : !m_shownReference;

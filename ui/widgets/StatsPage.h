@@ -51,7 +51,7 @@ public:
     // Brings every row and the summary up to date with one reading of the table; reference is
     // null when none is loaded. A row whose bin has had no frame and no clear since it was last
     // written, with the same reference and tolerance, keeps its texts.
-    void refresh(const TableReading& reading, const ReferenceCurve* reference, int tolerance);
+    void refresh(const TableReading& reading, const ReferenceCurve* reference, double tolerance);
 
     QString cellText(int column, int row) const { return m_model->text(column, row); }
 
@@ -74,5 +74,5 @@ private:
     std::vector<std::uint64_t> m_shownFrames;
     std::optional<std::uint64_t> m_shownClears;
     std::optional<ReferenceCurve> m_shownReference;
-    int m_shownTolerance = -1;
+    double m_shownTolerance = -1;
 };

@@ -15,11 +15,22 @@ StatusRelay::StatusRelay(QObject* context, Show show, Hold hold, Clock now)
 
 void StatusRelay::post(std::string_view text)
 {
+    postWith(text, std::nullopt);
+}
+
+void StatusRelay::post(std::string_view text, const FrameFigures& figures)
+{
+    postWith(text, figures);
+}
+
+void StatusRelay::postWith(std::string_view text, const std::optional<FrameFigures>& figures)
+{
     const std::chrono::nanoseconds at =
         m_now ? m_now() : std::chrono::steady_clock::now().time_since_epoch();
     {
         const std::lock_guard hold(m_lock);
         m_latest.assign(text);
+        m_latestFigures = figures;
         m_waiting = true;
         m_earlierGap = m_postGap;
         m_postGap = m_anyPosted ? at - m_postedAt : std::chrono::nanoseconds::max();
@@ -93,10 +104,20 @@ bool StatusRelay::showWaiting()
             return false;
         m_waiting = false;
         m_taken.swap(m_latest);
+        m_takenFigures = m_latestFigures;
     }
-    if (!m_closed)
-        m_show(QString::fromUtf8(m_taken.data(), static_cast<qsizetype>(m_taken.size())));
+    if (m_closed)
+        return true;
+    if (m_takenFigures && m_showFigures)
+        m_showFigures(*m_takenFigures);
+    m_show(QString::fromUtf8(m_taken.data(), static_cast<qsizetype>(m_taken.size())));
     return true;
+}
+
+void StatusRelay::drop()
+{
+    const std::lock_guard hold(m_lock);
+    m_waiting = false;
 }
 
 void StatusRelay::close()
