@@ -116,7 +116,16 @@ RunBrowser::RunBrowser(RunHistoryControl& runs, QWidget* parent) : QDialog(paren
             m_runs.annotate(run->capturePath, m_notes->toPlainText(), run->keep);
     });
     connect(m_delete, &QPushButton::clicked, this, &RunBrowser::deleteSelected);
-    m_runs.setListed([this] { fill(); });
+    // Hidden, it leaves the listings alone: ten thousand rows cost the UI thread a moment each.
+    m_runs.setListed([this] {
+        if (isVisible())
+            fill();
+    });
+}
+
+void RunBrowser::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
     fill();
     m_runs.refresh();
 }

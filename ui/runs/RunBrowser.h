@@ -51,6 +51,9 @@ public:
     QPushButton* saveNotesButton() const { return m_saveNotes; }
     QPlainTextEdit* notes() const { return m_notes; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     // The rows anew from the latest listing, the selection kept.
     void fill();
