@@ -14,7 +14,6 @@ import os
 import re
 import select
 import shutil
-import signal
 import socket
 import stat
 import subprocess
@@ -259,8 +258,10 @@ class Machine:
             cmd += ["-chardev", f"file,id=con,path={os.path.join(self.work, 'console.log')}",
                     "-device", "isa-serial,chardev=con,index=1"]
         self.log = open(os.path.join(self.work, "qemu.log"), "w")
+        # In the script's own process group, so that whatever stops the script's group
+        # (Ctrl+C, a CI run's end) stops QEMU too.
         self.proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=self.log,
-                                     stderr=subprocess.STDOUT, start_new_session=True)
+                                     stderr=subprocess.STDOUT)
         self.qmp = Qmp(qmp_path)
         for chardev in self.qmp.command("query-chardev"):
             if chardev["label"] in ("c0", "c1"):
@@ -360,7 +361,7 @@ class Machine:
             try:
                 self.proc.wait(timeout=10)
             except subprocess.TimeoutExpired:
-                os.killpg(self.proc.pid, signal.SIGKILL)
+                self.proc.kill()
                 self.proc.wait()
         for fd in self.ends.values():
             os.close(fd)
