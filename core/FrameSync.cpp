@@ -199,7 +199,7 @@ bool FrameSync::tryLock(std::size_t cr)
     }
     // At the stream's start what the plain rule accepts is taken at once, as in step: a
     // capture begins with a frame. Anywhere else a run of frames locks once noise would make
-    // it too rarely: two frames with at most one 13 inside each, three with two, ten with more.
+    // it too rarely: two frames with at most one 13 inside each, three with two, 20 with more.
     const bool anchored = oldest == m_begin && m_anchor != Anchor::None;
     const bool plainFromStart = plain && anchored && m_anchor == Anchor::StreamStart;
     if (!plainFromStart) {

@@ -43,8 +43,9 @@ std::optional<double> pointOf(const ReferenceCurve* reference, int bin)
 // A whole reference as a whole number, one between two points with the decimals given.
 std::string referenceText(double value, int decimals)
 {
-    if (value == std::round(value))
-        return decimalText(static_cast<std::int64_t>(value));
+    // A run's mean of whole degrees may miss its whole number by a rounding error.
+    if (std::fabs(value - std::round(value)) < 1e-9)
+        return decimalText(static_cast<std::int64_t>(std::round(value)));
     return fixedText(value, decimals);
 }
 

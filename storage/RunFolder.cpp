@@ -184,9 +184,8 @@ RunInfo scanRun(const QFileInfo& capture)
     }
     run.bytes = capture.size();
     const QString sidecar = sidecarPathOf(run.capturePath);
-    if (!present(sidecar)) {
-        run.state = RunState::Unmended;
-    } else if (const QString reason = readSidecar(run); !reason.isEmpty()) {
+    const QString reason = present(sidecar) ? readSidecar(run) : QString();
+    if (!reason.isEmpty()) {
         // Nothing of it is shown: what did read may be as wrong as what did not.
         RunInfo damaged;
         damaged.capturePath = run.capturePath;
@@ -194,7 +193,8 @@ RunInfo scanRun(const QFileInfo& capture)
         damaged.state = RunState::Damaged;
         damaged.damage = damageText(sidecar, reason);
         run = damaged;
-    } else if (!run.ended() || run.frames == 0) {
+    } else if (!present(sidecar) || !run.ended() || run.frames == 0) {
+        // Without a sidecar, cut off before its end, or with nothing counted in it.
         run.state = RunState::Unmended;
     }
     if (run.state == RunState::Unmended && runLocked(run.capturePath))
@@ -319,6 +319,9 @@ MendResult mendRun(RunInfo& run, const CaptureProgress& progress)
 {
     RunLock lock;
     if (!lock.take(run.capturePath)) {
+        // Removed since the scan: by the bound, or by the user.
+        if (!present(run.capturePath))
+            return MendResult::Removed;
         if (lock.reason().isEmpty()) {
             run.state = RunState::Live;
             return MendResult::Live;
@@ -337,6 +340,8 @@ MendResult mendRun(RunInfo& run, const CaptureProgress& progress)
             return !cancelled;
         });
     } catch (const UserError& error) {
+        if (!present(run.capturePath))
+            return MendResult::Removed;
         run.state = RunState::Damaged;
         if (run.damage.isEmpty())
             run.damage = QString::fromStdString(error.what());

@@ -20,7 +20,7 @@ namespace {
 
 QString defaultFileName()
 {
-    const QString portable = dataFolders().settingsFile;
+    QString portable = dataFolders().settingsFile;
     if (!portable.isEmpty())
         return portable;
 #ifdef Q_OS_WIN
@@ -115,11 +115,19 @@ bool lockIsFree(const QString& fileName, QSettings::Format format)
     return true;
 }
 
+// A write that failed, by the value's name and the store's file.
+UserError failedToSet(const char* name, const QString& fileName)
+{
+    return UserError((QString::fromLatin1(FailedToSetDataText).arg(QString::fromLatin1(name)) +
+                      QStringLiteral(" in \"%1\"").arg(QDir::toNativeSeparators(fileName)))
+                         .toStdString());
+}
+
 // The values go to the file in one sync, so the file is written once (QSettings replaces it
 // whole); a failure is reported under the first value's name. They are set in the order of
 // their names: a new INI file then reads the same on every system, as QSettings sorts the
 // keys on Linux but keeps them in the order set on Windows.
-void writeValues(QSettings& settings, const MoreSettings& values)
+void writeValues(QSettings& settings, const MoreSettings& values, const QString& fileName)
 {
     MoreSettings byName = values;
     std::sort(byName.begin(), byName.end(),
@@ -128,8 +136,7 @@ void writeValues(QSettings& settings, const MoreSettings& values)
         settings.setValue(QString::fromLatin1(name), text);
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        throw UserError(
-            QString::fromLatin1(FailedToSetDataText).arg(values.front().first).toStdString());
+        throw failedToSet(values.front().first, fileName);
 }
 
 }  // namespace
@@ -226,12 +233,12 @@ void SettingsStore::write(const QString& port, std::uint8_t sensorPos,
         return;
     // Before any value is set: with nothing to write, QSettings takes no lock on its way out.
     if (!lockIsFree(m_fileName, m_format))
-        throw UserError(QString::fromLatin1(FailedToSetDataText).arg(PortValueName).toStdString());
+        throw failedToSet(PortValueName, m_fileName);
     if (!m_group.isEmpty())
         settings->beginGroup(m_group);
     MoreSettings values{{PortValueName, port}, {SensorPosValueName, QString::number(sensorPos)}};
     values.insert(values.end(), more.begin(), more.end());
-    writeValues(*settings, values);
+    writeValues(*settings, values, m_fileName);
 }
 
 QString SettingsStore::readText(const char* name) const
@@ -257,11 +264,10 @@ void SettingsStore::writeMore(const MoreSettings& more) const
     if (settings->status() != QSettings::NoError)
         return;
     if (!lockIsFree(m_fileName, m_format))
-        throw UserError(
-            QString::fromLatin1(FailedToSetDataText).arg(more.front().first).toStdString());
+        throw failedToSet(more.front().first, m_fileName);
     if (!m_group.isEmpty())
         settings->beginGroup(m_group);
-    writeValues(*settings, more);
+    writeValues(*settings, more, m_fileName);
 }
 
 void SettingsStore::writeText(const char* name, const QString& text) const
@@ -273,7 +279,7 @@ void SettingsStore::writeText(const char* name, const QString& text) const
         return;
     if (!m_group.isEmpty())
         settings->beginGroup(m_group);
-    writeValues(*settings, {{name, text}});
+    writeValues(*settings, {{name, text}}, m_fileName);
 }
 
 bool LoadSettings(const SettingsStore& store, PortChoice& ports,

@@ -391,6 +391,9 @@ void TestRunHistory::anotherInstancesRunIsLeftAlone()
         a.append(frames(30, 0));
         QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(live).size(), qint64(30 * FrameSize), 10000);
     } else {
+#ifndef Q_OS_UNIX
+        QSKIP("needs flock(1)");
+#endif
         if (QStandardPaths::findExecutable(QStringLiteral("flock")).isEmpty())
             QSKIP("needs flock(1)");
         RunInfo run;

@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QInputDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -80,6 +81,7 @@ private Q_SLOTS:
     void cancelWritesNothing_data();
     void cancelWritesNothing();
     void printGivesThePrinterThePages();
+    void printWithoutAPrinterSaysSo();
     void chartPictureShowsTheCurve();
     void failureShowsTheErrorAndKeepsTheFile_data();
     void failureShowsTheErrorAndKeepsTheFile();
@@ -225,6 +227,23 @@ void TestReportCommands::printGivesThePrinterThePages()
     for (const QString& row : SmallRows)
         QVERIFY2(lines.contains(row), qPrintable(lines.join(u'\n')));
     QVERIFY(!lines.join(u'\n').contains(QStringLiteral("Notes")));
+}
+
+void TestReportCommands::printWithoutAPrinterSaysSo()
+{
+#ifdef Q_OS_WIN
+    // Windows' own print dialog cannot be driven here: the test runs where there is no printer
+    // (a fresh Wine prefix has none).
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        QSKIP("this system has a printer");
+    const auto box = whenErrorBox();
+    m_window->PrintReport1->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!box->isEmpty(), 10000);
+    QVERIFY2(box->startsWith(QStringLiteral("Torvidane|No printer is installed")),
+             qPrintable(*box));
+#else
+    QSKIP("the print dialog offers printing to a file wherever no printer is installed");
+#endif
 }
 
 void TestReportCommands::chartPictureShowsTheCurve()

@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Shares of the height: the lamp bar, the figures, the curve, the strip; the buttons below
@@ -27,6 +29,8 @@ constexpr int StripStretch = 17;
 // The size the view opens at, where the screen has room for it.
 constexpr QSize OpeningSize{1280, 800};
 constexpr QSize SmallestSize{480, 320};
+// The buttons' row: this share of the height, never less than its buttons need.
+constexpr int ButtonsPercent = 7;
 
 }  // namespace
 
@@ -225,4 +229,11 @@ void BenchWindow::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     m_timer->stop();
     m_stripAt.reset();
+}
+
+void BenchWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_buttons->setFixedHeight(
+        std::max(m_buttons->minimumSizeHint().height(), height() * ButtonsPercent / 100));
 }

@@ -74,13 +74,12 @@ public:
     void close() { m_closing = true; }
     bool closing() const { return m_closing; }
 
-    // Why the named port did not open, in --list-ports' words; it is awaited from now on
-    // unless it is no serial device at all.
-    QString failedToOpen(const QString& name);
-
     static constexpr int NewPortLookMs = 1000;
 
 private:
+    // Why the named port did not open, in --list-ports' words; it is awaited from now on
+    // unless it is no serial device at all.
+    QString failedToOpen(const QString& name);
     // The ports listed without probing: the one named on the command line (if it cannot be
     // opened, the port error says so) and the one open or awaited now, which this program
     // holds itself or waits for.

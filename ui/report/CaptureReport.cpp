@@ -85,6 +85,7 @@ CaptureReportResult writeCaptureReport(const CaptureReportRequest& request,
         input.curveName = runLegend(measured, notes);
     input.heading = reportHeading(QDateTime::currentDateTime(), readableFileName(request.capture),
                                   true, position, notes, referenceText, tolerance, measured);
+    input.link = replay.counters();
     result.written = forceExtension(request.output, QString::fromLatin1(ReportExtension));
     replaceFileWith(result.written, reportPdf(input, request.paper ? pageSizeOf(*request.paper)
                                                                    : defaultReportPageSize()));
