@@ -80,6 +80,10 @@ def kernel():
         version = os.listdir(os.path.join(place, "root", "lib", "modules"))[0]
         run(["depmod", "-b", os.path.join(place, "root"), version])
         open(done, "w").close()
+        # An older kernel's unpacked tree is not needed any more.
+        for other in glob.glob(os.path.join(cache_dir(), "linux-image-*")):
+            if other != place:
+                shutil.rmtree(other, ignore_errors=True)
     root = os.path.join(place, "root")
     version = os.listdir(os.path.join(root, "lib", "modules"))[0]
     return (os.path.join(root, "boot", f"vmlinuz-{version}"),
