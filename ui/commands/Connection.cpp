@@ -140,7 +140,8 @@ void Connection::connectAtStart(PortChoice& ports, const SettingsStore& settings
     }
     if (ports.portCount() == 0) {
         // The saved port is awaited; with none saved, the first port plugged in is looked for.
-        const QString saved = problems.isEmpty() ? settings.read().port : QString();
+        // (A port value that could not be read reads as none.)
+        const QString saved = settings.read().port;
         if (!saved.isEmpty())
             m_port.awaitPort(saved);
         else
