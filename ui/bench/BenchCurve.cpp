@@ -201,7 +201,11 @@ QString BenchCurve::readoutText(int bin) const
                          QString::fromStdString(oneDecimalText(stats.advanceDeviation())));
     }
     if (m_reference && m_reference->advance[bin]) {
-        text += QStringLiteral("\nref %1\u00b0").arg(*m_reference->advance[bin]);
+        // An export's whole degrees as they are; a run's mean with its tenth.
+        const double ref = *m_reference->advance[bin];
+        text += QStringLiteral("\nref %1\u00b0")
+                    .arg(ref == std::round(ref) ? QString::number(ref)
+                                                : QString::fromStdString(oneDecimalText(ref)));
         if (stats.measured()) {
             const Comparison c = compare(stats, *m_reference->advance[bin], m_tolerance);
             text += QStringLiteral(" (%1%2)").arg(

@@ -554,6 +554,14 @@ void TForm1::OpenReference1Click()
         showReference();
 }
 
+bool TForm1::useAsReference(const QString& path)
+{
+    if (!m_reference.load(path))
+        return false;
+    showReference();
+    return true;
+}
+
 void TForm1::ClearReference1Click()
 {
     m_reference.clear();

@@ -181,6 +181,10 @@ public:
 
     // The reference curve and the tolerance in use.
     ReferenceCommands& reference() { return m_reference; }
+    // Makes the export, capture or kept run at path the reference and shows it everywhere (the
+    // run browser's "Use as reference"). False when the user cancelled its decoding; throws
+    // UserError as ReferenceCommands::load, the reference in use then staying as it was.
+    bool useAsReference(const QString& path);
 
     // Where FormShow finds the ports to probe; none until set. The program gives it the
     // system's serial ports, tests their pseudo-terminals.
