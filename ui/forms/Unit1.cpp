@@ -3,6 +3,7 @@
 
 #include "core/CellText.h"
 #include "core/ProcessState.h"
+#include "core/Watchdog.h"
 #include "storage/FileName.h"
 #include "storage/ReferenceSource.h"
 #include "storage/StatsExport.h"
@@ -748,9 +749,9 @@ void TForm1::Timer1Timer()
     const std::int32_t n = MissedTicks.fetch_add(1) + 1;
     refreshLinkHealth();
     // No port is open while a capture is shown: the panel keeps saying what is shown.
-    if (n > 3 && !m_captureView->shown())
+    if (watchdogFired(n) && !m_captureView->shown())
         ShowStatusLine(QString::fromLatin1(NoConnectionText));
-    if (n < 4)
+    if (!watchdogFired(n))
         showTable(Table.readAll());
 }
 
