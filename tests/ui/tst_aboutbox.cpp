@@ -52,7 +52,11 @@ void TestAboutBox::initTestCase()
                              QDir::toNativeSeparators(window.settings().fileName())));
     QVERIFY(m_shown.contains(QStringLiteral("Run history: ") +
                              QDir::toNativeSeparators(window.runs().folder())));
+#ifndef Q_OS_WIN
+    // On Windows the runs live in the local application data folder, which no variable moves;
+    // the Wine prefix the tests run in is their own.
     QVERIFY(window.runs().folder().startsWith(windows.dataDir()));
+#endif
 }
 
 void TestAboutBox::fromTheMenu_data()

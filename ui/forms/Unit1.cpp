@@ -3,6 +3,7 @@
 
 #include "core/CellText.h"
 #include "core/ProcessState.h"
+#include "core/Watchdog.h"
 #include "storage/FileName.h"
 #include "storage/ReferenceSource.h"
 #include "storage/StatsExport.h"
@@ -344,7 +345,7 @@ void TForm1::FormCreate()
         });
     m_port->setReconnecting(true);
     m_connection = std::make_unique<Connection>(
-        *m_port, *m_captureView, ConfigPort1,
+        *m_port, *m_captureView, SensorPos, ConfigPort1,
         Connection::Window{
             [this] { closePort(); },
             [this] { NewMeasurement(); },
@@ -370,7 +371,8 @@ void TForm1::FormCreate()
         });
     m_reference.setCurrentRun(
         [this] { return m_captureView->shown() ? m_captureView->path() : m_runs->currentRun(); });
-    m_benchView = std::make_unique<BenchViewCommand>(this, *m_port, *m_captureView, m_reference);
+    m_benchView = std::make_unique<BenchViewCommand>(this, *m_port, *m_captureView, m_reference,
+                                                     Table, MissedTicks);
     m_benchView->shareActions(
         {New1, RecordRaw1, StopRecording1, {SaveAs1, Export1, OpenCapture1, Quit1}});
     m_statusRelay.setShowFigures([this](const FrameFigures& f) { m_benchView->showFrame(f); });
@@ -761,9 +763,9 @@ void TForm1::Timer1Timer()
     const std::int32_t n = MissedTicks.fetch_add(1) + 1;
     refreshLinkHealth();
     // No port is open while a capture is shown: the panel keeps saying what is shown.
-    if (n > 3 && !m_captureView->shown())
+    if (watchdogFired(n) && !m_captureView->shown())
         ShowStatusLine(QString::fromLatin1(NoConnectionText));
-    if (n < 4)
+    if (!watchdogFired(n))
         showTable(Table.readAll());
 }
 

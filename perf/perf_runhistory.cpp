@@ -2,8 +2,8 @@
 // menu waits for, on the listing's thread), the mend of 10 000 runs a kill cut off (what the
 // first listing after them does once, on that thread), and the end of a 2 GiB run (what a
 // SIGTERM waits for) beside what that end cost while it read the capture back to count it.
-#include "bench/HourCapture.h"
-#include "bench/RunsFixture.h"
+#include "perf/HourCapture.h"
+#include "perf/RunsFixture.h"
 #include "storage/RunFolder.h"
 #include "storage/RunHistory.h"
 

@@ -2,7 +2,7 @@
 // finished or cut off by a kill, as the history would have left them.
 #pragma once
 
-#include "bench/HourCapture.h"
+#include "perf/HourCapture.h"
 #include "storage/RunFolder.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 // The run browser over 10 000 runs: from its opening until every run is a row (the listing on
 // its thread, then the rows filled on the UI thread).
-#include "bench/RunsFixture.h"
-#include "bench/WindowBenchMain.h"
+#include "perf/RunsFixture.h"
+#include "perf/WindowPerfMain.h"
 #include "storage/SettingsStore.h"
 #include "ui/commands/RunHistoryControl.h"
 #include "ui/runs/RunBrowser.h"
