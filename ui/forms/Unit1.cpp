@@ -822,9 +822,9 @@ void TForm1::showPortMessage(QDialog* message, const QString& reason)
         Form4->setReason(reason);
     // Also on standard error, as every error box is: the designed text, then why.
     const auto* label = message->findChild<QLabel*>(QStringLiteral("Label1"));
-    std::fprintf(stderr, "%s: %s\n", AppTitle, label ? qPrintable(label->text()) : "");
+    std::fprintf(stderr, "%s: %s\n", AppTitle, label ? qUtf8Printable(label->text()) : "");
     if (!reason.isEmpty())
-        std::fprintf(stderr, "%s: %s\n", AppTitle, qPrintable(reason));
+        std::fprintf(stderr, "%s: %s\n", AppTitle, qUtf8Printable(reason));
     message->exec();
 }
 
