@@ -100,8 +100,8 @@ bool keepBytes(QFile& file, const QString& path, QString& keptPath, QString& rea
 QString lostRecordingPlace(QFile& file, const QString& path)
 {
 #ifdef Q_OS_UNIX
-    // The name first, then the open file: a removal between the two then reads as a removal
-    // (the name still there, the file without links), never as a move.
+    // The name first, the file's own links after: a removal between the two then shows as
+    // no links left, never as a name that went elsewhere.
     struct stat named {};
     const bool nameFound = ::stat(pathBytes(path).constData(), &named) == 0;
     struct stat own {};
