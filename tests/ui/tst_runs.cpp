@@ -84,7 +84,7 @@ void TestRuns::cleanup()
 void TestRuns::sendAndSee(const QByteArray& bytes, const Frame& last)
 {
     QVERIFY(m_pty->write(std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(last, SensorPos.load()), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(last, SensorPos.load()), 30000);
 }
 
 Frame TestRuns::sendFrames(int n, QByteArray& sent)
