@@ -10,6 +10,7 @@
 #include "storage/SystemPath.h"
 #include "storage/TextExport.h"
 #include "storage/XmlExport.h"
+#include "ui/bench/BenchWindow.h"
 #include "ui/commands/BenchViewCommand.h"
 #include "ui/commands/CaptureView.h"
 #include "ui/commands/Connection.h"
@@ -31,6 +32,7 @@
 #include "ui/widgets/StatsPage.h"
 #include "ui/widgets/StatusPanel.h"
 #include "ui/widgets/TextGrid.h"
+#include "ui/widgets/WindowSleep.h"
 
 #include <QAction>
 #include <QApplication>
@@ -373,6 +375,9 @@ void TForm1::FormCreate()
         {New1, RecordRaw1, StopRecording1, {SaveAs1, Export1, OpenCapture1, Quit1}});
     m_statusRelay.setShowFigures([this](const FrameFigures& f) { m_benchView->showFrame(f); });
     addTableView([this](const TableReading& reading) { m_benchView->show(reading); });
+    // Behind a full-screen bench view or minimised, the window's own views wait; the table,
+    // the bench view and the run history go on.
+    m_sleep = std::make_unique<WindowSleep>(*this, [this] { guarded([this] { wakeViews(); }); });
     keepDialogFolders();
     SensorPos.store(DefaultSensorPos);
     NewMeasurement();
@@ -633,6 +638,7 @@ void TForm1::Quit1Click()
 void TForm1::BenchView1Click()
 {
     m_benchView->open();
+    m_sleep->watchCover(m_benchView->window());
 }
 
 void TForm1::About1Click()
@@ -732,6 +738,11 @@ void TForm1::drawChartFrom(const std::array<BinCells, TableBins>& bins)
 
 void TForm1::ShowStatusLine(const QString& text)
 {
+    if (m_sleep && m_sleep->asleep()) {
+        m_heldCaption = text;
+        m_captionHeld = true;
+        return;
+    }
     Panel1->showCaption(text);
 }
 
@@ -748,11 +759,26 @@ void TForm1::Timer1Timer()
 
 void TForm1::showTable(const TableReading& reading)
 {
+    if (!m_sleep || !m_sleep->asleep())
+        showOwnViews(reading);
+    for (const TableView& view : m_tableViews)
+        view(reading);
+}
+
+void TForm1::showOwnViews(const TableReading& reading)
+{
     RefreshGrid(reading);
     DrawChart(reading);
     refreshStats(reading);
-    for (const TableView& view : m_tableViews)
-        view(reading);
+}
+
+void TForm1::wakeViews()
+{
+    showOwnViews(Table.readAll());
+    if (m_captionHeld) {
+        m_captionHeld = false;
+        Panel1->showCaption(m_heldCaption);
+    }
 }
 
 void TForm1::addTableView(TableView view)

@@ -45,6 +45,7 @@ class QTimer;
 class QWidget;
 class StatsPage;
 class TextGrid;
+class WindowSleep;
 
 constexpr int GridColumns = 5;
 constexpr const char* NoConnectionText = "NO CONNECTION";
@@ -174,6 +175,9 @@ public:
 
     // The bench view (View > Bench view); exists from FormCreate on.
     BenchViewCommand& benchView() { return *m_benchView; }
+    // Whether the window can be seen: while it cannot, the grid, the chart, the STATS page and
+    // the panel are left as they are; exists from FormCreate on.
+    const WindowSleep& sleep() const { return *m_sleep; }
 
     // A reference file named on the command line (--reference): loaded at first show in place
     // of the one saved.
@@ -237,6 +241,10 @@ private:
     // A port has opened or New runs with one open: the next run of the history begins.
     void startRun();
     void refreshGridFrom(const std::array<BinCells, TableBins>& bins);
+    // The grid, the chart and the STATS page from one reading, unless the window is asleep.
+    void showOwnViews(const TableReading& reading);
+    // The window can be seen again: its views show the table and the newest status line.
+    void wakeViews();
     void drawChartFrom(const std::array<BinCells, TableBins>& bins);
     // The rows of the filled bins as the grid shows them, the grid first brought up to date
     // with the table, so that no exported row has empty fields.
@@ -271,6 +279,10 @@ private:
     // The port choice and the switch between port and capture; exists from FormCreate on.
     std::unique_ptr<Connection> m_connection;
     std::unique_ptr<BenchViewCommand> m_benchView;
+    std::unique_ptr<WindowSleep> m_sleep;
+    // The newest status line that came while the window was asleep, shown when it wakes.
+    QString m_heldCaption;
+    bool m_captionHeld = false;
     bool m_startBenchView = false;
     bool m_shownOnce = false;
     bool m_placed = false;
