@@ -152,8 +152,8 @@ void TestWindowSleep::sendAndWait(const std::vector<Frame>& frames, BenchWindow*
     for (const Frame& frame : frames)
         appendFrame(bytes, frame);
     QVERIFY(m_pty->write(bytes));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->port().linkCounters().framesDecoded,
-                              before + frames.size(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->port().linkCounters().framesDecoded, before + frames.size(),
+                              5000);
     QTRY_COMPARE_WITH_TIMEOUT(shownFigures(view->digits()->figures()), figuresOf(frames.back()),
                               5000);
 }
@@ -176,11 +176,14 @@ void TestWindowSleep::asleepWhileUnseen_data()
 {
     QTest::addColumn<QString>("cover");
     QTest::addColumn<QString>("uncover");
-    QTest::newRow("bench view full screen, left") << "full screen" << "leave full screen";
-    QTest::newRow("bench view full screen, closed") << "full screen" << "close bench view";
-    QTest::newRow("bench view full screen, main window activated")
-        << "full screen" << "activate main window";
-    QTest::newRow("minimised, restored") << "minimise" << "restore";
+    QTest::newRow("bench view full screen, left") << "full screen"
+                                                  << "leave full screen";
+    QTest::newRow("bench view full screen, closed") << "full screen"
+                                                    << "close bench view";
+    QTest::newRow("bench view full screen, main window activated") << "full screen"
+                                                                   << "activate main window";
+    QTest::newRow("minimised, restored") << "minimise"
+                                         << "restore";
 }
 
 void TestWindowSleep::asleepWhileUnseen()

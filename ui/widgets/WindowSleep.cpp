@@ -21,7 +21,8 @@ void WindowSleep::watchCover(QWidget* cover)
     m_cover = cover;
     m_cover->installEventFilter(this);
     // Opened and activated at once, before it was watched.
-    m_coverOnTop = m_cover->windowHandle() && QGuiApplication::focusWindow() == m_cover->windowHandle();
+    m_coverOnTop =
+        m_cover->windowHandle() && QGuiApplication::focusWindow() == m_cover->windowHandle();
     followScreen(*m_cover);
     update();
 }
@@ -29,18 +30,18 @@ void WindowSleep::watchCover(QWidget* cover)
 bool WindowSleep::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::Show:
-        if (watched == &m_window)
-            m_shown = true;
-        followScreen(*static_cast<QWidget*>(watched));
-        update();
-        break;
-    case QEvent::Hide:
-    case QEvent::WindowStateChange:
-        update();
-        break;
-    default:
-        break;
+        case QEvent::Show:
+            if (watched == &m_window)
+                m_shown = true;
+            followScreen(*static_cast<QWidget*>(watched));
+            update();
+            break;
+        case QEvent::Hide:
+        case QEvent::WindowStateChange:
+            update();
+            break;
+        default:
+            break;
     }
     return false;
 }
@@ -73,8 +74,7 @@ bool WindowSleep::covered() const
 
 void WindowSleep::update()
 {
-    const bool asleep =
-        m_shown && (!m_window.isVisible() || m_window.isMinimized() || covered());
+    const bool asleep = m_shown && (!m_window.isVisible() || m_window.isMinimized() || covered());
     if (asleep == m_asleep)
         return;
     m_asleep = asleep;
