@@ -60,6 +60,7 @@
 #include <clocale>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -249,11 +250,10 @@ void TForm1::createPages()
     PageControl1->addTab(TabSheet1, QStringLiteral("DATA"));
     auto* dataLayout = new QVBoxLayout(TabSheet1);
     dataLayout->setContentsMargins(0, 0, 0, 0);
-    StringGrid1 = new TextGrid(GridColumns, GridRows, TabSheet1);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     // The style sheet cuts the font's inheritance from the tab control, so the page's font is
-    // handed down explicitly.
-    StringGrid1->setFont(PageControl1->font());
+    // handed down explicitly, before the grid measures its header row.
+    StringGrid1 = new TextGrid(GridColumns, GridRows, TabSheet1, PageControl1->font());
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setDefaultColWidth(DefaultColWidth);
     StringGrid1->setDefaultRowHeight(DefaultRowHeight);
     dataLayout->addWidget(StringGrid1);
@@ -350,8 +350,14 @@ void TForm1::FormCreate()
             [this] { NewMeasurement(); },
             [this](const QString& path) { openCapture(path); },
             [this] { saveSettings(); },
-            [this] { showPortMessage(Form3, QString()); },
-            [this](const QString& reason) { showPortMessage(Form4, reason); },
+            [this] {
+                makeMessages();
+                showPortMessage(Form3, QString());
+            },
+            [this](const QString& reason) {
+                makeMessages();
+                showPortMessage(Form4, reason);
+            },
             [this] { startRun(); },
             [this](const QString& problems) { reportError(problems); },
             [] {
@@ -815,6 +821,12 @@ void TForm1::refreshStats()
 void TForm1::refreshStats(const TableReading& reading)
 {
     TabSheet3->refresh(reading, m_reference.curve(), m_reference.tolerance());
+}
+
+void TForm1::makeMessages()
+{
+    if (m_makeMessages)
+        std::exchange(m_makeMessages, {})();
 }
 
 void TForm1::showPortMessage(QDialog* message, const QString& reason)

@@ -173,6 +173,10 @@ public:
     // --bench-view: the bench view opens at first show.
     void setStartBenchView(bool open) { m_startBenchView = open; }
 
+    // Makes the port's message boxes (Form3 and Form4) when one is first to be shown, when the
+    // program's start leaves them to then.
+    void setMessagesMaker(std::function<void()> make) { m_makeMessages = std::move(make); }
+
     // The bench view (View > Bench view); exists from FormCreate on.
     BenchViewCommand& benchView() { return *m_benchView; }
     // Whether the window can be seen: while it cannot, the grid, the chart, the STATS page and
@@ -255,6 +259,7 @@ private:
     // The no-port or port-error message, the port error with why the port did not open; its
     // texts go to standard error too.
     void showPortMessage(QDialog* message, const QString& reason);
+    void makeMessages();
     // A slot that runs handler through guarded().
     auto handler(void (TForm1::*method)())
     {
@@ -285,6 +290,7 @@ private:
     bool m_captionHeld = false;
     bool m_startBenchView = false;
     bool m_shownOnce = false;
+    std::function<void()> m_makeMessages;
     bool m_placed = false;
     bool m_reportingError = false;
 };
