@@ -21,6 +21,12 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 constexpr const char* RunPrefix = "run-";
@@ -35,6 +41,8 @@ constexpr const char* SensorPosKey = "sensorPos";
 constexpr const char* FramesKey = "frames";
 constexpr const char* MinRpmKey = "minRpm";
 constexpr const char* MaxRpmKey = "maxRpm";
+constexpr const char* NotesKey = "notes";
+constexpr const char* KeepKey = "keep";
 
 // Ours are a few hundred bytes; anything far larger is not one.
 constexpr qint64 SidecarLimit = qint64{1} << 16;
@@ -49,10 +57,35 @@ QString timeText(const QDateTime& time)
     return time.toUTC().toString(Qt::ISODateWithMs);
 }
 
+// Times are kept in UTC here, shown in local time by the UI thread: the listing runs on a thread
+// of its own, and the system's local-time conversion is not safe beside the UI thread's on
+// every platform (MinGW's C runtime). A time without its zone is not one of ours.
 QDateTime timeOf(const QJsonValue& value)
 {
-    QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
-    return time.isValid() ? time.toLocalTime() : QDateTime();
+    const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    return time.isValid() && time.timeSpec() != Qt::LocalTime ? time : QDateTime();
+}
+
+// When the file at path was last written, in UTC; invalid when that cannot be told.
+QDateTime modifiedAt(const QString& path)
+{
+#ifdef _WIN32
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(reinterpret_cast<const wchar_t*>(path.utf16()),
+                                GetFileExInfoStandard, &data))
+        return {};
+    // 100 ns steps since 1601.
+    const qint64 ticks = (qint64(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                         qint64(data.ftLastWriteTime.dwLowDateTime);
+    constexpr qint64 EpochTicks = 116444736000000000;
+    return QDateTime::fromMSecsSinceEpoch((ticks - EpochTicks) / 10000, Qt::UTC);
+#else
+    struct stat status {};
+    if (::stat(pathBytes(path).constData(), &status) != 0)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(
+        qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000, Qt::UTC);
+#endif
 }
 
 // The start a capture's name tells, invalid for a name not made by newRunPath.
@@ -63,9 +96,10 @@ QDateTime startOfName(const QString& capturePath)
         return {};
     stem = stem.mid(qsizetype(std::char_traits<char>::length(RunPrefix)),
                     qsizetype(std::char_traits<char>::length(NameTimeFormat)));
-    QDateTime time = QDateTime::fromString(stem, key(NameTimeFormat));
-    time.setTimeSpec(Qt::UTC);
-    return time.isValid() ? time.toLocalTime() : QDateTime();
+    // Read as parts, so that no local time is ever worked out here.
+    const QDate date = QDate::fromString(stem.left(8), QStringLiteral("yyyyMMdd"));
+    const QTime time = QTime::fromString(stem.mid(9), QStringLiteral("HHmmss-zzz"));
+    return date.isValid() && time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
 }
 
 // The captures of the runs in folder, oldest first (their names sort as they began). Whatever
@@ -93,6 +127,13 @@ bool wholeWithin(const QJsonValue& value, double low, double high, double& numbe
         return false;
     number = value.toDouble();
     return number >= low && number <= high && std::floor(number) == number;
+}
+
+// Whether a file of that name is there at all, a link that leads nowhere included.
+bool present(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
 }
 
 // What the sidecar holds, each figure checked against what it can be; empty when it reads,
@@ -153,14 +194,25 @@ QString readSidecar(RunInfo& run)
             .arg(LastFiledBin * 100);
     run.minRpm = int(low);
     run.maxRpm = int(high);
+    const QJsonValue notes = o.value(key(NotesKey));
+    if (!notes.isUndefined() && (!notes.isString() || notes.toString().size() > RunNotesLimit))
+        return QStringLiteral("Its notes are not a text of at most %1 characters.")
+            .arg(RunNotesLimit);
+    run.notes = notes.toString();
+    const QJsonValue keep = o.value(key(KeepKey));
+    if (!keep.isUndefined() && !keep.isBool())
+        return QStringLiteral("Its keep mark is neither true nor false.");
+    run.keep = keep.toBool();
     return {};
 }
 
-// Whether a file of that name is there at all, a link that leads nowhere included.
-bool present(const QString& path)
+// Whether the user keeps the run at capturePath, as its sidecar says.
+bool keptByUser(const QFileInfo& capture)
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    RunInfo run;
+    run.capturePath = capture.absoluteFilePath();
+    run.bytes = capture.size();
+    return present(sidecarPathOf(run.capturePath)) && readSidecar(run).isEmpty() && run.keep;
 }
 
 // The run a capture's entry stands for, from its sidecar alone.
@@ -202,7 +254,7 @@ RunInfo scanRun(const QFileInfo& capture)
     if (!run.start.isValid())
         run.start = startOfName(run.capturePath);
     if (!run.start.isValid())
-        run.start = capture.lastModified();
+        run.start = modifiedAt(run.capturePath);
     return run;
 }
 
@@ -212,7 +264,7 @@ void sortNewestFirst(std::vector<RunInfo>& runs)
                      [](const RunInfo& a, const RunInfo& b) { return a.start > b.start; });
 }
 
-QString durationText(qint64 seconds)
+QString clockText(qint64 seconds)
 {
     const qint64 h = seconds / 3600;
     const qint64 m = seconds / 60 % 60;
@@ -224,11 +276,15 @@ QString durationText(qint64 seconds)
 
 }  // namespace
 
+QString RunInfo::durationText() const
+{
+    return ended() ? clockText(std::max<qint64>(0, start.secsTo(end))) : QStringLiteral("now");
+}
+
 QString RunInfo::menuText() const
 {
-    QString text = start.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    text += QStringLiteral(", ") + (ended() ? durationText(std::max<qint64>(0, start.secsTo(end)))
-                                            : QStringLiteral("now"));
+    QString text = start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    text += QStringLiteral(", ") + durationText();
     text += QStringLiteral(", %1 %2").arg(frames).arg(frames == 1 ? "frame" : "frames");
     if (frames > 0)
         text += QStringLiteral(", %1-%2 rpm").arg(minRpm).arg(maxRpm);
@@ -275,6 +331,11 @@ void writeSidecar(const RunInfo& run)
     o.insert(key(FramesKey), static_cast<double>(run.frames));
     o.insert(key(MinRpmKey), run.minRpm);
     o.insert(key(MaxRpmKey), run.maxRpm);
+    // Only when set: a sidecar without them reads as it always did.
+    if (!run.notes.isEmpty())
+        o.insert(key(NotesKey), run.notes);
+    if (run.keep)
+        o.insert(key(KeepKey), true);
     replaceFileWith(sidecarPathOf(run.capturePath), QJsonDocument(o).toJson());
 }
 
@@ -355,7 +416,7 @@ MendResult mendRun(RunInfo& run, const CaptureProgress& progress)
     run.maxRpm = summary.maxRpm;
     run.bytes = capture.size();
     if (!run.ended() || run.end < run.start)
-        run.end = capture.lastModified();
+        run.end = modifiedAt(run.capturePath);
     if (!run.start.isValid() || run.end < run.start)
         run.start = run.end;
     if (sidecarDamaged)
@@ -400,11 +461,17 @@ int pruneRuns(const QString& folder, const RunBound& bound, const QString& keep)
     const QFileInfoList captures = runCaptures(folder);
     const QString kept = keep.isEmpty() ? QString() : QFileInfo(keep).absoluteFilePath();
     qint64 bytes = 0;
-    for (const QFileInfo& capture : captures)
-        bytes += capture.size() + QFileInfo(sidecarPathOf(capture.absoluteFilePath())).size();
-    qsizetype count = captures.size();
-    int removed = 0;
+    qsizetype count = 0;
+    QFileInfoList candidates;
     for (const QFileInfo& capture : captures) {
+        if (keptByUser(capture))
+            continue;
+        bytes += capture.size() + QFileInfo(sidecarPathOf(capture.absoluteFilePath())).size();
+        ++count;
+        candidates << capture;
+    }
+    int removed = 0;
+    for (const QFileInfo& capture : candidates) {
         if (count <= bound.runs && bytes <= bound.bytes)
             break;
         const QString path = capture.absoluteFilePath();
@@ -424,4 +491,26 @@ void removeRun(const QString& capturePath)
 {
     QFile::remove(capturePath);
     QFile::remove(sidecarPathOf(capturePath));
+}
+
+void annotateRun(const QString& capturePath, const QString& notes, bool keep)
+{
+    const QString sidecar = sidecarPathOf(capturePath);
+    const auto refuse = [&sidecar](const QString& reason) {
+        throw UserError(QString::fromLatin1(CannotWriteFileText)
+                            .arg(QDir::toNativeSeparators(readablePath(sidecar)), reason)
+                            .toStdString());
+    };
+    if (runLocked(capturePath))
+        refuse(QStringLiteral("Its run is being recorded by another Torvidane."));
+    RunInfo run;
+    run.capturePath = capturePath;
+    run.bytes = QFileInfo(capturePath).size();
+    if (const QString reason = readSidecar(run); !reason.isEmpty())
+        refuse(reason);
+    if (notes.size() > RunNotesLimit)
+        refuse(QStringLiteral("The notes are longer than %1 characters.").arg(RunNotesLimit));
+    run.notes = notes;
+    run.keep = keep;
+    writeSidecar(run);
 }

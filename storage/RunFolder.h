@@ -44,8 +44,14 @@ struct RunInfo {
     QString damage;
     // Unmended: how much of its capture has been read, in percent, while that goes on; else -1.
     int readPercent = -1;
+    // The user's: what the run was (engine, customer, what was changed), and whether it is kept
+    // whatever the bound.
+    QString notes;
+    bool keep = false;
 
     bool ended() const { return end.isValid(); }
+    // "12:34", "3:00:05", or "now" while it is recorded.
+    QString durationText() const;
     // "2026-12-20 15:20, 12:34, 3421 frames, 1000-8500 rpm", in local time.
     QString menuText() const;
 };
@@ -99,9 +105,17 @@ MendResult mendRun(RunInfo& run, const CaptureProgress& progress = {});
 std::vector<RunInfo> listRuns(const QString& folder, const QString& current = {});
 
 // Removes the oldest runs (capture and sidecar) until what remains lies within bound; the run
-// at keep, and every run whose writer holds its lock, stay whatever they cost. Returns how many
-// were removed.
+// at keep, every run whose writer holds its lock and every run the user keeps stay whatever
+// they cost (the runs kept are not counted). Returns how many were removed.
 int pruneRuns(const QString& folder, const RunBound& bound, const QString& keep = {});
 
 // Removes a run's capture and sidecar.
 void removeRun(const QString& capturePath);
+
+// The most a run's notes hold.
+constexpr qsizetype RunNotesLimit = 4096;
+
+// Sets the notes and the keep mark in the sidecar of the run at capturePath, which nobody is
+// recording. Throws UserError naming the file and the reason when another instance records it,
+// its sidecar does not read, or cannot be written.
+void annotateRun(const QString& capturePath, const QString& notes, bool keep);

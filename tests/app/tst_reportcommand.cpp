@@ -98,6 +98,7 @@ private Q_SLOTS:
     void paperFollowsTheLocaleOrIsAsAsked_data();
     void paperFollowsTheLocaleOrIsAsAsked();
     void captureAloneIsReported();
+    void captureAsTheReference();
 
 private:
     ProgramRun run(const QStringList& arguments);
@@ -370,6 +371,25 @@ void TestReportCommand::captureAloneIsReported()
     const ProgramRun result = run(QStringList{m_capture, "--report", pdf});
     QCOMPARE(result.exitCode, 0);
     QVERIFY2(pdfLines(pdf).contains(QStringLiteral("Capture small.bin")), qPrintable(result.err));
+}
+
+void TestReportCommand::captureAsTheReference()
+{
+    // The same run as its own reference: every bin at its mean, none thick enough to judge.
+    const QString pdf = m_dir->filePath(QStringLiteral("report.pdf"));
+    const ProgramRun result =
+        run(QStringList{"--open-capture", m_capture, "--report", pdf, "--reference", m_capture});
+    QCOMPARE(result.exitCode, 0);
+    const QStringList lines = pdfLines(pdf);
+    const QString all = lines.join(u'\n');
+    QVERIFY2(lines.contains(QStringLiteral("2 bins measured, 5 frames; 2 of 2 within ±1° of the "
+                                           "reference")),
+             qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("Reference small.bin, run of ")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("Measured ")), qPrintable(all));
+    QVERIFY2(
+        lines.contains(QStringLiteral("No verdict: no bin with 10 frames where the reference is")),
+        qPrintable(all));
 }
 
 QTEST_GUILESS_MAIN(TestReportCommand)

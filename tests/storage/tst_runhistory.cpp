@@ -10,6 +10,7 @@
 #include "tests/common/ExportFiles.h"
 #include "tests/common/FailureLog.h"
 #include "tests/common/FrameBytes.h"
+#include "tests/common/RunFiles.h"
 #include "tests/common/UserErrorText.h"
 
 #include <QDir>
@@ -22,42 +23,25 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
 
-// Frames at 4300 rpm (period 10000) and 2100 rpm (period 20000).
 std::vector<std::uint8_t> frames(int at4300, int at2100)
 {
-    std::vector<std::uint8_t> bytes;
-    for (int i = 0; i < at4300; ++i)
-        appendFrame(bytes, frameBytes(1, 1, std::uint16_t(200 + i), 10000));
-    for (int i = 0; i < at2100; ++i)
-        appendFrame(bytes, frameBytes(1, 1, 300, 20000));
-    return bytes;
+    return runFrames(at4300, at2100);
 }
 
 QByteArray toBytes(const std::vector<std::uint8_t>& bytes)
 {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    return runBytes(bytes);
 }
 
 QJsonObject sidecarOf(const QString& capture)
 {
     return QJsonDocument::fromJson(fileBytes(sidecarPathOf(capture))).object();
-}
-
-// A finished run of n bytes of frames written straight into the folder, started at start.
-QString makeRun(const QString& folder, const QDateTime& start, int frameCount)
-{
-    RunInfo run;
-    run.capturePath = newRunPath(folder, start);
-    run.start = start;
-    run.end = start.addSecs(60);
-    run.frames = std::uint64_t(frameCount);
-    writeBytes(run.capturePath, toBytes(frames(frameCount, 0)));
-    writeSidecar(run);
-    return run.capturePath;
 }
 
 }  // namespace
@@ -67,6 +51,7 @@ class TestRunHistory : public QObject {
 
 private Q_SLOTS:
     void runHoldsItsBytesAndSidecar();
+    void bytesOnceTheCaptureIsThereAreKept();
     void eachStartBeginsTheNextRun();
     void runWithoutBytesIsNotKept();
     void boundRemovesTheOldest_data();
@@ -83,6 +68,7 @@ private Q_SLOTS:
     void runWithoutFramesIsRemoved_data();
     void runWithoutFramesIsRemoved();
     void listingReadsSidecarsThenMendsOnce();
+    void keptRunsStayWhateverTheBound();
 };
 
 void TestRunHistory::runHoldsItsBytesAndSidecar()
@@ -122,6 +108,39 @@ void TestRunHistory::runHoldsItsBytesAndSidecar()
     QVERIFY(run.ended());
     QVERIFY(run.end >= run.start);
     QVERIFY(run.end <= QDateTime::currentDateTime().addSecs(1));
+}
+
+void TestRunHistory::bytesOnceTheCaptureIsThereAreKept()
+{
+    // As the reader hands them over, from its own thread, the moment the capture appears:
+    // start() is still making the run then.
+    QTemporaryDir dir;
+    RunHistory history(dir.path());
+    const auto bytes = frames(10, 12);
+    std::atomic<bool> started{false};
+    std::atomic<bool> appended{false};
+    std::thread reader([&] {
+        const QDir folder(dir.path());
+        for (;;) {
+            const bool last = started.load();
+            if (!folder.entryList({QStringLiteral("run-*.bin")}, QDir::Files).isEmpty()) {
+                history.append(bytes);
+                appended.store(true);
+                return;
+            }
+            if (last)
+                return;
+            std::this_thread::yield();
+        }
+    });
+    history.start(QStringLiteral("/dev/ttyS0"), 12, {});
+    started.store(true);
+    reader.join();
+    QVERIFY(appended.load());
+    const QString capture = history.currentPath();
+    history.finish();
+    QCOMPARE(fileBytes(capture), toBytes(bytes));
+    QCOMPARE(listRuns(dir.path()).front().frames, std::uint64_t(22));
 }
 
 void TestRunHistory::eachStartBeginsTheNextRun()
@@ -548,6 +567,40 @@ void TestRunHistory::listingReadsSidecarsThenMendsOnce()
     QCOMPARE(runOf(again, killed.capturePath).frames, std::uint64_t(7));
     QCOMPARE(runOf(again, damaged).frames, std::uint64_t(5));
     QCOMPARE(QFileInfo(sidecarPathOf(killed.capturePath)).lastModified(), mendedAt);
+}
+
+void TestRunHistory::keptRunsStayWhateverTheBound()
+{
+    QTemporaryDir dir;
+    const QDateTime first = QDateTime::currentDateTime().addDays(-3);
+    QStringList old;
+    for (int i = 0; i < 4; ++i)
+        old << makeRun(dir.path(), first.addSecs(3600 * i), 3);
+    annotateRun(old[0], QStringLiteral("CDI box B\nstator +2 mm"), true);
+    // Kept runs do not count: of the others, the newest old one and the new run stay.
+    RunHistory history(dir.path(), RunBound{2, RunBound().bytes});
+    history.start(QStringLiteral("/dev/ttyS0"), 12, {});
+    QVERIFY(QFile::exists(old[0]));
+    QVERIFY(!QFile::exists(old[1]));
+    QVERIFY(!QFile::exists(old[2]));
+    QVERIFY(QFile::exists(old[3]));
+    // The notes of the run being recorded go with it to its end.
+    history.annotate(history.currentPath(), QStringLiteral("after the change"), false);
+    const QString current = history.currentPath();
+    history.append(frames(2, 0));
+    history.finish();
+    const std::vector<RunInfo> runs = listRuns(dir.path());
+    QCOMPARE(runs.size(), std::size_t(3));
+    QCOMPARE(runs.front().capturePath, current);
+    QCOMPARE(runs.front().notes, QStringLiteral("after the change"));
+    QCOMPARE(runs.back().capturePath, old[0]);
+    QVERIFY(runs.back().keep);
+    QCOMPARE(runs.back().notes, QStringLiteral("CDI box B\nstator +2 mm"));
+    QCOMPARE(runs.back().frames, std::uint64_t(3));
+    // Unkept, it is one more old run: the next start removes it.
+    annotateRun(old[0], QString(), false);
+    history.start(QStringLiteral("/dev/ttyS0"), 12, {});
+    QVERIFY(!QFile::exists(old[0]));
 }
 
 QTEST_GUILESS_MAIN(TestRunHistory)

@@ -1,18 +1,20 @@
 // Two runs compared: a capture opened as the reference is drawn beside this run on the CHART
-// page with a legend, the STATS page compares with its means, and the bench view shows both
-// curves and the bin coverage. TORVIDANE_SHOTS=DIR saves the pictures there.
+// page with a legend, the STATS page compares with its means, and the bench view's curve shows
+// both curves and the bin coverage. TORVIDANE_SHOTS=DIR saves the pictures there.
 #include "core/CaptureReplay.h"
 #include "core/ProcessState.h"
 #include "core/TextTable.h"
+#include "core/UserError.h"
 #include "storage/TextExport.h"
 #include "tests/common/MenuCommand.h"
 #include "tests/common/ProgramWindows.h"
 #include "tests/common/SweepCapture.h"
 #include "ui/bench/BenchCurve.h"
-#include "ui/bench/BenchWindow.h"
-#include "ui/commands/BenchViewCommand.h"
+#include "ui/bench/BenchLook.h"
 #include "ui/look/ChartPictures.h"
 #include "ui/look/ReferenceOverlay.h"
+#include "ui/report/ReportDocument.h"
+#include "ui/report/ReportText.h"
 #include "ui/widgets/OpenDialog.h"
 #include "ui/widgets/PictureBox.h"
 #include "ui/widgets/StatsPage.h"
@@ -59,6 +61,21 @@ void saveShot(const QImage& image, const QString& name)
         image.save(QDir(dir).filePath(name));
 }
 
+// Whether a pixel near colour is in picture.
+bool hasColour(const QImage& picture, const QColor& colour)
+{
+    for (int y = 0; y < picture.height(); y += 2) {
+        for (int x = 0; x < picture.width(); x += 2) {
+            const QColor c = picture.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 20 &&
+                std::abs(c.green() - colour.green()) < 20 &&
+                std::abs(c.blue() - colour.blue()) < 20)
+                return true;
+        }
+    }
+    return false;
+}
+
 // Black pixels in the layer's top right corner, where the legend stands.
 int legendPixels(const QImage& page)
 {
@@ -82,7 +99,9 @@ private Q_SLOTS:
     void cleanup();
     void captureAsTheReference();
     void exportAsTheReferenceHasNoLegend();
-    void benchViewShowsBothRunsAndTheCoverage();
+    void benchCurveShowsBothRunsAndTheCoverage();
+    void keptRunFromOutsideAndAtStart();
+    void pictureHasTitleAndLegend();
 
 private:
     void measureChangedRun();
@@ -179,37 +198,78 @@ void TestComparison::exportAsTheReferenceHasNoLegend()
     QCOMPARE(legendPixels(Form1->CHART->grab().toImage()), 0);
 }
 
-void TestComparison::benchViewShowsBothRunsAndTheCoverage()
+void TestComparison::benchCurveShowsBothRunsAndTheCoverage()
 {
     measureChangedRun();
     QVERIFY(Form1->reference().load(m_reference));
-    Form1->BenchView1->trigger();
-    BenchWindow* view = Form1->benchView().window();
-    QVERIFY(view);
-    QTRY_VERIFY(view->isVisible());
-    view->resize(1200, 800);
-    Form1->Timer1Timer();
+    // The bench view's curve as its window feeds it, drawn here without a window.
+    BenchCurve curve;
+    curve.resize(1200, 420);
+    curve.setExtras(Form1->reference().plotExtras());
+    curve.setReading(std::make_shared<TableReading>(Table.readAll()), Form1->reference().curve(),
+                     Form1->reference().tolerance());
     // 61 bins of 15 frames, 5 thin ones of 4 from 8100 to 8500 rpm.
-    QCOMPARE(view->curve()->coverageText(), QStringLiteral("61 of 191 bins have 10 frames"));
-    const QImage picture = view->curve()->wholePicture();
-    saveShot(view->grab().toImage(), QStringLiteral("bench-two-runs.png"));
-    // Both curves' colours are in the picture.
-    const auto has = [&picture](const QColor& colour) {
-        for (int y = 0; y < picture.height(); y += 2) {
-            for (int x = 0; x < picture.width(); x += 2) {
-                const QColor c = picture.pixelColor(x, y);
-                if (std::abs(c.red() - colour.red()) < 20 &&
-                    std::abs(c.green() - colour.green()) < 20 &&
-                    std::abs(c.blue() - colour.blue()) < 20)
-                    return true;
-            }
-        }
-        return false;
-    };
+    QCOMPARE(curve.coverageText(), QStringLiteral("61 of 191 bins have 10 frames"));
+    const QImage picture = curve.wholePicture();
+    saveShot(picture, QStringLiteral("bench-curve-two-runs.png"));
     const BenchLook look = BenchLook::light();
-    QVERIFY(has(look.plot.curve));
-    QVERIFY(has(look.plot.referenceRun));
-    view->close();
+    QVERIFY(hasColour(picture, look.plot.curve));
+    QVERIFY(hasColour(picture, look.plot.referenceRun));
+    // With no frames needed nothing is said of the coverage.
+    curve.setExtras({});
+    QCOMPARE(curve.coverageText(), QString());
+}
+
+void TestComparison::keptRunFromOutsideAndAtStart()
+{
+    measureChangedRun();
+    // As the run browser hands one over: shown at once.
+    QVERIFY(Form1->useAsReference(m_reference));
+    QCOMPARE(Form1->TabSheet3->cellText(StatsDifference, gridRowOfBin(53)),
+             QStringLiteral("+2.0 !"));
+    QVERIFY(Form1->reference().headingText().startsWith(QStringLiteral("before.bin, run of ")));
+    Form1->ClearReference1->trigger();
+    QVERIFY(!Form1->reference().curve());
+    // --reference FILE takes a capture too, at the first show.
+    Form1->reference().loadAtStart(Form1->settings(), m_reference);
+    QVERIFY(Form1->reference().curve() && Form1->reference().curve()->fromRun);
+    // A capture that holds no frame is refused and the reference in use stays.
+    const QString noise = m_dir->filePath(QStringLiteral("noise.bin"));
+    QFile file(noise);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(300, 'x'));
+    file.close();
+    QVERIFY_THROWS_EXCEPTION(UserError, Form1->useAsReference(noise));
+    QCOMPARE(Form1->reference().fileName(), m_reference);
+}
+
+void TestComparison::pictureHasTitleAndLegend()
+{
+    measureChangedRun();
+    QVERIFY(Form1->reference().load(m_reference));
+    ReportInput input;
+    input.reading = Table.readAll();
+    input.reference = *Form1->reference().curve();
+    input.tolerance = 1;
+    input.binFrames = 10;
+    input.curveName = runLegend(QStringLiteral("2026-11-09 10:41:07"), QStringLiteral("KTM"));
+    input.referenceName = Form1->reference().legendName();
+    input.heading = reportHeading(
+        QDateTime(QDate(2027, 1, 4), QTime(18, 53)), QStringLiteral("after.bin"), true, Position,
+        QString(), Form1->reference().headingText(), 1, QStringLiteral("2026-11-09 10:41:07"));
+    const QImage picture = chartPicture(input, QSize(1200, 750));
+    saveShot(picture, QStringLiteral("chart-export.png"));
+    // Dark text in the title line above the plot, and in the legend's corner.
+    const auto dark = [&picture](const QRect& area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += qGray(picture.pixel(x, y)) < 80 ? 1 : 0;
+        }
+        return n;
+    };
+    QVERIFY(dark(QRect(0, 0, 600, 25)) > 100);
+    QCOMPARE(input.curveName, QStringLiteral("this run 2026-11-09 10:41:07, KTM"));
 }
 
 QTEST_MAIN(TestComparison)

@@ -234,7 +234,7 @@ void TestMainWindow::menuBar()
         {m_window->New1, "Ctrl+N"},         {m_window->SaveAs1, "Ctrl+S"},
         {m_window->Export1, "Ctrl+E"},      {m_window->RecordRaw1, "Ctrl+R"},
         {m_window->OpenCapture1, "Ctrl+O"}, {m_window->BenchView1, "F11"},
-        {m_window->Quit1, "Ctrl+Q"},
+        {m_window->Quit1, "Ctrl+Q"},        {m_window->Runs1, "Ctrl+H"},
     };
     for (QAction* action : file + top + m_window->View1->actions())
         QCOMPARE(action->shortcut().toString(), keys.value(action));

@@ -3,6 +3,7 @@
 
 #include "core/CellText.h"
 #include "core/ProcessState.h"
+#include "core/Watchdog.h"
 #include "storage/FileName.h"
 #include "storage/ReferenceSource.h"
 #include "storage/StatsExport.h"
@@ -24,6 +25,7 @@
 #include "ui/forms/Unit4.h"
 #include "ui/look/ChartPictures.h"
 #include "ui/look/Fonts.h"
+#include "ui/runs/RunBrowser.h"
 #include "ui/widgets/FileDrop.h"
 #include "ui/widgets/LiveToolTip.h"
 #include "ui/widgets/PanelTrace.h"
@@ -172,6 +174,7 @@ constexpr MenuLine MenuLines[] = {
          &TForm1::ExportStats1Click),
     separator(&TForm1::File1),
     menu(&TForm1::File1, "RecentRuns1", "Recent r&uns", &TForm1::RecentRuns1),
+    item(&TForm1::File1, "Runs1", "Ru&ns...", &TForm1::Runs1, &TForm1::Runs1Click, "Ctrl+H"),
     item(&TForm1::File1, "PrintReport1", "Print rep&ort...", &TForm1::PrintReport1,
          &TForm1::PrintReport1Click),
     item(&TForm1::File1, "ExportReport1", "Export report as P&DF...", &TForm1::ExportReport1,
@@ -344,7 +347,7 @@ void TForm1::FormCreate()
         });
     m_port->setReconnecting(true);
     m_connection = std::make_unique<Connection>(
-        *m_port, *m_captureView, ConfigPort1,
+        *m_port, *m_captureView, SensorPos, ConfigPort1,
         Connection::Window{
             [this] { closePort(); },
             [this] { NewMeasurement(); },
@@ -376,7 +379,8 @@ void TForm1::FormCreate()
         });
     m_reference.setCurrentRun(
         [this] { return m_captureView->shown() ? m_captureView->path() : m_runs->currentRun(); });
-    m_benchView = std::make_unique<BenchViewCommand>(this, *m_port, *m_captureView, m_reference);
+    m_benchView = std::make_unique<BenchViewCommand>(this, *m_port, *m_captureView, m_reference,
+                                                     Table, MissedTicks);
     m_benchView->shareActions(
         {New1, RecordRaw1, StopRecording1, {SaveAs1, Export1, OpenCapture1, Quit1}});
     m_statusRelay.setShowFigures([this](const FrameFigures& f) { m_benchView->showFrame(f); });
@@ -565,6 +569,14 @@ void TForm1::OpenReference1Click()
         showReference();
 }
 
+bool TForm1::useAsReference(const QString& path)
+{
+    if (!m_reference.load(path))
+        return false;
+    showReference();
+    return true;
+}
+
 void TForm1::ClearReference1Click()
 {
     m_reference.clear();
@@ -598,6 +610,17 @@ void TForm1::ExportReport1Click()
 void TForm1::ExportChart1Click()
 {
     m_reports->exportPng();
+}
+
+void TForm1::Runs1Click()
+{
+    // Its "Use as reference" comes with loading a reference from a capture
+    // (m_runBrowser->setUseAsReference).
+    if (!m_runBrowser)
+        m_runBrowser = new RunBrowser(*m_runs, this);
+    m_runBrowser->show();
+    m_runBrowser->raise();
+    m_runBrowser->activateWindow();
 }
 
 ReportInput TForm1::reportInput(const QString& notes)
@@ -757,9 +780,9 @@ void TForm1::Timer1Timer()
     const std::int32_t n = MissedTicks.fetch_add(1) + 1;
     refreshLinkHealth();
     // No port is open while a capture is shown: the panel keeps saying what is shown.
-    if (n > 3 && !m_captureView->shown())
+    if (watchdogFired(n) && !m_captureView->shown())
         ShowStatusLine(QString::fromLatin1(NoConnectionText));
-    if (n < 4)
+    if (!watchdogFired(n))
         showTable(Table.readAll());
 }
 
@@ -837,9 +860,9 @@ void TForm1::showPortMessage(QDialog* message, const QString& reason)
         Form4->setReason(reason);
     // Also on standard error, as every error box is: the designed text, then why.
     const auto* label = message->findChild<QLabel*>(QStringLiteral("Label1"));
-    std::fprintf(stderr, "%s: %s\n", AppTitle, label ? qPrintable(label->text()) : "");
+    std::fprintf(stderr, "%s: %s\n", AppTitle, label ? qUtf8Printable(label->text()) : "");
     if (!reason.isEmpty())
-        std::fprintf(stderr, "%s: %s\n", AppTitle, qPrintable(reason));
+        std::fprintf(stderr, "%s: %s\n", AppTitle, qUtf8Printable(reason));
     message->exec();
 }
 

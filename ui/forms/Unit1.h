@@ -32,6 +32,7 @@ class BenchViewCommand;
 class CaptureView;
 class RecordingControl;
 class ReportCommands;
+class RunBrowser;
 class RunHistoryControl;
 struct ReportInput;
 class PictureBox;
@@ -81,6 +82,7 @@ public:
     QAction* ExportStats1 = nullptr;
     // The run history and the reports.
     QMenu* RecentRuns1 = nullptr;  // "Recent runs", filled when it opens
+    QAction* Runs1 = nullptr;      // the run browser
     QAction* PrintReport1 = nullptr;
     QAction* ExportReport1 = nullptr;
     QAction* ExportChart1 = nullptr;
@@ -134,6 +136,7 @@ public:
     void PrintReport1Click();
     void ExportReport1Click();
     void ExportChart1Click();
+    void Runs1Click();
     void Quit1Click();
     void BenchView1Click();
     void About1Click();
@@ -189,6 +192,10 @@ public:
 
     // The reference curve and the tolerance in use.
     ReferenceCommands& reference() { return m_reference; }
+    // Makes the export, capture or kept run at path the reference and shows it everywhere (the
+    // run browser's "Use as reference"). False when the user cancelled its decoding; throws
+    // UserError as ReferenceCommands::load, the reference in use then staying as it was.
+    bool useAsReference(const QString& path);
 
     // Where FormShow finds the ports to probe; none until set. The program gives it the
     // system's serial ports, tests their pseudo-terminals.
@@ -205,6 +212,8 @@ public:
     CaptureView& capture() { return *m_captureView; }
     // The run history and the report commands; they exist from FormCreate on.
     RunHistoryControl& runs() { return *m_runs; }
+    // The run browser, made at its first opening; nullptr before.
+    RunBrowser* runBrowser() const { return m_runBrowser; }
     ReportCommands& reports() { return *m_reports; }
 
     // Decodes the capture at path at SensorPos into a fresh table and shows it; the port, if
@@ -270,6 +279,8 @@ private:
     // Before the port: the reader hands its raw bytes to the recording until it has ended.
     std::unique_ptr<RecordingControl> m_recording;
     std::unique_ptr<RunHistoryControl> m_runs;
+    // A child window; it outlives m_runs and never touches it once that is gone.
+    RunBrowser* m_runBrowser = nullptr;
     std::unique_ptr<ReportCommands> m_reports;
     std::unique_ptr<CaptureView> m_captureView;
     LinkHealth m_linkHealth;
