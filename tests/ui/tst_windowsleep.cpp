@@ -5,6 +5,7 @@
 #include "core/CellText.h"
 #include "core/ProcessState.h"
 #include "core/StatusText.h"
+#include "tests/common/BenchViewOpen.h"
 #include "tests/common/FrameBytes.h"
 #include "tests/common/ProgramWindows.h"
 #include "tests/common/WindowOnPty.h"
@@ -135,14 +136,7 @@ void TestWindowSleep::cleanup()
 
 BenchWindow* TestWindowSleep::openBenchView()
 {
-    m_window->BenchView1->trigger();
-    BenchWindow* view = m_window->benchView().window();
-    if (view) {
-        view->activateWindow();
-        if (!QTest::qWaitForWindowActive(view))
-            return nullptr;
-    }
-    return view;
+    return openBenchViewOf(*m_window);
 }
 
 void TestWindowSleep::sendAndWait(const std::vector<Frame>& frames, BenchWindow* view)
