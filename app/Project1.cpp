@@ -8,6 +8,7 @@
 #include "storage/SystemPath.h"
 #include "ui/forms/Startup.h"
 #include "ui/forms/Unit1.h"
+#include "ui/look/FontWarmUp.h"
 #include "ui/report/CaptureReport.h"
 #include "ui/report/ReportPaper.h"
 
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 
 #include <csignal>
 
@@ -398,6 +400,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The fonts are read beside the start, from before the display is opened until the windows
+    // have been made.
+    std::optional<FontWarmUp> fonts(std::in_place);
     QApplication application(argc, argv);
 #ifdef Q_OS_UNIX
     quitOnTermination(application);
@@ -411,9 +416,11 @@ int main(int argc, char** argv)
     });
 #endif
     prepareApplication();
+    fonts->applicationReady();
     moveOldRuns();
     TrySetStyle(QString::fromLatin1(StyleName));
-    createForms();
+    createFormsForStart();
+    fonts.reset();
     Form1->setStartPort(commandLine.port);
     Form1->setStartCapture(commandLine.capture);
     Form1->setStartReference(commandLine.reference);

@@ -6,6 +6,7 @@
 #include "core/FrameFigures.h"
 #include "core/ProcessState.h"
 #include "core/StatusText.h"
+#include "tests/common/BenchViewOpen.h"
 #include "tests/common/FrameBytes.h"
 #include "tests/common/ModalAnswer.h"
 #include "tests/common/ProgramWindows.h"
@@ -170,14 +171,7 @@ void TestBenchLive::cleanup()
 
 BenchWindow* TestBenchLive::openBenchView()
 {
-    m_window->BenchView1->trigger();
-    BenchWindow* view = m_window->benchView().window();
-    if (view) {
-        view->activateWindow();
-        if (!QTest::qWaitForWindowActive(view))
-            return nullptr;
-    }
-    return view;
+    return openBenchViewOf(*m_window);
 }
 
 void TestBenchLive::send(const std::vector<Frame>& frames)

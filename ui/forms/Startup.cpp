@@ -74,13 +74,29 @@ bool TrySetStyle(const QString& name)
     return true;
 }
 
+namespace {
+
+void createMessages()
+{
+    Form3 = new TForm3(Form1);
+    Form4 = new TForm4(Form1);
+}
+
+}  // namespace
+
 void createForms()
 {
     // TForm1 points Form1 at itself before its creation steps run.
     new TForm1;
     Form2 = new TForm2(Form1);
-    Form3 = new TForm3(Form1);
-    Form4 = new TForm4(Form1);
+    createMessages();
+}
+
+void createFormsForStart()
+{
+    new TForm1;
+    Form2 = new TForm2(Form1);
+    Form1->setMessagesMaker(createMessages);
 }
 
 void destroyForms()

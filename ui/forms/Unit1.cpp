@@ -11,6 +11,7 @@
 #include "storage/SystemPath.h"
 #include "storage/TextExport.h"
 #include "storage/XmlExport.h"
+#include "ui/bench/BenchWindow.h"
 #include "ui/commands/BenchViewCommand.h"
 #include "ui/commands/CaptureView.h"
 #include "ui/commands/Connection.h"
@@ -33,6 +34,7 @@
 #include "ui/widgets/StatsPage.h"
 #include "ui/widgets/StatusPanel.h"
 #include "ui/widgets/TextGrid.h"
+#include "ui/widgets/WindowSleep.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,6 +62,7 @@
 #include <clocale>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -250,11 +253,10 @@ void TForm1::createPages()
     PageControl1->addTab(TabSheet1, QStringLiteral("DATA"));
     auto* dataLayout = new QVBoxLayout(TabSheet1);
     dataLayout->setContentsMargins(0, 0, 0, 0);
-    StringGrid1 = new TextGrid(GridColumns, GridRows, TabSheet1);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     // The style sheet cuts the font's inheritance from the tab control, so the page's font is
-    // handed down explicitly.
-    StringGrid1->setFont(PageControl1->font());
+    // handed down explicitly, before the grid measures its header row.
+    StringGrid1 = new TextGrid(GridColumns, GridRows, TabSheet1, PageControl1->font());
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setDefaultColWidth(DefaultColWidth);
     StringGrid1->setDefaultRowHeight(DefaultRowHeight);
     dataLayout->addWidget(StringGrid1);
@@ -351,8 +353,14 @@ void TForm1::FormCreate()
             [this] { NewMeasurement(); },
             [this](const QString& path) { openCapture(path); },
             [this] { saveSettings(); },
-            [this] { showPortMessage(Form3, QString()); },
-            [this](const QString& reason) { showPortMessage(Form4, reason); },
+            [this] {
+                makeMessages();
+                showPortMessage(Form3, QString());
+            },
+            [this](const QString& reason) {
+                makeMessages();
+                showPortMessage(Form4, reason);
+            },
             [this] { startRun(); },
             [this](const QString& problems) { reportError(problems); },
             [] {
@@ -377,6 +385,9 @@ void TForm1::FormCreate()
         {New1, RecordRaw1, StopRecording1, {SaveAs1, Export1, OpenCapture1, Quit1}});
     m_statusRelay.setShowFigures([this](const FrameFigures& f) { m_benchView->showFrame(f); });
     addTableView([this](const TableReading& reading) { m_benchView->show(reading); });
+    // Behind a full-screen bench view or minimised, the window's own views wait; the table,
+    // the bench view and the run history go on.
+    m_sleep = std::make_unique<WindowSleep>(*this, [this] { guarded([this] { wakeViews(); }); });
     keepDialogFolders();
     SensorPos.store(DefaultSensorPos);
     NewMeasurement();
@@ -656,6 +667,7 @@ void TForm1::Quit1Click()
 void TForm1::BenchView1Click()
 {
     m_benchView->open();
+    m_sleep->watchCover(m_benchView->window());
 }
 
 void TForm1::About1Click()
@@ -755,6 +767,11 @@ void TForm1::drawChartFrom(const std::array<BinCells, TableBins>& bins)
 
 void TForm1::ShowStatusLine(const QString& text)
 {
+    if (m_sleep && m_sleep->asleep()) {
+        m_heldCaption = text;
+        m_captionHeld = true;
+        return;
+    }
     Panel1->showCaption(text);
 }
 
@@ -771,11 +788,26 @@ void TForm1::Timer1Timer()
 
 void TForm1::showTable(const TableReading& reading)
 {
+    if (!m_sleep || !m_sleep->asleep())
+        showOwnViews(reading);
+    for (const TableView& view : m_tableViews)
+        view(reading);
+}
+
+void TForm1::showOwnViews(const TableReading& reading)
+{
     RefreshGrid(reading);
     DrawChart(reading);
     refreshStats(reading);
-    for (const TableView& view : m_tableViews)
-        view(reading);
+}
+
+void TForm1::wakeViews()
+{
+    showOwnViews(Table.readAll());
+    if (m_captionHeld) {
+        m_captionHeld = false;
+        Panel1->showCaption(m_heldCaption);
+    }
 }
 
 void TForm1::addTableView(TableView view)
@@ -812,6 +844,12 @@ void TForm1::refreshStats()
 void TForm1::refreshStats(const TableReading& reading)
 {
     TabSheet3->refresh(reading, m_reference.curve(), m_reference.tolerance());
+}
+
+void TForm1::makeMessages()
+{
+    if (m_makeMessages)
+        std::exchange(m_makeMessages, {})();
 }
 
 void TForm1::showPortMessage(QDialog* message, const QString& reason)

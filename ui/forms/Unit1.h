@@ -46,6 +46,7 @@ class QTimer;
 class QWidget;
 class StatsPage;
 class TextGrid;
+class WindowSleep;
 
 constexpr int GridColumns = 5;
 constexpr const char* NoConnectionText = "NO CONNECTION";
@@ -175,8 +176,15 @@ public:
     // --bench-view: the bench view opens at first show.
     void setStartBenchView(bool open) { m_startBenchView = open; }
 
+    // Makes the port's message boxes (Form3 and Form4) when one is first to be shown, when the
+    // program's start leaves them to then.
+    void setMessagesMaker(std::function<void()> make) { m_makeMessages = std::move(make); }
+
     // The bench view (View > Bench view); exists from FormCreate on.
     BenchViewCommand& benchView() { return *m_benchView; }
+    // Whether the window can be seen: while it cannot, the grid, the chart, the STATS page and
+    // the panel are left as they are; exists from FormCreate on.
+    const WindowSleep& sleep() const { return *m_sleep; }
 
     // A reference file named on the command line (--reference): loaded at first show in place
     // of the one saved.
@@ -246,6 +254,10 @@ private:
     // A port has opened or New runs with one open: the next run of the history begins.
     void startRun();
     void refreshGridFrom(const std::array<BinCells, TableBins>& bins);
+    // The grid, the chart and the STATS page from one reading, unless the window is asleep.
+    void showOwnViews(const TableReading& reading);
+    // The window can be seen again: its views show the table and the newest status line.
+    void wakeViews();
     void drawChartFrom(const std::array<BinCells, TableBins>& bins);
     // The rows of the filled bins as the grid shows them, the grid first brought up to date
     // with the table, so that no exported row has empty fields.
@@ -256,6 +268,7 @@ private:
     // The no-port or port-error message, the port error with why the port did not open; its
     // texts go to standard error too.
     void showPortMessage(QDialog* message, const QString& reason);
+    void makeMessages();
     // A slot that runs handler through guarded().
     auto handler(void (TForm1::*method)())
     {
@@ -282,8 +295,13 @@ private:
     // The port choice and the switch between port and capture; exists from FormCreate on.
     std::unique_ptr<Connection> m_connection;
     std::unique_ptr<BenchViewCommand> m_benchView;
+    std::unique_ptr<WindowSleep> m_sleep;
+    // The newest status line that came while the window was asleep, shown when it wakes.
+    QString m_heldCaption;
+    bool m_captionHeld = false;
     bool m_startBenchView = false;
     bool m_shownOnce = false;
+    std::function<void()> m_makeMessages;
     bool m_placed = false;
     bool m_reportingError = false;
 };
