@@ -35,6 +35,8 @@ constexpr const char* SensorPosKey = "sensorPos";
 constexpr const char* FramesKey = "frames";
 constexpr const char* MinRpmKey = "minRpm";
 constexpr const char* MaxRpmKey = "maxRpm";
+constexpr const char* NotesKey = "notes";
+constexpr const char* KeptKey = "kept";
 
 // Ours are a few hundred bytes; anything far larger is not one.
 constexpr qint64 SidecarLimit = qint64{1} << 16;
@@ -153,6 +155,16 @@ QString readSidecar(RunInfo& run)
             .arg(LastFiledBin * 100);
     run.minRpm = int(low);
     run.maxRpm = int(high);
+    const QJsonValue notes = o.value(key(NotesKey));
+    if (!notes.isUndefined() && !notes.isString())
+        return QStringLiteral("Its notes are not text.");
+    if (notes.toString().size() > RunNotesLimit)
+        return QStringLiteral("Its notes are longer than %1 characters.").arg(RunNotesLimit);
+    run.notes = notes.toString();
+    const QJsonValue kept = o.value(key(KeptKey));
+    if (!kept.isUndefined() && !kept.isBool())
+        return QStringLiteral("Its keep mark is neither true nor false.");
+    run.kept = kept.toBool();
     return {};
 }
 
@@ -212,7 +224,7 @@ void sortNewestFirst(std::vector<RunInfo>& runs)
                      [](const RunInfo& a, const RunInfo& b) { return a.start > b.start; });
 }
 
-QString durationText(qint64 seconds)
+QString clockText(qint64 seconds)
 {
     const qint64 h = seconds / 3600;
     const qint64 m = seconds / 60 % 60;
@@ -226,13 +238,27 @@ QString durationText(qint64 seconds)
 
 QString RunInfo::menuText() const
 {
-    QString text = start.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    text += QStringLiteral(", ") + (ended() ? durationText(std::max<qint64>(0, start.secsTo(end)))
-                                            : QStringLiteral("now"));
+    QString text = start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    text += QStringLiteral(", ") + durationText();
+    if (!port.isEmpty())
+        text += QStringLiteral(", ") + port;
     text += QStringLiteral(", %1 %2").arg(frames).arg(frames == 1 ? "frame" : "frames");
-    if (frames > 0)
+    if (maxRpm > 0)
         text += QStringLiteral(", %1-%2 rpm").arg(minRpm).arg(maxRpm);
+    if (const QString line = notesLine(); !line.isEmpty())
+        text += QStringLiteral(", ") + line;
     return text;
+}
+
+QString RunInfo::durationText() const
+{
+    return ended() ? clockText(std::max<qint64>(0, start.secsTo(end))) : QStringLiteral("now");
+}
+
+QString RunInfo::notesLine(int length) const
+{
+    const QString line = notes.section(u'\n', 0, 0).trimmed();
+    return line.size() > length ? line.left(length).trimmed() + QStringLiteral("...") : line;
 }
 
 bool readRunSidecar(const QString& capturePath, RunInfo& run)
@@ -275,7 +301,55 @@ void writeSidecar(const RunInfo& run)
     o.insert(key(FramesKey), static_cast<double>(run.frames));
     o.insert(key(MinRpmKey), run.minRpm);
     o.insert(key(MaxRpmKey), run.maxRpm);
+    if (!run.notes.isEmpty())
+        o.insert(key(NotesKey), run.notes);
+    if (run.kept)
+        o.insert(key(KeptKey), true);
     replaceFileWith(sidecarPathOf(run.capturePath), QJsonDocument(o).toJson());
+}
+
+namespace {
+
+// The sidecar of an ended run, read for a change of the user's own; throws when it cannot be.
+RunInfo endedRunOf(const QString& capturePath)
+{
+    const QString sidecar = QDir::toNativeSeparators(readablePath(sidecarPathOf(capturePath)));
+    const auto refuse = [&](const QString& reason) {
+        throw UserError(
+            QString::fromLatin1(CannotWriteFileText).arg(sidecar, reason).toStdString());
+    };
+    if (runLocked(capturePath))
+        refuse(QStringLiteral("The run is being recorded."));
+    RunInfo run;
+    run.capturePath = capturePath;
+    run.bytes = QFileInfo(capturePath).size();
+    if (const QString reason = readSidecar(run); !reason.isEmpty())
+        refuse(reason);
+    if (!run.ended())
+        refuse(QStringLiteral("The run has not ended."));
+    return run;
+}
+
+}  // namespace
+
+void setRunNotes(const QString& capturePath, const QString& notes)
+{
+    if (notes.size() > RunNotesLimit)
+        throw UserError(
+            QString::fromLatin1(CannotWriteFileText)
+                .arg(QDir::toNativeSeparators(readablePath(sidecarPathOf(capturePath))),
+                     QStringLiteral("The notes are longer than %1 characters.").arg(RunNotesLimit))
+                .toStdString());
+    RunInfo run = endedRunOf(capturePath);
+    run.notes = notes;
+    writeSidecar(run);
+}
+
+void setRunKept(const QString& capturePath, bool kept)
+{
+    RunInfo run = endedRunOf(capturePath);
+    run.kept = kept;
+    writeSidecar(run);
 }
 
 CaptureSummary summarizeCapture(const QString& path, const CaptureProgress& progress)
@@ -397,23 +471,41 @@ std::vector<RunInfo> listRuns(const QString& folder, const QString& current)
 
 int pruneRuns(const QString& folder, const RunBound& bound, const QString& keep)
 {
-    const QFileInfoList captures = runCaptures(folder);
     const QString kept = keep.isEmpty() ? QString() : QFileInfo(keep).absoluteFilePath();
+    // Another instance's run is its own until it ends; a FIFO or a folder by a run's name is
+    // the user's to remove.
+    const auto removable = [&](const QString& path) {
+        return path != kept && notRegularReason(path).isEmpty() && !runLocked(path);
+    };
+    struct Counted {
+        QString path;
+        qint64 bytes;
+    };
+    std::vector<Counted> counted;
     qint64 bytes = 0;
-    for (const QFileInfo& capture : captures)
-        bytes += capture.size() + QFileInfo(sidecarPathOf(capture.absoluteFilePath())).size();
-    qsizetype count = captures.size();
     int removed = 0;
-    for (const QFileInfo& capture : captures) {
-        if (count <= bound.runs && bytes <= bound.bytes)
-            break;
+    for (const QFileInfo& capture : runCaptures(folder)) {
         const QString path = capture.absoluteFilePath();
-        // Another instance's run is its own until it ends; a FIFO or a folder by a run's name
-        // is the user's to remove.
-        if (path == kept || !notRegularReason(path).isEmpty() || runLocked(path))
+        RunInfo run;
+        const bool sound = readRunSidecar(path, run);
+        if (sound && run.kept)
             continue;
-        bytes -= capture.size() + QFileInfo(sidecarPathOf(path)).size();
-        removeRun(path);
+        if (sound && !run.counted() && removable(path)) {
+            removeRun(path);
+            ++removed;
+            continue;
+        }
+        counted.push_back({path, capture.size() + QFileInfo(sidecarPathOf(path)).size()});
+        bytes += counted.back().bytes;
+    }
+    std::size_t count = counted.size();
+    for (const Counted& run : counted) {
+        if (count <= std::size_t(bound.runs) && bytes <= bound.bytes)
+            break;
+        if (!removable(run.path))
+            continue;
+        bytes -= run.bytes;
+        removeRun(run.path);
         --count;
         ++removed;
     }
@@ -424,4 +516,19 @@ void removeRun(const QString& capturePath)
 {
     QFile::remove(capturePath);
     QFile::remove(sidecarPathOf(capturePath));
+}
+
+void deleteRun(const QString& capturePath)
+{
+    if (runLocked(capturePath))
+        throw UserError(QString::fromLatin1(CannotRemoveRunText)
+                            .arg(QDir::toNativeSeparators(readablePath(capturePath)),
+                                 QStringLiteral("It is being recorded."))
+                            .toStdString());
+    removeRun(capturePath);
+    if (present(capturePath))
+        throw UserError(QString::fromLatin1(CannotRemoveRunText)
+                            .arg(QDir::toNativeSeparators(readablePath(capturePath)),
+                                 QStringLiteral("The system does not let it be removed."))
+                            .toStdString());
 }

@@ -3,6 +3,7 @@
 // which speeds), the listing of the runs kept, and the bound that removes the oldest.
 #pragma once
 
+#include "core/FramesCsv.h"
 #include "storage/CaptureFile.h"
 #include "storage/CaptureSummary.h"
 
@@ -19,6 +20,12 @@ struct RunBound {
     int runs = 200;
     qint64 bytes = qint64{2} << 30;  // 2 GiB
 };
+
+// A run counts against the bound once it holds a second of frames at the line's pace; a shorter
+// one (a port opened and closed, three quick File > New) is removed when the next run starts.
+constexpr std::uint64_t FramesOfASecond = std::uint64_t(1.0 / LineSecondsPerFrame) + 1;
+// The notes a run's sidecar may hold, in characters: a page of them, far more than a bench needs.
+constexpr qsizetype RunNotesLimit = 4000;
 
 // What the listing knows of a run.
 enum class RunState {
@@ -44,10 +51,19 @@ struct RunInfo {
     QString damage;
     // Unmended: how much of its capture has been read, in percent, while that goes on; else -1.
     int readPercent = -1;
+    QString notes;      // the user's, on several lines (engine, customer, what was changed)
+    bool kept = false;  // kept by the user: never removed by the bound
 
     bool ended() const { return end.isValid(); }
-    // "2026-12-20 15:20, 12:34, 3421 frames, 1000-8500 rpm", in local time.
+    // Long enough to count against the bound (or not known to be shorter).
+    bool counted() const { return !ended() || frames >= FramesOfASecond; }
+    // "2026-12-20 15:20:01, 12:34, /dev/ttyUSB0, 3421 frames, 1000-8500 rpm, the notes' first
+    // line", in local time.
     QString menuText() const;
+    // "12:34", "3:00:05", or "now" while it is recorded.
+    QString durationText() const;
+    // The notes' first line, cut short with "..." beyond length characters.
+    QString notesLine(int length = 40) const;
 };
 
 // The runs a folder holds, as its sidecars tell, and what is wrong with the folder itself.
@@ -72,6 +88,12 @@ bool readRunSidecar(const QString& capturePath, RunInfo& run);
 
 // Writes the run's sidecar whole (JSON, UTF-8). Throws UserError naming it and the reason.
 void writeSidecar(const RunInfo& run);
+
+// The user's notes and keep mark of an ended run, written into its sidecar with the rest as it
+// was. Throws UserError naming the sidecar and the reason when it does not read, the run is
+// being recorded (its writer owns the sidecar) or the notes are longer than RunNotesLimit.
+void setRunNotes(const QString& capturePath, const QString& notes);
+void setRunKept(const QString& capturePath, bool kept);
 
 // Frames and speeds of the capture at path, decoded as the window would. Throws UserError when
 // it cannot be read; a capture without frames gives zeros. False from progress cancels it (and
@@ -98,10 +120,15 @@ MendResult mendRun(RunInfo& run, const CaptureProgress& progress = {});
 // given, is the run being recorded, listed as Live.
 std::vector<RunInfo> listRuns(const QString& folder, const QString& current = {});
 
-// Removes the oldest runs (capture and sidecar) until what remains lies within bound; the run
+// Removes the ended runs shorter than a second of frames, then the oldest runs (capture and
+// sidecar) until what remains lies within bound. Kept runs stay and count for nothing; the run
 // at keep, and every run whose writer holds its lock, stay whatever they cost. Returns how many
 // were removed.
 int pruneRuns(const QString& folder, const RunBound& bound, const QString& keep = {});
 
 // Removes a run's capture and sidecar.
 void removeRun(const QString& capturePath);
+
+// The user's delete: removeRun, refused (UserError naming the capture) while the run's writer,
+// this program or another instance, holds its lock.
+void deleteRun(const QString& capturePath);

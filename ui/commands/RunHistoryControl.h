@@ -62,12 +62,16 @@ public:
     // False once writing failed; until the program starts again.
     bool stopped() const { return m_stopped; }
     QString currentRun() const { return m_history.currentPath(); }
+    // The frames the run being recorded holds so far.
+    std::uint64_t currentFrames() const { return m_history.framesSoFar(); }
     const QString& folder() const { return m_history.folder(); }
     QAction* keepItem() const { return m_keepItem; }
     // The latest listing, newest first; empty until the first one has come.
     const std::vector<RunInfo>& listed() const { return m_listed; }
     // Any thread: the runs folder is read again, the menu filled anew when that is done.
     void refresh() { m_listing.refresh(); }
+    // UI thread: called after each listing has been taken (the run browser follows it).
+    void setListed(std::function<void()> listed) { m_onListed = std::move(listed); }
     // Asked before the history is turned off; the history stays on unless it answers true.
     void setConfirmTurningOff(std::function<bool()> confirm) { m_confirmOff = std::move(confirm); }
 
@@ -84,6 +88,7 @@ private:
     std::function<void(const QString&)> m_reportError;
     std::function<void()> m_turnedOn;
     std::function<bool()> m_confirmOff;
+    std::function<void()> m_onListed;
     QAction* m_keepItem = nullptr;
     bool m_keeping = true;
     bool m_stopped = false;

@@ -23,6 +23,7 @@
 #include "ui/forms/Unit4.h"
 #include "ui/look/ChartPictures.h"
 #include "ui/look/Fonts.h"
+#include "ui/runs/RunBrowser.h"
 #include "ui/widgets/FileDrop.h"
 #include "ui/widgets/LiveToolTip.h"
 #include "ui/widgets/PanelTrace.h"
@@ -175,6 +176,7 @@ constexpr MenuLine MenuLines[] = {
          &TForm1::ExportReport1Click),
     item(&TForm1::File1, "ExportChart1", "Export c&hart as PNG...", &TForm1::ExportChart1,
          &TForm1::ExportChart1Click),
+    item(&TForm1::File1, "Runs1", "Runs...", &TForm1::Runs1, &TForm1::Runs1Click, "Ctrl+Shift+R"),
     separator(&TForm1::File1),
     item(&TForm1::File1, "Quit1", "&Quit", &TForm1::Quit1, &TForm1::Quit1Click, "Ctrl+Q"),
     item(nullptr, "ConfigPort1", "&Config", &TForm1::ConfigPort1, &TForm1::ConfigPort1Click),
@@ -595,6 +597,27 @@ void TForm1::ExportReport1Click()
 void TForm1::ExportChart1Click()
 {
     m_reports->exportPng();
+}
+
+void TForm1::Runs1Click()
+{
+    if (!m_runBrowser) {
+        m_runBrowser = new RunBrowser(
+            this, *m_runs, m_reference, m_settings, m_folders,
+            RunBrowser::Window{
+                [this](const QString& path) { guarded([this, &path] { openCapture(path); }); },
+                [this](const QString& path) { guarded([this, &path] { useAsReference(path); }); },
+                [this](const QString& text) { reportError(text); },
+                [this](const QString& question) {
+                    QMessageBox box(QMessageBox::Question, QString::fromLatin1(AppTitle), question,
+                                    QMessageBox::Yes | QMessageBox::No, m_runBrowser);
+                    box.setDefaultButton(QMessageBox::No);
+                    return box.exec() == QMessageBox::Yes;
+                },
+            });
+        m_runs->setListed([this] { m_runBrowser->takeListing(); });
+    }
+    m_runBrowser->showRuns();
 }
 
 ReportInput TForm1::reportInput(const QString& notes)

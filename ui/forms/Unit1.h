@@ -32,6 +32,7 @@ class BenchViewCommand;
 class CaptureView;
 class RecordingControl;
 class ReportCommands;
+class RunBrowser;
 class RunHistoryControl;
 struct ReportInput;
 class PictureBox;
@@ -83,6 +84,7 @@ public:
     QAction* PrintReport1 = nullptr;
     QAction* ExportReport1 = nullptr;
     QAction* ExportChart1 = nullptr;
+    QAction* Runs1 = nullptr;  // "Runs...", the run browser
     QAction* Quit1 = nullptr;  // the last File item
     QAction* ConfigPort1 = nullptr;
     QAction* Autor1 = nullptr;
@@ -133,6 +135,7 @@ public:
     void PrintReport1Click();
     void ExportReport1Click();
     void ExportChart1Click();
+    void Runs1Click();
     void Quit1Click();
     void BenchView1Click();
     void About1Click();
@@ -202,6 +205,8 @@ public:
     // The run history and the report commands; they exist from FormCreate on.
     RunHistoryControl& runs() { return *m_runs; }
     ReportCommands& reports() { return *m_reports; }
+    // File > Runs...'s browser; null until it is first opened.
+    RunBrowser* runBrowser() const { return m_runBrowser; }
 
     // Decodes the capture at path at SensorPos into a fresh table and shows it; the port, if
     // open, is closed first. Throws UserError when the file is no capture; nothing changes then.
@@ -262,6 +267,7 @@ private:
     std::unique_ptr<RecordingControl> m_recording;
     std::unique_ptr<RunHistoryControl> m_runs;
     std::unique_ptr<ReportCommands> m_reports;
+    RunBrowser* m_runBrowser = nullptr;  // a child of the window, made when first opened
     std::unique_ptr<CaptureView> m_captureView;
     LinkHealth m_linkHealth;
     QElapsedTimer m_linkClock;
