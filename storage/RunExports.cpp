@@ -75,8 +75,7 @@ void writeCaptureFramesCsv(const QString& capturePath, std::uint8_t sensorPos, c
     std::string csv = framesCsvHeader();
     std::uint64_t framesBefore = 0;
     replayCaptureFrames(capturePath, replay, [&](const Measurement& m) {
-        appendFramesCsvRow(csv, lineTimeOfFrame(framesBefore++, replay.counters().bytesSkipped),
-                           m);
+        appendFramesCsvRow(csv, lineTimeOfFrame(framesBefore++, replay.counters().bytesSkipped), m);
     });
     replaceWith(path, csv);
 }

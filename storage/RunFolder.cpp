@@ -21,6 +21,12 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 constexpr const char* RunPrefix = "run-";
@@ -36,7 +42,7 @@ constexpr const char* FramesKey = "frames";
 constexpr const char* MinRpmKey = "minRpm";
 constexpr const char* MaxRpmKey = "maxRpm";
 constexpr const char* NotesKey = "notes";
-constexpr const char* KeptKey = "kept";
+constexpr const char* KeepKey = "keep";
 
 // Ours are a few hundred bytes; anything far larger is not one.
 constexpr qint64 SidecarLimit = qint64{1} << 16;
@@ -51,10 +57,35 @@ QString timeText(const QDateTime& time)
     return time.toUTC().toString(Qt::ISODateWithMs);
 }
 
+// Times are kept in UTC here, shown in local time by the UI thread: the listing runs on a thread
+// of its own, and the system's local-time conversion is not safe beside the UI thread's on
+// every platform (MinGW's C runtime). A time without its zone is not one of ours.
 QDateTime timeOf(const QJsonValue& value)
 {
-    QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
-    return time.isValid() ? time.toLocalTime() : QDateTime();
+    const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    return time.isValid() && time.timeSpec() != Qt::LocalTime ? time : QDateTime();
+}
+
+// When the file at path was last written, in UTC; invalid when that cannot be told.
+QDateTime modifiedAt(const QString& path)
+{
+#ifdef _WIN32
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(reinterpret_cast<const wchar_t*>(path.utf16()),
+                                GetFileExInfoStandard, &data))
+        return {};
+    // 100 ns steps since 1601.
+    const qint64 ticks = (qint64(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                         qint64(data.ftLastWriteTime.dwLowDateTime);
+    constexpr qint64 EpochTicks = 116444736000000000;
+    return QDateTime::fromMSecsSinceEpoch((ticks - EpochTicks) / 10000, Qt::UTC);
+#else
+    struct stat status {};
+    if (::stat(pathBytes(path).constData(), &status) != 0)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(
+        qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000, Qt::UTC);
+#endif
 }
 
 // The start a capture's name tells, invalid for a name not made by newRunPath.
@@ -65,9 +96,10 @@ QDateTime startOfName(const QString& capturePath)
         return {};
     stem = stem.mid(qsizetype(std::char_traits<char>::length(RunPrefix)),
                     qsizetype(std::char_traits<char>::length(NameTimeFormat)));
-    QDateTime time = QDateTime::fromString(stem, key(NameTimeFormat));
-    time.setTimeSpec(Qt::UTC);
-    return time.isValid() ? time.toLocalTime() : QDateTime();
+    // Read as parts, so that no local time is ever worked out here.
+    const QDate date = QDate::fromString(stem.left(8), QStringLiteral("yyyyMMdd"));
+    const QTime time = QTime::fromString(stem.mid(9), QStringLiteral("HHmmss-zzz"));
+    return date.isValid() && time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
 }
 
 // The captures of the runs in folder, oldest first (their names sort as they began). Whatever
@@ -95,6 +127,13 @@ bool wholeWithin(const QJsonValue& value, double low, double high, double& numbe
         return false;
     number = value.toDouble();
     return number >= low && number <= high && std::floor(number) == number;
+}
+
+// Whether a file of that name is there at all, a link that leads nowhere included.
+bool present(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
 }
 
 // What the sidecar holds, each figure checked against what it can be; empty when it reads,
@@ -156,23 +195,28 @@ QString readSidecar(RunInfo& run)
     run.minRpm = int(low);
     run.maxRpm = int(high);
     const QJsonValue notes = o.value(key(NotesKey));
-    if (!notes.isUndefined() && !notes.isString())
-        return QStringLiteral("Its notes are not text.");
-    if (notes.toString().size() > RunNotesLimit)
-        return QStringLiteral("Its notes are longer than %1 characters.").arg(RunNotesLimit);
+    if (!notes.isUndefined() && (!notes.isString() || notes.toString().size() > RunNotesLimit))
+        return QStringLiteral("Its notes are not a text of at most %1 characters.")
+            .arg(RunNotesLimit);
     run.notes = notes.toString();
-    const QJsonValue kept = o.value(key(KeptKey));
-    if (!kept.isUndefined() && !kept.isBool())
+    const QJsonValue keep = o.value(key(KeepKey));
+    if (!keep.isUndefined() && !keep.isBool())
         return QStringLiteral("Its keep mark is neither true nor false.");
-    run.kept = kept.toBool();
+    run.keep = keep.toBool();
     return {};
 }
 
-// Whether a file of that name is there at all, a link that leads nowhere included.
-bool present(const QString& path)
+// What the bound makes of a run: the user keeps it, it is too short to count, or it counts.
+enum class BoundPart { Kept, Short, Counted };
+
+BoundPart boundPartOf(const QFileInfo& capture)
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    RunInfo run;
+    run.capturePath = capture.absoluteFilePath();
+    run.bytes = capture.size();
+    if (!present(sidecarPathOf(run.capturePath)) || !readSidecar(run).isEmpty())
+        return BoundPart::Counted;
+    return run.keep ? BoundPart::Kept : run.counted() ? BoundPart::Counted : BoundPart::Short;
 }
 
 // The run a capture's entry stands for, from its sidecar alone.
@@ -214,7 +258,7 @@ RunInfo scanRun(const QFileInfo& capture)
     if (!run.start.isValid())
         run.start = startOfName(run.capturePath);
     if (!run.start.isValid())
-        run.start = capture.lastModified();
+        run.start = modifiedAt(run.capturePath);
     return run;
 }
 
@@ -236,9 +280,14 @@ QString clockText(qint64 seconds)
 
 }  // namespace
 
+QString RunInfo::durationText() const
+{
+    return ended() ? clockText(std::max<qint64>(0, start.secsTo(end))) : QStringLiteral("now");
+}
+
 QString RunInfo::menuText() const
 {
-    QString text = start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QString text = start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     text += QStringLiteral(", ") + durationText();
     if (!port.isEmpty())
         text += QStringLiteral(", ") + port;
@@ -248,11 +297,6 @@ QString RunInfo::menuText() const
     if (const QString line = notesLine(); !line.isEmpty())
         text += QStringLiteral(", ") + line;
     return text;
-}
-
-QString RunInfo::durationText() const
-{
-    return ended() ? clockText(std::max<qint64>(0, start.secsTo(end))) : QStringLiteral("now");
 }
 
 QString RunInfo::notesLine(int length) const
@@ -301,55 +345,12 @@ void writeSidecar(const RunInfo& run)
     o.insert(key(FramesKey), static_cast<double>(run.frames));
     o.insert(key(MinRpmKey), run.minRpm);
     o.insert(key(MaxRpmKey), run.maxRpm);
+    // Only when set: a sidecar without them reads as it always did.
     if (!run.notes.isEmpty())
         o.insert(key(NotesKey), run.notes);
-    if (run.kept)
-        o.insert(key(KeptKey), true);
+    if (run.keep)
+        o.insert(key(KeepKey), true);
     replaceFileWith(sidecarPathOf(run.capturePath), QJsonDocument(o).toJson());
-}
-
-namespace {
-
-// The sidecar of an ended run, read for a change of the user's own; throws when it cannot be.
-RunInfo endedRunOf(const QString& capturePath)
-{
-    const QString sidecar = QDir::toNativeSeparators(readablePath(sidecarPathOf(capturePath)));
-    const auto refuse = [&](const QString& reason) {
-        throw UserError(
-            QString::fromLatin1(CannotWriteFileText).arg(sidecar, reason).toStdString());
-    };
-    if (runLocked(capturePath))
-        refuse(QStringLiteral("The run is being recorded."));
-    RunInfo run;
-    run.capturePath = capturePath;
-    run.bytes = QFileInfo(capturePath).size();
-    if (const QString reason = readSidecar(run); !reason.isEmpty())
-        refuse(reason);
-    if (!run.ended())
-        refuse(QStringLiteral("The run has not ended."));
-    return run;
-}
-
-}  // namespace
-
-void setRunNotes(const QString& capturePath, const QString& notes)
-{
-    if (notes.size() > RunNotesLimit)
-        throw UserError(
-            QString::fromLatin1(CannotWriteFileText)
-                .arg(QDir::toNativeSeparators(readablePath(sidecarPathOf(capturePath))),
-                     QStringLiteral("The notes are longer than %1 characters.").arg(RunNotesLimit))
-                .toStdString());
-    RunInfo run = endedRunOf(capturePath);
-    run.notes = notes;
-    writeSidecar(run);
-}
-
-void setRunKept(const QString& capturePath, bool kept)
-{
-    RunInfo run = endedRunOf(capturePath);
-    run.kept = kept;
-    writeSidecar(run);
 }
 
 CaptureSummary summarizeCapture(const QString& path, const CaptureProgress& progress)
@@ -429,7 +430,7 @@ MendResult mendRun(RunInfo& run, const CaptureProgress& progress)
     run.maxRpm = summary.maxRpm;
     run.bytes = capture.size();
     if (!run.ended() || run.end < run.start)
-        run.end = capture.lastModified();
+        run.end = modifiedAt(run.capturePath);
     if (!run.start.isValid() || run.end < run.start)
         run.start = run.end;
     if (sidecarDamaged)
@@ -471,41 +472,38 @@ std::vector<RunInfo> listRuns(const QString& folder, const QString& current)
 
 int pruneRuns(const QString& folder, const RunBound& bound, const QString& keep)
 {
+    const QFileInfoList captures = runCaptures(folder);
     const QString kept = keep.isEmpty() ? QString() : QFileInfo(keep).absoluteFilePath();
     // Another instance's run is its own until it ends; a FIFO or a folder by a run's name is
     // the user's to remove.
-    const auto removable = [&](const QString& path) {
+    const auto removable = [&kept](const QString& path) {
         return path != kept && notRegularReason(path).isEmpty() && !runLocked(path);
     };
-    struct Counted {
-        QString path;
-        qint64 bytes;
-    };
-    std::vector<Counted> counted;
     qint64 bytes = 0;
+    qsizetype count = 0;
     int removed = 0;
-    for (const QFileInfo& capture : runCaptures(folder)) {
-        const QString path = capture.absoluteFilePath();
-        RunInfo run;
-        const bool sound = readRunSidecar(path, run);
-        if (sound && run.kept)
+    QFileInfoList candidates;
+    for (const QFileInfo& capture : captures) {
+        const BoundPart part = boundPartOf(capture);
+        if (part == BoundPart::Kept)
             continue;
-        if (sound && !run.counted() && removable(path)) {
-            removeRun(path);
+        if (part == BoundPart::Short && removable(capture.absoluteFilePath())) {
+            removeRun(capture.absoluteFilePath());
             ++removed;
             continue;
         }
-        counted.push_back({path, capture.size() + QFileInfo(sidecarPathOf(path)).size()});
-        bytes += counted.back().bytes;
+        bytes += capture.size() + QFileInfo(sidecarPathOf(capture.absoluteFilePath())).size();
+        ++count;
+        candidates << capture;
     }
-    std::size_t count = counted.size();
-    for (const Counted& run : counted) {
-        if (count <= std::size_t(bound.runs) && bytes <= bound.bytes)
+    for (const QFileInfo& capture : candidates) {
+        if (count <= bound.runs && bytes <= bound.bytes)
             break;
-        if (!removable(run.path))
+        const QString path = capture.absoluteFilePath();
+        if (!removable(path))
             continue;
-        bytes -= run.bytes;
-        removeRun(run.path);
+        bytes -= capture.size() + QFileInfo(sidecarPathOf(path)).size();
+        removeRun(path);
         --count;
         ++removed;
     }
@@ -518,17 +516,24 @@ void removeRun(const QString& capturePath)
     QFile::remove(sidecarPathOf(capturePath));
 }
 
-void deleteRun(const QString& capturePath)
+void annotateRun(const QString& capturePath, const QString& notes, bool keep)
 {
+    const QString sidecar = sidecarPathOf(capturePath);
+    const auto refuse = [&sidecar](const QString& reason) {
+        throw UserError(QString::fromLatin1(CannotWriteFileText)
+                            .arg(QDir::toNativeSeparators(readablePath(sidecar)), reason)
+                            .toStdString());
+    };
     if (runLocked(capturePath))
-        throw UserError(QString::fromLatin1(CannotRemoveRunText)
-                            .arg(QDir::toNativeSeparators(readablePath(capturePath)),
-                                 QStringLiteral("It is being recorded."))
-                            .toStdString());
-    removeRun(capturePath);
-    if (present(capturePath))
-        throw UserError(QString::fromLatin1(CannotRemoveRunText)
-                            .arg(QDir::toNativeSeparators(readablePath(capturePath)),
-                                 QStringLiteral("The system does not let it be removed."))
-                            .toStdString());
+        refuse(QStringLiteral("Its run is being recorded by another Torvidane."));
+    RunInfo run;
+    run.capturePath = capturePath;
+    run.bytes = QFileInfo(capturePath).size();
+    if (const QString reason = readSidecar(run); !reason.isEmpty())
+        refuse(reason);
+    if (notes.size() > RunNotesLimit)
+        refuse(QStringLiteral("The notes are longer than %1 characters.").arg(RunNotesLimit));
+    run.notes = notes;
+    run.keep = keep;
+    writeSidecar(run);
 }

@@ -24,8 +24,6 @@ struct RunBound {
 // A run counts against the bound once it holds a second of frames at the line's pace; a shorter
 // one (a port opened and closed, three quick File > New) is removed when the next run starts.
 constexpr std::uint64_t FramesOfASecond = std::uint64_t(1.0 / LineSecondsPerFrame) + 1;
-// The notes a run's sidecar may hold, in characters: a page of them, far more than a bench needs.
-constexpr qsizetype RunNotesLimit = 4000;
 
 // What the listing knows of a run.
 enum class RunState {
@@ -51,17 +49,19 @@ struct RunInfo {
     QString damage;
     // Unmended: how much of its capture has been read, in percent, while that goes on; else -1.
     int readPercent = -1;
-    QString notes;      // the user's, on several lines (engine, customer, what was changed)
-    bool kept = false;  // kept by the user: never removed by the bound
+    // The user's: what the run was (engine, customer, what was changed), and whether it is kept
+    // whatever the bound.
+    QString notes;
+    bool keep = false;
 
     bool ended() const { return end.isValid(); }
     // Long enough to count against the bound (or not known to be shorter).
     bool counted() const { return !ended() || frames >= FramesOfASecond; }
+    // "12:34", "3:00:05", or "now" while it is recorded.
+    QString durationText() const;
     // "2026-12-20 15:20:01, 12:34, /dev/ttyUSB0, 3421 frames, 1000-8500 rpm, the notes' first
     // line", in local time.
     QString menuText() const;
-    // "12:34", "3:00:05", or "now" while it is recorded.
-    QString durationText() const;
     // The notes' first line, cut short with "..." beyond length characters.
     QString notesLine(int length = 40) const;
 };
@@ -89,12 +89,6 @@ bool readRunSidecar(const QString& capturePath, RunInfo& run);
 // Writes the run's sidecar whole (JSON, UTF-8). Throws UserError naming it and the reason.
 void writeSidecar(const RunInfo& run);
 
-// The user's notes and keep mark of an ended run, written into its sidecar with the rest as it
-// was. Throws UserError naming the sidecar and the reason when it does not read, the run is
-// being recorded (its writer owns the sidecar) or the notes are longer than RunNotesLimit.
-void setRunNotes(const QString& capturePath, const QString& notes);
-void setRunKept(const QString& capturePath, bool kept);
-
 // Frames and speeds of the capture at path, decoded as the window would. Throws UserError when
 // it cannot be read; a capture without frames gives zeros. False from progress cancels it (and
 // gives what was read so far).
@@ -121,14 +115,18 @@ MendResult mendRun(RunInfo& run, const CaptureProgress& progress = {});
 std::vector<RunInfo> listRuns(const QString& folder, const QString& current = {});
 
 // Removes the ended runs shorter than a second of frames, then the oldest runs (capture and
-// sidecar) until what remains lies within bound. Kept runs stay and count for nothing; the run
-// at keep, and every run whose writer holds its lock, stay whatever they cost. Returns how many
-// were removed.
+// sidecar) until what remains lies within bound; the run at keep, every run whose writer holds
+// its lock and every run the user keeps stay whatever they cost (the runs kept are not
+// counted). Returns how many were removed.
 int pruneRuns(const QString& folder, const RunBound& bound, const QString& keep = {});
 
 // Removes a run's capture and sidecar.
 void removeRun(const QString& capturePath);
 
-// The user's delete: removeRun, refused (UserError naming the capture) while the run's writer,
-// this program or another instance, holds its lock.
-void deleteRun(const QString& capturePath);
+// The most a run's notes hold.
+constexpr qsizetype RunNotesLimit = 4096;
+
+// Sets the notes and the keep mark in the sidecar of the run at capturePath, which nobody is
+// recording. Throws UserError naming the file and the reason when another instance records it,
+// its sidecar does not read, or cannot be written.
+void annotateRun(const QString& capturePath, const QString& notes, bool keep);

@@ -73,3 +73,27 @@ void RunHistory::finish()
     run.maxRpm = written.maxRpm;
     writeSidecar(run);
 }
+
+void RunHistory::annotate(const QString& capturePath, const QString& notes, bool keep)
+{
+    if (recording() && QFileInfo(capturePath).absoluteFilePath() == m_run.capturePath) {
+        RunInfo run = m_run;
+        run.notes = notes.left(RunNotesLimit);
+        run.keep = keep;
+        writeSidecar(run);
+        m_run = run;
+        return;
+    }
+    annotateRun(capturePath, notes, keep);
+}
+
+void RunHistory::remove(const QString& capturePath)
+{
+    const bool ours = recording() && QFileInfo(capturePath).absoluteFilePath() == m_run.capturePath;
+    if (ours || runLocked(capturePath))
+        throw UserError(QString::fromLatin1(CannotWriteFileText)
+                            .arg(QDir::toNativeSeparators(capturePath),
+                                 QStringLiteral("The run is being recorded."))
+                            .toStdString());
+    removeRun(capturePath);
+}

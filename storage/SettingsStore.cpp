@@ -64,19 +64,27 @@ constexpr Qt::CaseSensitivity GroupCase = Qt::CaseInsensitive;
 constexpr Qt::CaseSensitivity GroupCase = Qt::CaseSensitive;
 #endif
 
-QString readValue(const QSettings& settings, const char* name)
+// A value's text. One that is no text or too long throws, naming the value and, when given,
+// the file it is in.
+QString readValue(const QSettings& settings, const char* name, const QString& fileName = {})
 {
+    const auto refuse = [&](const QString& what) {
+        return UserError(
+            (fileName.isEmpty()
+                 ? what
+                 : what + QStringLiteral(" in \"%1\"").arg(QDir::toNativeSeparators(fileName)))
+                .toStdString());
+    };
     const QVariant value = settings.value(QString::fromLatin1(name));
     if (!value.isValid())
         return {};
     if (value.typeId() != QMetaType::QString)
-        throw UserError(QString::fromLatin1(InvalidDataTypeText).arg(name).toStdString());
+        throw refuse(QString::fromLatin1(InvalidDataTypeText).arg(QString::fromLatin1(name)));
     QString text = value.toString();
     if (text.size() > MaxSettingsValueChars)
-        throw UserError(QString::fromLatin1(ValueTooLongText)
-                            .arg(QString::fromLatin1(name))
-                            .arg(MaxSettingsValueChars)
-                            .toStdString());
+        throw refuse(QString::fromLatin1(ValueTooLongText)
+                         .arg(QString::fromLatin1(name))
+                         .arg(MaxSettingsValueChars));
     // A registry string may carry data past a NUL; the text ends at the first one.
     const qsizetype nul = text.indexOf(QChar(0));
     if (nul >= 0)
@@ -253,7 +261,7 @@ QString SettingsStore::readText(const char* name) const
             return {};
         settings->beginGroup(m_group);
     }
-    return readValue(*settings, name);
+    return readValue(*settings, name, m_fileName);
 }
 
 void SettingsStore::writeMore(const MoreSettings& more) const

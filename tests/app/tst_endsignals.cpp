@@ -48,7 +48,7 @@ void TestEndSignals::endsWithItsRunWhole()
     Program program(dir.filePath(QStringLiteral("config")), dataHome);
     program.start({QStringLiteral("--port"), QString::fromStdString(pty.slavePath())});
     QVERIFY(program.process().waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(pty.hasListener(), 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(pty.hasListener(), qPrintable(program.errors()), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(program.catchesTermination(signal), 30000);
     const auto captures = [&runs] {
         return runs.entryList({QStringLiteral("run-*.bin")}, QDir::Files);

@@ -10,6 +10,7 @@
 #include "tests/common/ExportFiles.h"
 #include "tests/common/FailureLog.h"
 #include "tests/common/FrameBytes.h"
+#include "tests/common/RunFiles.h"
 #include "tests/common/UserErrorText.h"
 
 #include <QDir>
@@ -26,38 +27,19 @@
 
 namespace {
 
-// Frames at 4300 rpm (period 10000) and 2100 rpm (period 20000).
 std::vector<std::uint8_t> frames(int at4300, int at2100)
 {
-    std::vector<std::uint8_t> bytes;
-    for (int i = 0; i < at4300; ++i)
-        appendFrame(bytes, frameBytes(1, 1, std::uint16_t(200 + i), 10000));
-    for (int i = 0; i < at2100; ++i)
-        appendFrame(bytes, frameBytes(1, 1, 300, 20000));
-    return bytes;
+    return runFrames(at4300, at2100);
 }
 
 QByteArray toBytes(const std::vector<std::uint8_t>& bytes)
 {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    return runBytes(bytes);
 }
 
 QJsonObject sidecarOf(const QString& capture)
 {
     return QJsonDocument::fromJson(fileBytes(sidecarPathOf(capture))).object();
-}
-
-// A finished run of n bytes of frames written straight into the folder, started at start.
-QString makeRun(const QString& folder, const QDateTime& start, int frameCount)
-{
-    RunInfo run;
-    run.capturePath = newRunPath(folder, start);
-    run.start = start;
-    run.end = start.addSecs(60);
-    run.frames = std::uint64_t(frameCount);
-    writeBytes(run.capturePath, toBytes(frames(frameCount, 0)));
-    writeSidecar(run);
-    return run.capturePath;
 }
 
 }  // namespace
@@ -89,6 +71,7 @@ private Q_SLOTS:
     void runWithoutFramesIsRemoved_data();
     void runWithoutFramesIsRemoved();
     void listingReadsSidecarsThenMendsOnce();
+    void keptRunsStayWhateverTheBound();
 };
 
 void TestRunHistory::runHoldsItsBytesAndSidecar()
@@ -406,7 +389,7 @@ void TestRunHistory::boundSkipsKeptAndCountsNoShortRuns()
         paths << makeRun(dir.path(), first.addSecs(3600 * i),
                          shortRun ? int(FramesOfASecond) - 1 : int(FramesOfASecond));
         if (old[i] == u'k')
-            setRunKept(paths.back(), true);
+            annotateRun(paths.back(), QString(), true);
     }
     // The new run counts itself: "runs" leaves runs - 1 of the old ones.
     RunHistory history(dir.path(), RunBound{runs, RunBound().bytes});
@@ -435,19 +418,18 @@ void TestRunHistory::notesAndKeepMarkRoundTrip()
     QFETCH(bool, kept);
     QTemporaryDir dir;
     const QString capture = makeRun(dir.path(), QDateTime::currentDateTime().addSecs(-60), 5);
-    setRunNotes(capture, notes);
-    setRunKept(capture, kept);
+    annotateRun(capture, notes, kept);
     RunInfo run;
     QVERIFY(readRunSidecar(capture, run));
     QCOMPARE(run.notes, notes);
-    QCOMPARE(run.kept, kept);
+    QCOMPARE(run.keep, kept);
     // The rest of the sidecar as it was.
     QCOMPARE(run.frames, std::uint64_t(5));
     const std::vector<RunInfo> listed = listRuns(dir.path());
     QCOMPARE(listed.size(), std::size_t(1));
     QCOMPARE(listed.front().state, RunState::Sound);
     QCOMPARE(listed.front().notes, notes);
-    QCOMPARE(listed.front().kept, kept);
+    QCOMPARE(listed.front().keep, kept);
 }
 
 void TestRunHistory::hostileNotesAreRefused_data()
@@ -455,13 +437,14 @@ void TestRunHistory::hostileNotesAreRefused_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QJsonValue>("value");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("notes a number") << "notes" << QJsonValue(42) << "Its notes are not text.";
-    QTest::newRow("notes an object")
-        << "notes" << QJsonValue(QJsonObject{{"a", 1}}) << "Its notes are not text.";
-    QTest::newRow("notes too long") << "notes" << QJsonValue(QString(RunNotesLimit + 1, u'x'))
-                                    << "Its notes are longer than 4000 characters.";
-    QTest::newRow("kept a text") << "kept" << QJsonValue(QStringLiteral("yes"))
-                                 << "Its keep mark is neither true nor false.";
+    const QString notText =
+        QStringLiteral("Its notes are not a text of at most %1 characters.").arg(RunNotesLimit);
+    QTest::newRow("notes a number") << "notes" << QJsonValue(42) << notText;
+    QTest::newRow("notes an object") << "notes" << QJsonValue(QJsonObject{{"a", 1}}) << notText;
+    QTest::newRow("notes too long")
+        << "notes" << QJsonValue(QString(RunNotesLimit + 1, u'x')) << notText;
+    QTest::newRow("keep mark a text") << "keep" << QJsonValue(QStringLiteral("yes"))
+                                      << "Its keep mark is neither true nor false.";
 }
 
 void TestRunHistory::hostileNotesAreRefused()
@@ -481,13 +464,15 @@ void TestRunHistory::hostileNotesAreRefused()
     QVERIFY2(scan.runs.front().damage.endsWith(reason), qPrintable(scan.runs.front().damage));
     QVERIFY(scan.runs.front().notes.isEmpty());
     const QByteArray before = fileBytes(sidecarPathOf(capture));
-    QVERIFY(errorText([&] { setRunNotes(capture, QStringLiteral("new")); }).endsWith(reason));
+    QVERIFY(
+        errorText([&] { annotateRun(capture, QStringLiteral("new"), false); }).endsWith(reason));
     QCOMPARE(fileBytes(sidecarPathOf(capture)), before);
     // Notes too long to keep are refused before anything is read.
     const QString good = makeRun(dir.path(), QDateTime::currentDateTime().addSecs(-30), 5);
-    QVERIFY(errorText([&] {
-                setRunNotes(good, QString(RunNotesLimit + 1, u'y'));
-            }).endsWith(QStringLiteral("The notes are longer than 4000 characters.")));
+    QVERIFY(
+        errorText([&] {
+            annotateRun(good, QString(RunNotesLimit + 1, u'y'), false);
+        }).endsWith(QStringLiteral("The notes are longer than %1 characters.").arg(RunNotesLimit)));
     RunInfo run;
     QVERIFY(readRunSidecar(good, run));
     QVERIFY(run.notes.isEmpty());
@@ -680,6 +665,41 @@ void TestRunHistory::listingReadsSidecarsThenMendsOnce()
     QCOMPARE(runOf(again, killed.capturePath).frames, std::uint64_t(7));
     QCOMPARE(runOf(again, damaged).frames, std::uint64_t(5));
     QCOMPARE(QFileInfo(sidecarPathOf(killed.capturePath)).lastModified(), mendedAt);
+}
+
+void TestRunHistory::keptRunsStayWhateverTheBound()
+{
+    QTemporaryDir dir;
+    const QDateTime first = QDateTime::currentDateTime().addDays(-3);
+    QStringList old;
+    // A second of frames each: shorter ones would not count at all.
+    for (int i = 0; i < 4; ++i)
+        old << makeRun(dir.path(), first.addSecs(3600 * i), int(FramesOfASecond));
+    annotateRun(old[0], QStringLiteral("CDI box B\nstator +2 mm"), true);
+    // Kept runs do not count: of the others, the newest old one and the new run stay.
+    RunHistory history(dir.path(), RunBound{2, RunBound().bytes});
+    history.start(QStringLiteral("/dev/ttyS0"), 12, {});
+    QVERIFY(QFile::exists(old[0]));
+    QVERIFY(!QFile::exists(old[1]));
+    QVERIFY(!QFile::exists(old[2]));
+    QVERIFY(QFile::exists(old[3]));
+    // The notes of the run being recorded go with it to its end.
+    history.annotate(history.currentPath(), QStringLiteral("after the change"), false);
+    const QString current = history.currentPath();
+    history.append(frames(2, 0));
+    history.finish();
+    const std::vector<RunInfo> runs = listRuns(dir.path());
+    QCOMPARE(runs.size(), std::size_t(3));
+    QCOMPARE(runs.front().capturePath, current);
+    QCOMPARE(runs.front().notes, QStringLiteral("after the change"));
+    QCOMPARE(runs.back().capturePath, old[0]);
+    QVERIFY(runs.back().keep);
+    QCOMPARE(runs.back().notes, QStringLiteral("CDI box B\nstator +2 mm"));
+    QCOMPARE(runs.back().frames, FramesOfASecond);
+    // Unkept, it is one more old run: the next start removes it.
+    annotateRun(old[0], QString(), false);
+    history.start(QStringLiteral("/dev/ttyS0"), 12, {});
+    QVERIFY(!QFile::exists(old[0]));
 }
 
 QTEST_GUILESS_MAIN(TestRunHistory)

@@ -1,6 +1,7 @@
 // Help > About, opened from the window's menu: the version, Qt's versions (running and built
 // against), the build, the real places of the settings, the run history and the exports, and
 // the licence.
+#include "storage/DataFolders.h"
 #include "storage/DialogFolders.h"
 #include "tests/common/ProgramWindows.h"
 #include "ui/commands/RunHistoryControl.h"
@@ -52,7 +53,13 @@ void TestAboutBox::initTestCase()
                              QDir::toNativeSeparators(window.settings().fileName())));
     QVERIFY(m_shown.contains(QStringLiteral("Run history: ") +
                              QDir::toNativeSeparators(window.runs().folder())));
+#ifdef Q_OS_WIN
+    // Windows gives the local application data folder whatever XDG_DATA_HOME says; the tests
+    // run there in a Wine prefix of their own.
+    QCOMPARE(window.runs().folder(), dataFolders().runsFolder);
+#else
     QVERIFY(window.runs().folder().startsWith(windows.dataDir()));
+#endif
 }
 
 void TestAboutBox::fromTheMenu_data()

@@ -7,6 +7,7 @@
 #include "core/ProcessState.h"
 #include "core/StatusText.h"
 #include "tests/common/FrameBytes.h"
+#include "tests/common/ModalAnswer.h"
 #include "tests/common/ProgramWindows.h"
 #include "tests/common/WindowOnPty.h"
 #include "tools/common/PseudoTerminal.h"
@@ -24,6 +25,7 @@
 #include "ui/widgets/StatusPanel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -117,6 +119,8 @@ private Q_SLOTS:
     void keysWithTheBenchViewFocused_data();
     void keysWithTheBenchViewFocused();
     void buttonsAreTheMainWindowsActions();
+    void inFrontAgainAfterADialog_data();
+    void inFrontAgainAfterADialog();
     void frameReachesPanelAndBenchViewAlike();
     void stripOpensOnWhatWasMeasured();
     void captureOpenedWhileLive_data();
@@ -292,6 +296,33 @@ void TestBenchLive::buttonsAreTheMainWindowsActions()
     QTRY_VERIFY(!view->isFullScreen());
 }
 
+void TestBenchLive::inFrontAgainAfterADialog_data()
+{
+    QTest::addColumn<bool>("button");
+    QTest::newRow("Ctrl+R") << false;
+    QTest::newRow("the Record button") << true;
+}
+
+// Record with no port open shows an error box over the main window; once it is closed, the
+// bench view the user took it from is in front again, and its keys work on.
+void TestBenchLive::inFrontAgainAfterADialog()
+{
+    QFETCH(bool, button);
+    m_window->port().ClosePort();
+    BenchWindow* view = openBenchView();
+    QVERIFY(view);
+    const auto box = whenErrorBox();
+    if (button)
+        QTest::mouseClick(view->buttons()->recordButton(), Qt::LeftButton);
+    else
+        QTest::keySequence(view, QKeySequence(QStringLiteral("Ctrl+R")));
+    QVERIFY2(box->contains(QStringLiteral("No port is open")), qPrintable(*box));
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(view));
+    QSignalSpy newRuns(m_window->New1, &QAction::triggered);
+    QTest::keySequence(view, QKeySequence(QStringLiteral("Ctrl+N")));
+    QCOMPARE(newRuns.count(), 1);
+}
+
 // The same frames, through the port: the panel shows their status line, the bench view their
 // figures, and both say the same.
 void TestBenchLive::frameReachesPanelAndBenchViewAlike()
@@ -430,10 +461,10 @@ void TestBenchLive::menusAsTheyWere()
         "&File/Export stat&istics... ",
         "&File/-",
         "&File/Recent r&uns ",
+        "&File/Ru&ns... Ctrl+H",
         "&File/Print rep&ort... ",
         "&File/Export report as P&DF... ",
         "&File/Export c&hart as PNG... ",
-        "&File/Runs... Ctrl+Shift+R",
         "&File/-",
         "&File/&Quit Ctrl+Q",
         "&Config",

@@ -225,10 +225,6 @@ void TestMainWindow::menuBar()
         QCOMPARE(file[first + i], added[i]);
         QCOMPARE(file[first + i]->text(), addedTexts[i]);
     }
-    // The run browser after the others, before the separator above Quit.
-    QCOMPARE(file[file.size() - 3], m_window->Runs1);
-    QCOMPARE(file[file.size() - 4], m_window->ExportChart1);
-    QCOMPARE(m_window->Runs1->text(), QStringLiteral("Runs..."));
     // Quit last, after a separator.
     QCOMPARE(file.last(), m_window->Quit1);
     QCOMPARE(m_window->Quit1->text(), QStringLiteral("&Quit"));
@@ -238,7 +234,7 @@ void TestMainWindow::menuBar()
         {m_window->New1, "Ctrl+N"},         {m_window->SaveAs1, "Ctrl+S"},
         {m_window->Export1, "Ctrl+E"},      {m_window->RecordRaw1, "Ctrl+R"},
         {m_window->OpenCapture1, "Ctrl+O"}, {m_window->BenchView1, "F11"},
-        {m_window->Runs1, "Ctrl+Shift+R"},  {m_window->Quit1, "Ctrl+Q"},
+        {m_window->Quit1, "Ctrl+Q"},        {m_window->Runs1, "Ctrl+H"},
     };
     for (QAction* action : file + top + m_window->View1->actions())
         QCOMPARE(action->shortcut().toString(), keys.value(action));

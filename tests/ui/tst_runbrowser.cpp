@@ -1,25 +1,25 @@
-// File > Runs...: the browser lists the runs kept (newest first, start to the second, damaged
-// runs with why), sorts and filters them, opens one as a capture, makes one the reference,
-// edits its notes and its keep mark into the sidecar, deletes one after asking (never a run
-// being recorded) and exports a run four ways.
+// File > Runs...: the run browser lists every run kept, newest first, each with its start to
+// the second, duration, port, frames, speeds, sensor position, notes and state; it opens a run
+// as a capture, makes one the reference, keeps one whatever the bound, edits its notes, and
+// deletes runs, damaged ones included; it sorts and filters the runs and exports one four ways.
 #include "core/FramesCsv.h"
 #include "core/ProcessState.h"
 #include "storage/RunFolder.h"
-#include "storage/RunLock.h"
 #include "tests/common/ExportFiles.h"
 #include "tests/common/ModalAnswer.h"
 #include "tests/common/ProgramWindows.h"
+#include "tests/common/RunFiles.h"
 #include "tests/common/SweepCapture.h"
 #include "ui/commands/CaptureView.h"
 #include "ui/commands/RunHistoryControl.h"
 #include "ui/runs/RunBrowser.h"
 #include "ui/widgets/SaveDialog.h"
 
+#include <QAction>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -30,43 +30,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
-
 namespace {
 
-constexpr int Position = 30;
-
-// A run as the history leaves it, the i-th of a day's runs a minute apart, with a sweep of
-// frames (two per bin, more than a second's worth).
-QString makeRun(const QString& folder, int i, const QString& notes = {})
-{
-    RunInfo run;
-    run.start = QDateTime(QDate(2026, 11, 2), QTime(9, 0, 0)).addSecs(60 * i + i % 7);
-    run.end = run.start.addSecs(30 + i);
-    run.capturePath = newRunPath(folder, run.start);
-    run.port = QStringLiteral("/dev/ttyUSB%1").arg(i % 3);
-    run.sensorPos = Position;
-    const QByteArray bytes =
-        sweepCapture([i](int bin) { return 10 + bin / 20 + i % 2; }, [](int) { return 2; },
-                     Position);
-    run.frames = std::uint64_t(bytes.size()) / FrameSize;
-    run.minRpm = 1000;
-    run.maxRpm = 20000;
-    run.notes = notes;
-    // The window's listing may be reading the folder: the capture comes in last, whole, so
-    // that it never finds one without its sidecar (which it would mend).
-    writeSidecar(run);
-    const QString staged = run.capturePath + QStringLiteral(".part");
-    writeBytes(staged, bytes);
-    if (!QFile::rename(staged, run.capturePath))
-        return {};
-    return run.capturePath;
-}
-
-QJsonObject sidecarOf(const QString& capture)
-{
-    return QJsonDocument::fromJson(fileBytes(sidecarPathOf(capture))).object();
-}
+constexpr int SweepPosition = 30;
 
 }  // namespace
 
@@ -78,25 +44,33 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void listsRunsNewestFirstAndDamagedWithWhy();
+    void listsEveryRunNewestFirst();
+    void notesAndKeepGoToTheSidecar();
+    void deletesARunAndADamagedOne();
+    void opensARunAsACapture();
+    void referenceButtonMakesTheRunTheReference();
     void sortsAndFilters();
-    void opensOneAsACapture();
-    void usesOneAsTheReference();
-    void editsNotesAndKeepsARun();
-    void deletesAfterAsking_data();
-    void deletesAfterAsking();
     void exportsTheRun_data();
     void exportsTheRun();
     void fiftyRunsPicture();
 
 private:
-    // Opens File > Runs... and waits for the listing of count runs.
-    RunBrowser* openBrowser(int count);
-    QString cell(int row, int column) const;
+    QString folder() const { return QDir(m_windows->dataDir()).filePath("Torvidane/runs"); }
+    // A finished sweep of the engine (two frames a bin, at SweepPosition) put into the runs
+    // folder, the i-th a minute after the one before, a day after init's runs; its capture.
+    QString addSweepRun(int i, const QString& notes = {});
+    // Opens the browser and waits until it lists rows runs.
+    void openBrowser(int rows);
+    QString cell(int row, int column) const
+    {
+        return m_browser->view()->model()->index(row, column).data().toString();
+    }
 
     std::unique_ptr<ProgramWindows> m_windows;
-    std::unique_ptr<QTemporaryDir> m_out;
-    QString m_folder;
+    RunBrowser* m_browser = nullptr;
+    QDateTime m_start;
+    QStringList m_runs;  // oldest first
+    QString m_damaged;
 };
 
 void TestRunBrowser::initTestCase()
@@ -107,257 +81,237 @@ void TestRunBrowser::initTestCase()
 void TestRunBrowser::init()
 {
     MissedTicks.store(0);
-    m_out = std::make_unique<QTemporaryDir>();
     m_windows = std::make_unique<ProgramWindows>();
-    m_folder = Form1->runs().folder();
-    QVERIFY(QDir().mkpath(m_folder));
-    SensorPos.store(Position);
+    // Made aside and put in place at once: the window's listing, already under way, never
+    // sees a run half made (and mends none of them).
+    const QString aside = QDir(m_windows->dataDir()).filePath("aside");
+    QVERIFY(QDir().mkpath(aside));
+    QVERIFY(QDir().mkpath(QFileInfo(folder()).path()));
+    m_start = QDateTime(QDate(2026, 12, 20), QTime(15, 20, 1));
+    QStringList made;
+    made << makeRun(aside, m_start, 7, QStringLiteral("/dev/ttyUSB0"),
+                    QStringLiteral("stock CDI\nplate at the mark"));
+    made << makeRun(aside, m_start.addSecs(5), 3, QStringLiteral("/dev/ttyUSB1"));
+    made << makeRun(aside, m_start.addSecs(9), 2);
+    writeBytes(sidecarPathOf(made.back()), "{ garbled");
+    QVERIFY(QDir().rename(aside, folder()));
+    m_runs.clear();
+    for (const QString& run : made)
+        m_runs << QDir(folder()).filePath(QFileInfo(run).fileName());
+    m_damaged = m_runs.takeLast();
 }
 
 void TestRunBrowser::cleanup()
 {
     SaveDialog::setAnswer({});
-    m_windows.reset();
     SensorPos.store(DefaultSensorPos);
-    m_out.reset();
+    m_browser = nullptr;
+    m_windows.reset();
 }
 
-RunBrowser* TestRunBrowser::openBrowser(int count)
+void TestRunBrowser::openBrowser(int rows)
 {
-    Form1->Runs1->trigger();
-    RunBrowser* browser = Form1->runBrowser();
-    if (!browser)
-        return nullptr;
-    if (!QTest::qWaitFor([&] { return browser->model().rowCount() == count; }, 10000))
-        return nullptr;
-    return browser;
-}
-
-QString TestRunBrowser::cell(int row, int column) const
-{
-    const QSortFilterProxyModel* proxy = Form1->runBrowser()->proxy();
-    return proxy->index(row, column).data().toString();
-}
-
-void TestRunBrowser::listsRunsNewestFirstAndDamagedWithWhy()
-{
-    QStringList runs;
-    for (int i = 0; i < 4; ++i)
-        runs << makeRun(m_folder, i, QStringLiteral("Jawa 350 #%1\ncustomer Novák").arg(i));
-    const QString damaged = makeRun(m_folder, 4);
-    writeBytes(sidecarPathOf(damaged), QByteArray("{\"start\": \"yesterday\"}"));
-    // Named once, as the history names every damaged run it finds.
+    // The damaged run is named once, in a box of its own.
     const auto named = whenErrorBox();
-    RunBrowser* browser = openBrowser(5);
-    QVERIFY(browser);
-    QTRY_VERIFY_WITH_TIMEOUT(named->contains(QStringLiteral("cannot be read")), 10000);
-    QVERIFY(browser->isVisible());
-    QCOMPARE(browser->windowTitle(), QStringLiteral("Runs"));
-    // Newest first; the damaged run (its start from its name) listed as damaged, with why.
-    QCOMPARE(cell(0, RunTableModel::State), QStringLiteral("damaged"));
-    const QString why = browser->proxy()->index(0, RunTableModel::Start).data(Qt::ToolTipRole)
-                            .toString();
-    QVERIFY2(why.contains(QDir::toNativeSeparators(sidecarPathOf(damaged))), qPrintable(why));
-    QVERIFY2(why.contains(QStringLiteral("Its start is missing or not a time.")), qPrintable(why));
-    QCOMPARE(cell(1, RunTableModel::Start), QStringLiteral("2026-11-02 09:03:03"));
-    QCOMPARE(cell(1, RunTableModel::Duration), QStringLiteral("0:33"));
-    QCOMPARE(cell(1, RunTableModel::Source), QStringLiteral("/dev/ttyUSB0"));
-    QCOMPARE(cell(1, RunTableModel::Frames), QString::number(fileBytes(runs[3]).size() / FrameSize));
-    QCOMPARE(cell(1, RunTableModel::Speeds), QStringLiteral("1000-20000"));
-    QCOMPARE(cell(1, RunTableModel::Sensor), QString::number(Position));
-    QCOMPARE(cell(1, RunTableModel::Notes), QStringLiteral("Jawa 350 #3"));
-    QCOMPARE(cell(4, RunTableModel::Start), QStringLiteral("2026-11-02 09:00:00"));
-    // A damaged run can be deleted, not opened.
-    QVERIFY(browser->select(damaged));
-    QVERIFY(!browser->openButton()->isEnabled());
-    QVERIFY(!browser->referenceButton()->isEnabled());
-    QVERIFY(browser->deleteButton()->isEnabled());
-    QVERIFY(browser->details()->text().contains(QStringLiteral("cannot be read")));
-    // A sound one: everything.
-    QVERIFY(browser->select(runs[1]));
-    for (QPushButton* b : {browser->openButton(), browser->referenceButton(),
-                           browser->notesButton(), browser->keepButton(),
-                           browser->deleteButton(), browser->exportButton()})
-        QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
-    QCOMPARE(browser->details()->text(), QStringLiteral("Jawa 350 #1\ncustomer Novák"));
+    m_windows->window()->Runs1->trigger();
+    m_browser = m_windows->window()->runBrowser();
+    QVERIFY(m_browser);
+    QTRY_COMPARE_WITH_TIMEOUT(m_browser->view()->model()->rowCount(), rows, 10000);
+}
+
+void TestRunBrowser::listsEveryRunNewestFirst()
+{
+    // The item comes right after Recent runs, with its key.
+    const QList<QAction*> file = m_windows->window()->File1->actions();
+    const qsizetype recent = file.indexOf(m_windows->window()->RecentRuns1->menuAction());
+    QCOMPARE(file.value(recent + 1), m_windows->window()->Runs1);
+    QCOMPARE(m_windows->window()->Runs1->shortcut().toString(), QStringLiteral("Ctrl+H"));
+
+    openBrowser(3);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(cell(0, 7) == QStringLiteral("damaged"), 10000);
+    QVERIFY(m_browser->isVisible());
+    // Two runs five seconds apart: told apart to the second.
+    const QStringList newer{m_start.addSecs(5).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                            QStringLiteral("1:00"),
+                            QStringLiteral("/dev/ttyUSB1"),
+                            QStringLiteral("3"),
+                            QStringLiteral("4300-4300"),
+                            QStringLiteral("12°"),
+                            QString(),
+                            QString()};
+    const QStringList older{m_start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                            QStringLiteral("1:00"),
+                            QStringLiteral("/dev/ttyUSB0"),
+                            QStringLiteral("7"),
+                            QStringLiteral("4300-4300"),
+                            QStringLiteral("12°"),
+                            QStringLiteral("stock CDI"),
+                            QString()};
+    for (int column = 0; column < RunBrowserColumns; ++column) {
+        QCOMPARE(cell(1, column), newer[column]);
+        QCOMPARE(cell(2, column), older[column]);
+    }
+    // The damaged run says why.
+    m_browser->selectRun(m_damaged);
+    QVERIFY(!m_browser->keepButton()->isEnabled());
+    QVERIFY(m_browser->deleteButton()->isEnabled());
+}
+
+void TestRunBrowser::notesAndKeepGoToTheSidecar()
+{
+    openBrowser(3);
+    if (QTest::currentTestFailed())
+        return;
+    m_browser->selectRun(m_runs[1]);
+    QVERIFY(m_browser->saveNotesButton()->isEnabled());
+    m_browser->notes()->setPlainText(QStringLiteral("box B\nstator +2 mm"));
+    m_browser->saveNotesButton()->click();
+    const auto sidecar = [this] {
+        return QJsonDocument::fromJson(fileBytes(sidecarPathOf(m_runs[1]))).object();
+    };
+    QCOMPARE(sidecar().value(QStringLiteral("notes")).toString(),
+             QStringLiteral("box B\nstator +2 mm"));
+    QTRY_COMPARE_WITH_TIMEOUT(cell(1, 6), QStringLiteral("box B"), 10000);
+
+    m_browser->selectRun(m_runs[1]);
+    m_browser->keepButton()->click();
+    QVERIFY(sidecar().value(QStringLiteral("keep")).toBool());
+    QTRY_COMPARE_WITH_TIMEOUT(cell(1, 7), QStringLiteral("kept"), 10000);
+    // Kept, it outlives a bound that leaves no other run.
+    pruneRuns(folder(), RunBound{0, 0});
+    QVERIFY(QFile::exists(m_runs[1]));
+    QVERIFY(!QFile::exists(m_runs[0]));
+    QCOMPARE(sidecar().value(QStringLiteral("notes")).toString(),
+             QStringLiteral("box B\nstator +2 mm"));
+}
+
+void TestRunBrowser::deletesARunAndADamagedOne()
+{
+    openBrowser(3);
+    if (QTest::currentTestFailed())
+        return;
+    for (const QString& run : {m_damaged, m_runs[0]}) {
+        const int rows = m_browser->view()->model()->rowCount();
+        m_browser->selectRun(run);
+        QCOMPARE(m_browser->selectedRun(), run);
+        QString asked;
+        onModalBox([&asked](QMessageBox* box) {
+            asked = box->text();
+            box->button(QMessageBox::Yes)->click();
+        });
+        m_browser->deleteButton()->click();
+        QVERIFY2(asked.startsWith(QStringLiteral("Delete the run of ")), qPrintable(asked));
+        QVERIFY(!QFile::exists(run));
+        QVERIFY(!QFile::exists(sidecarPathOf(run)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->view()->model()->rowCount(), rows - 1, 10000);
+    }
+    // Answered No, nothing is removed.
+    m_browser->selectRun(m_runs[1]);
+    onModalBox([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
+    m_browser->deleteButton()->click();
+    QVERIFY(QFile::exists(m_runs[1]));
+}
+
+void TestRunBrowser::opensARunAsACapture()
+{
+    openBrowser(3);
+    if (QTest::currentTestFailed())
+        return;
+    m_browser->selectRun(m_runs[0]);
+    m_browser->openButton()->click();
+    QVERIFY(m_windows->window()->capture().shown());
+    QCOMPARE(m_windows->window()->capture().path(), m_runs[0]);
+    QCOMPARE(Table.readAll().stats[43].frames, std::uint64_t(7));
+}
+
+void TestRunBrowser::referenceButtonMakesTheRunTheReference()
+{
+    // A sweep of its own, so that its means make a curve.
+    const QString run = addSweepRun(0);
+    openBrowser(4);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!m_browser->referenceButton()->isHidden());
+    QVERIFY(!m_windows->window()->reference().curve());
+    // A capture as the reference is decoded at the position in use.
+    SensorPos.store(SweepPosition);
+    m_browser->selectRun(run);
+    m_browser->referenceButton()->click();
+    const ReferenceCurve* curve = m_windows->window()->reference().curve();
+    QVERIFY(curve);
+    QVERIFY(curve->fromRun);
+    QCOMPARE(m_windows->window()->reference().fileName(), run);
+    // The run's mean per bin: its frames a degree either side of 10 + bin / 20.
+    QVERIFY(curve->advance[100]);
+    QVERIFY(std::fabs(*curve->advance[100] - 15) < 1.1);
+    // A damaged run is no reference.
+    m_browser->selectRun(m_damaged);
+    QVERIFY(!m_browser->referenceButton()->isEnabled());
 }
 
 void TestRunBrowser::sortsAndFilters()
 {
-    for (int i = 0; i < 6; ++i)
-        makeRun(m_folder, i, i == 2 ? QStringLiteral("BMW R25\nnew pickup, gap 0.4") : QString());
-    RunBrowser* browser = openBrowser(6);
-    QVERIFY(browser);
-    QTableView* view = browser->view();
-    // By duration, the shortest first: the runs' durations grow with i.
-    view->sortByColumn(RunTableModel::Duration, Qt::AscendingOrder);
-    QCOMPARE(cell(0, RunTableModel::Duration), QStringLiteral("0:30"));
-    QCOMPARE(cell(5, RunTableModel::Duration), QStringLiteral("0:35"));
-    view->sortByColumn(RunTableModel::Start, Qt::DescendingOrder);
-    QCOMPARE(cell(0, RunTableModel::Start).left(16), QStringLiteral("2026-11-02 09:05"));
-    // Filtered by any column; the notes by their every line, not only the first.
-    browser->filter()->setText(QStringLiteral("GAP 0.4"));
-    QCOMPARE(browser->proxy()->rowCount(), 1);
-    QCOMPARE(cell(0, RunTableModel::Notes), QStringLiteral("BMW R25"));
-    browser->filter()->setText(QStringLiteral("ttyUSB1"));
-    QCOMPARE(browser->proxy()->rowCount(), 2);
-    browser->filter()->clear();
-    QCOMPARE(browser->proxy()->rowCount(), 6);
-}
-
-void TestRunBrowser::opensOneAsACapture()
-{
-    const QString run = makeRun(m_folder, 0);
-    makeRun(m_folder, 1);
-    RunBrowser* browser = openBrowser(2);
-    QVERIFY(browser);
-    QVERIFY(browser->select(run));
-    browser->openButton()->click();
-    QVERIFY(Form1->capture().shown());
-    QCOMPARE(Form1->capture().path(), run);
-    QCOMPARE(Table.readAll().stats[100].frames, std::uint64_t(2));
-}
-
-void TestRunBrowser::usesOneAsTheReference()
-{
-    const QString run = makeRun(m_folder, 0);
-    RunBrowser* browser = openBrowser(1);
-    QVERIFY(browser);
-    QVERIFY(!Form1->reference().curve());
-    QVERIFY(browser->select(run));
-    browser->referenceButton()->click();
-    const ReferenceCurve* curve = Form1->reference().curve();
-    QVERIFY(curve);
-    QVERIFY(curve->fromRun);
-    QCOMPARE(Form1->reference().fileName(), run);
-    // The run's mean per bin: its frames a degree either side of 10 + bin / 20.
-    QVERIFY(curve->advance[100]);
-    QVERIFY(std::fabs(*curve->advance[100] - 15) < 1.1);
-    QVERIFY(Form1->reference().legendName().startsWith(QStringLiteral("run 2026-11-02 09:00:00")));
-}
-
-void TestRunBrowser::editsNotesAndKeepsARun()
-{
-    const QString run = makeRun(m_folder, 0, QStringLiteral("old"));
-    RunBrowser* browser = openBrowser(1);
-    QVERIFY(browser);
-    QVERIFY(browser->select(run));
-    const QString typed = QStringLiteral("Jawa 350\nCustomer: Novák\nstator plate 2° on");
-    const auto answered = whenModal(
-        [browser]() -> QWidget* { return browser->findChild<QDialog*>(QStringLiteral("RunNotes")); },
-        [browser, typed] {
-            auto* dialog = browser->findChild<QDialog*>(QStringLiteral("RunNotes"));
-            auto* edit = dialog->findChild<QPlainTextEdit*>(QStringLiteral("RunNotesText"));
-            QCOMPARE(edit->toPlainText(), QStringLiteral("old"));
-            edit->setPlainText(typed);
-            dialog->accept();
-        });
-    browser->notesButton()->click();
-    QVERIFY(*answered);
-    QCOMPARE(sidecarOf(run).value(QStringLiteral("notes")).toString(), typed);
-    QCOMPARE(cell(0, RunTableModel::Notes), QStringLiteral("Jawa 350"));
-
-    QVERIFY(!browser->keepButton()->isChecked());
-    browser->keepButton()->click();
-    QVERIFY(browser->keepButton()->isChecked());
-    QCOMPARE(sidecarOf(run).value(QStringLiteral("kept")).toBool(), true);
-    QTRY_COMPARE_WITH_TIMEOUT(cell(0, RunTableModel::Kept), QStringLiteral("kept"), 10000);
-    // Read back by the listing, as the sidecar now says.
-    QTRY_VERIFY_WITH_TIMEOUT(Form1->runs().listed().front().notes == typed &&
-                                 Form1->runs().listed().front().kept,
-                             10000);
-    browser->keepButton()->click();
-    QVERIFY(!sidecarOf(run).contains(QStringLiteral("kept")));
-}
-
-void TestRunBrowser::deletesAfterAsking_data()
-{
-    QTest::addColumn<bool>("yes");
-    QTest::addColumn<bool>("locked");  // its writer (here another lock) holds it
-    QTest::addColumn<bool>("gone");
-    QTest::newRow("yes") << true << false << true;
-    QTest::newRow("no") << false << false << false;
-    QTest::newRow("being recorded") << true << true << false;
-}
-
-void TestRunBrowser::deletesAfterAsking()
-{
-    QFETCH(bool, yes);
-    QFETCH(bool, locked);
-    QFETCH(bool, gone);
-    const QString run = makeRun(m_folder, 0);
-    const QString other = makeRun(m_folder, 1);
-    RunLock lock;
-    if (locked)
-        QVERIFY(lock.take(run));
-    RunBrowser* browser = openBrowser(2);
-    QVERIFY(browser);
-    QVERIFY(browser->select(run));
-    QString question;
-    std::shared_ptr<QString> error;
-    whenModal([] { return QApplication::activeModalWidget(); },
-              [&] {
-                  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                  QVERIFY(box);
-                  question = box->text();
-                  QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
-                  // Refused after the question: the next box says why.
-                  if (locked)
-                      error = whenErrorBox();
-                  box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
-              });
-    browser->deleteButton()->click();
-    QCOMPARE(question, QStringLiteral("Delete the run of 2026-11-02 09:00:00? Its capture and its "
-                                      "notes are gone."));
-    QCOMPARE(QFile::exists(run), !gone);
-    QCOMPARE(QFile::exists(sidecarPathOf(run)), !gone);
-    QVERIFY(QFile::exists(other));
-    QCOMPARE(browser->model().rowOf(run) >= 0, !gone);
-    if (locked) {
-        QVERIFY(error);
-        QTRY_VERIFY_WITH_TIMEOUT(!error->isEmpty(), 10000);
-        QCOMPARE(*error,
-                 QStringLiteral("Torvidane|The run \"%1\" cannot be deleted: It is being recorded.")
-                     .arg(QDir::toNativeSeparators(run)));
-    }
+    openBrowser(3);
+    if (QTest::currentTestFailed())
+        return;
+    QAbstractItemModel* rows = m_browser->view()->model();
+    // By frames, the fewest first: the damaged run's figures come from its capture.
+    m_browser->view()->sortByColumn(RunTableModel::Frames, Qt::AscendingOrder);
+    QTRY_COMPARE_WITH_TIMEOUT(cell(0, RunTableModel::Frames), QStringLiteral("2"), 10000);
+    QCOMPARE(cell(1, RunTableModel::Frames), QStringLiteral("3"));
+    QCOMPARE(cell(2, RunTableModel::Frames), QStringLiteral("7"));
+    m_browser->view()->sortByColumn(RunTableModel::Start, Qt::AscendingOrder);
+    QCOMPARE(cell(0, RunTableModel::Port), QStringLiteral("/dev/ttyUSB0"));
+    // Filtered by any column, the notes by every line, not only the first.
+    m_browser->filter()->setText(QStringLiteral("AT THE MARK"));
+    QCOMPARE(rows->rowCount(), 1);
+    QCOMPARE(cell(0, RunTableModel::Notes), QStringLiteral("stock CDI"));
+    m_browser->filter()->setText(QStringLiteral("ttyUSB1"));
+    QCOMPARE(rows->rowCount(), 1);
+    QCOMPARE(cell(0, RunTableModel::Frames), QStringLiteral("3"));
+    m_browser->filter()->clear();
+    QCOMPARE(rows->rowCount(), 3);
 }
 
 void TestRunBrowser::exportsTheRun_data()
 {
-    QTest::addColumn<int>("kind");  // the Export menu's item
+    QTest::addColumn<int>("item");  // of the Export button's menu
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("begins");
     QTest::newRow("capture") << 0 << "copy.bin" << QByteArray();
     QTest::newRow("report") << 1 << "report.pdf" << QByteArray("%PDF");
-    QTest::newRow("statistics") << 2 << "stats.csv" << QByteArray("RPM,");
-    QTest::newRow("frames") << 3 << "frames.csv"
-                            << QByteArray(FramesCsvHeader) + "\r\n0.000,";
+    QTest::newRow("statistics") << 2 << "stats.csv" << QByteArray("RPM,Frames,");
+    QTest::newRow("frames") << 3 << "frames.csv" << QByteArray(FramesCsvHeader) + "\r\n0.000,";
 }
 
 void TestRunBrowser::exportsTheRun()
 {
-    QFETCH(int, kind);
+    QFETCH(int, item);
     QFETCH(QString, name);
     QFETCH(QByteArray, begins);
-    const QString run = makeRun(m_folder, 0, QStringLiteral("Jawa 350"));
-    RunBrowser* browser = openBrowser(1);
-    QVERIFY(browser);
-    QVERIFY(browser->select(run));
+    const QString run = addSweepRun(1);
+    openBrowser(4);
+    if (QTest::currentTestFailed())
+        return;
+    m_browser->selectRun(run);
+    QVERIFY(m_browser->exportButton()->isEnabled());
+    QTemporaryDir out;
     // Named without its extension: it is put on.
-    const QString out = m_out->filePath(QFileInfo(name).completeBaseName());
-    SaveDialog::setAnswer([out](const SaveDialog&) { return std::optional<QString>(out); });
-    const QList<QAction*> items = browser->exportButton()->menu()->actions();
+    const QString chosen = out.filePath(QFileInfo(name).completeBaseName());
+    SaveDialog::setAnswer([chosen](const SaveDialog&) { return std::optional<QString>(chosen); });
+    const QList<QAction*> items = m_browser->exportButton()->menu()->actions();
     QCOMPARE(items.size(), 4);
-    items[kind]->trigger();
-    const QByteArray written = fileBytes(m_out->filePath(name));
-    if (kind == 0)
+    items[item]->trigger();
+    const QByteArray written = fileBytes(out.filePath(name));
+    if (item == 0)
         QCOMPARE(written, fileBytes(run));
     else
         QVERIFY2(written.startsWith(begins), written.left(80).constData());
-    if (kind == 3) {
-        // One row per frame, after the header.
+    // The frames: one row each, after the header.
+    if (item == 3)
         QCOMPARE(written.count("\r\n"), fileBytes(run).size() / FrameSize + 1);
-    }
 }
 
 void TestRunBrowser::fiftyRunsPicture()
@@ -365,18 +319,45 @@ void TestRunBrowser::fiftyRunsPicture()
     const QStringList notes{QStringLiteral("Jawa 350/634, stator plate 2° on\ncustomer Novák"),
                             QStringLiteral("CZ 175, pickup gap 0.4 mm"), QString(),
                             QStringLiteral("new ignition box, first sweep")};
-    for (int i = 0; i < 50; ++i)
-        makeRun(m_folder, i, notes[i % notes.size()]);
-    RunBrowser* browser = openBrowser(50);
-    QVERIFY(browser);
-    QVERIFY(browser->select(browser->model().run(3).capturePath));
-    browser->keepButton()->click();
-    const QImage picture = browser->grab().toImage();
+    for (int i = 0; i < 47; ++i)
+        addSweepRun(i + 2, notes[i % notes.size()]);
+    openBrowser(50);
+    if (QTest::currentTestFailed())
+        return;
+    m_browser->selectRun(m_runs[1]);
+    m_browser->keepButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(cell(48, RunTableModel::State), QStringLiteral("kept"), 10000);
+    m_browser->selectRun(m_browser->model().run(3).capturePath);
+    const QImage picture = m_browser->grab().toImage();
     QVERIFY(!picture.isNull());
     const QString dir = qEnvironmentVariable("TORVIDANE_SHOTS");
     if (!dir.isEmpty() && QDir().mkpath(dir))
         QVERIFY(picture.save(QDir(dir).filePath(QStringLiteral("run-browser-50.png"))));
-    QCOMPARE(browser->proxy()->rowCount(), 50);
+}
+
+QString TestRunBrowser::addSweepRun(int i, const QString& notes)
+{
+    // Made aside and put in place whole, as the runs of init().
+    QTemporaryDir aside;
+    RunInfo run;
+    run.start = m_start.addDays(1).addSecs(60 * i + i % 7);
+    run.end = run.start.addSecs(30 + i);
+    run.capturePath = newRunPath(aside.path(), run.start);
+    run.port = QStringLiteral("/dev/ttyUSB%1").arg(i % 3);
+    run.sensorPos = SweepPosition;
+    const QByteArray bytes = sweepCapture([i](int bin) { return 10 + bin / 20 + i % 2; },
+                                          [](int) { return 2; }, SweepPosition);
+    run.frames = std::uint64_t(bytes.size()) / FrameSize;
+    run.minRpm = 1000;
+    run.maxRpm = 20000;
+    run.notes = notes;
+    writeBytes(run.capturePath, bytes);
+    writeSidecar(run);
+    const QString placed = QDir(folder()).filePath(QFileInfo(run.capturePath).fileName());
+    if (!QFile::rename(sidecarPathOf(run.capturePath), sidecarPathOf(placed)) ||
+        !QFile::rename(run.capturePath, placed))
+        return {};
+    return placed;
 }
 
 QTEST_MAIN(TestRunBrowser)

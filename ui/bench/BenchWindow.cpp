@@ -9,6 +9,7 @@
 #include "ui/bench/DesktopScheme.h"
 #include "ui/widgets/ScreenFit.h"
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QShortcut>
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -112,6 +114,27 @@ void BenchWindow::setActions(const BenchActions& actions)
 {
     addActions(actions.all());
     m_buttons->setActions(actions);
+    for (QAction* action : actions.all()) {
+        action->installEventFilter(this);
+        // Connected after the main window's handler, so this runs once the action has run:
+        // a dialog it opened was the main window's, which it left in front.
+        connect(action, &QAction::triggered, this, [this] {
+            if (!std::exchange(m_frontAfter, false) || !isVisible())
+                return;
+            raise();
+            activateWindow();
+        });
+    }
+    for (QToolButton* button : {m_buttons->newRunButton(), m_buttons->recordButton()})
+        connect(button, &QToolButton::pressed, this, [this] { m_frontAfter = true; });
+}
+
+bool BenchWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // A key of the view's: the shortcut reaches the action while the view is the active window.
+    if (event->type() == QEvent::Shortcut && isActiveWindow())
+        m_frontAfter = true;
+    return QWidget::eventFilter(watched, event);
 }
 
 double BenchWindow::now() const

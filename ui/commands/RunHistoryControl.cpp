@@ -11,12 +11,13 @@
 RunHistoryControl::RunHistoryControl(QMenu* menu, const SettingsStore& settings,
                                      std::function<void(const QString&)> openRun,
                                      std::function<void(const QString&)> reportError,
-                                     std::function<void()> turnedOn)
+                                     std::function<void()> turnedOn, QString folder)
     : m_menu(menu),
       m_settings(settings),
       m_openRun(std::move(openRun)),
       m_reportError(std::move(reportError)),
       m_turnedOn(std::move(turnedOn)),
+      m_history(std::move(folder)),
       m_listing(m_history.folder(), [this](const RunScan& scan) {
           // On the listing's thread: the menu belongs to the UI thread.
           QMetaObject::invokeMethod(
@@ -118,6 +119,26 @@ void RunHistoryControl::setKeeping(bool keeping)
 MoreSettings RunHistoryControl::stored() const
 {
     return runHistoryStored(m_keeping);
+}
+
+void RunHistoryControl::annotate(const QString& capturePath, const QString& notes, bool keep)
+{
+    try {
+        m_history.annotate(capturePath, notes, keep);
+    } catch (const UserError& error) {
+        m_reportError(QString::fromStdString(error.what()));
+    }
+    refresh();
+}
+
+void RunHistoryControl::remove(const QString& capturePath)
+{
+    try {
+        m_history.remove(capturePath);
+    } catch (const UserError& error) {
+        m_reportError(QString::fromStdString(error.what()));
+    }
+    refresh();
 }
 
 void RunHistoryControl::take(const RunScan& scan)

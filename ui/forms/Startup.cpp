@@ -23,7 +23,8 @@ namespace {
 
 // Each size's pixels as the window system takes them, straight from the resources (drawn and
 // converted at build time by tools/artwork) and kept in that format, so that no start decodes
-// the four PNGs or converts them for the window (bench/README.md has what that costs).
+// the four PNGs or converts them for the window
+// (perf/runs/2026-12-20-earlier-live-decode-start-up.md has what that costs).
 QIcon programIcon()
 {
     QIcon icon;

@@ -3,6 +3,7 @@
 
 #include "core/CellText.h"
 #include "core/ProcessState.h"
+#include "core/Watchdog.h"
 #include "storage/FileName.h"
 #include "storage/ReferenceSource.h"
 #include "storage/StatsExport.h"
@@ -170,13 +171,13 @@ constexpr MenuLine MenuLines[] = {
          &TForm1::ExportStats1Click),
     separator(&TForm1::File1),
     menu(&TForm1::File1, "RecentRuns1", "Recent r&uns", &TForm1::RecentRuns1),
+    item(&TForm1::File1, "Runs1", "Ru&ns...", &TForm1::Runs1, &TForm1::Runs1Click, "Ctrl+H"),
     item(&TForm1::File1, "PrintReport1", "Print rep&ort...", &TForm1::PrintReport1,
          &TForm1::PrintReport1Click),
     item(&TForm1::File1, "ExportReport1", "Export report as P&DF...", &TForm1::ExportReport1,
          &TForm1::ExportReport1Click),
     item(&TForm1::File1, "ExportChart1", "Export c&hart as PNG...", &TForm1::ExportChart1,
          &TForm1::ExportChart1Click),
-    item(&TForm1::File1, "Runs1", "Runs...", &TForm1::Runs1, &TForm1::Runs1Click, "Ctrl+Shift+R"),
     separator(&TForm1::File1),
     item(&TForm1::File1, "Quit1", "&Quit", &TForm1::Quit1, &TForm1::Quit1Click, "Ctrl+Q"),
     item(nullptr, "ConfigPort1", "&Config", &TForm1::ConfigPort1, &TForm1::ConfigPort1Click),
@@ -344,7 +345,7 @@ void TForm1::FormCreate()
         });
     m_port->setReconnecting(true);
     m_connection = std::make_unique<Connection>(
-        *m_port, *m_captureView, ConfigPort1,
+        *m_port, *m_captureView, SensorPos, ConfigPort1,
         Connection::Window{
             [this] { closePort(); },
             [this] { NewMeasurement(); },
@@ -370,7 +371,8 @@ void TForm1::FormCreate()
         });
     m_reference.setCurrentRun(
         [this] { return m_captureView->shown() ? m_captureView->path() : m_runs->currentRun(); });
-    m_benchView = std::make_unique<BenchViewCommand>(this, *m_port, *m_captureView, m_reference);
+    m_benchView = std::make_unique<BenchViewCommand>(this, *m_port, *m_captureView, m_reference,
+                                                     Table, MissedTicks);
     m_benchView->shareActions(
         {New1, RecordRaw1, StopRecording1, {SaveAs1, Export1, OpenCapture1, Quit1}});
     m_statusRelay.setShowFigures([this](const FrameFigures& f) { m_benchView->showFrame(f); });
@@ -602,22 +604,15 @@ void TForm1::ExportChart1Click()
 void TForm1::Runs1Click()
 {
     if (!m_runBrowser) {
-        m_runBrowser = new RunBrowser(
-            this, *m_runs, m_reference, m_settings, m_folders,
-            RunBrowser::Window{
-                [this](const QString& path) { guarded([this, &path] { openCapture(path); }); },
-                [this](const QString& path) { guarded([this, &path] { useAsReference(path); }); },
-                [this](const QString& text) { reportError(text); },
-                [this](const QString& question) {
-                    QMessageBox box(QMessageBox::Question, QString::fromLatin1(AppTitle), question,
-                                    QMessageBox::Yes | QMessageBox::No, m_runBrowser);
-                    box.setDefaultButton(QMessageBox::No);
-                    return box.exec() == QMessageBox::Yes;
-                },
-            });
-        m_runs->setListed([this] { m_runBrowser->takeListing(); });
+        m_runBrowser = new RunBrowser(*m_runs, this);
+        m_runBrowser->setUseAsReference(
+            [this](const QString& path) { guarded([this, &path] { useAsReference(path); }); });
+        m_runBrowser->setExports({m_reference, m_settings, m_folders,
+                                  [this](const QString& text) { reportError(text); }});
     }
-    m_runBrowser->showRuns();
+    m_runBrowser->show();
+    m_runBrowser->raise();
+    m_runBrowser->activateWindow();
 }
 
 ReportInput TForm1::reportInput(const QString& notes)
@@ -771,9 +766,9 @@ void TForm1::Timer1Timer()
     const std::int32_t n = MissedTicks.fetch_add(1) + 1;
     refreshLinkHealth();
     // No port is open while a capture is shown: the panel keeps saying what is shown.
-    if (n > 3 && !m_captureView->shown())
+    if (watchdogFired(n) && !m_captureView->shown())
         ShowStatusLine(QString::fromLatin1(NoConnectionText));
-    if (n < 4)
+    if (!watchdogFired(n))
         showTable(Table.readAll());
 }
 
@@ -830,9 +825,9 @@ void TForm1::showPortMessage(QDialog* message, const QString& reason)
         Form4->setReason(reason);
     // Also on standard error, as every error box is: the designed text, then why.
     const auto* label = message->findChild<QLabel*>(QStringLiteral("Label1"));
-    std::fprintf(stderr, "%s: %s\n", AppTitle, label ? qPrintable(label->text()) : "");
+    std::fprintf(stderr, "%s: %s\n", AppTitle, label ? qUtf8Printable(label->text()) : "");
     if (!reason.isEmpty())
-        std::fprintf(stderr, "%s: %s\n", AppTitle, qPrintable(reason));
+        std::fprintf(stderr, "%s: %s\n", AppTitle, qUtf8Printable(reason));
     message->exec();
 }
 

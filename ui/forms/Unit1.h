@@ -81,10 +81,10 @@ public:
     QAction* ExportStats1 = nullptr;
     // The run history and the reports.
     QMenu* RecentRuns1 = nullptr;  // "Recent runs", filled when it opens
+    QAction* Runs1 = nullptr;      // the run browser
     QAction* PrintReport1 = nullptr;
     QAction* ExportReport1 = nullptr;
     QAction* ExportChart1 = nullptr;
-    QAction* Runs1 = nullptr;  // "Runs...", the run browser
     QAction* Quit1 = nullptr;  // the last File item
     QAction* ConfigPort1 = nullptr;
     QAction* Autor1 = nullptr;
@@ -204,9 +204,9 @@ public:
     CaptureView& capture() { return *m_captureView; }
     // The run history and the report commands; they exist from FormCreate on.
     RunHistoryControl& runs() { return *m_runs; }
-    ReportCommands& reports() { return *m_reports; }
-    // File > Runs...'s browser; null until it is first opened.
+    // The run browser, made at its first opening; nullptr before.
     RunBrowser* runBrowser() const { return m_runBrowser; }
+    ReportCommands& reports() { return *m_reports; }
 
     // Decodes the capture at path at SensorPos into a fresh table and shows it; the port, if
     // open, is closed first. Throws UserError when the file is no capture; nothing changes then.
@@ -266,8 +266,9 @@ private:
     // Before the port: the reader hands its raw bytes to the recording until it has ended.
     std::unique_ptr<RecordingControl> m_recording;
     std::unique_ptr<RunHistoryControl> m_runs;
+    // A child window; it outlives m_runs and never touches it once that is gone.
+    RunBrowser* m_runBrowser = nullptr;
     std::unique_ptr<ReportCommands> m_reports;
-    RunBrowser* m_runBrowser = nullptr;  // a child of the window, made when first opened
     std::unique_ptr<CaptureView> m_captureView;
     LinkHealth m_linkHealth;
     QElapsedTimer m_linkClock;

@@ -1,9 +1,9 @@
 #include "ui/runs/RunBrowser.h"
 
 #include "core/ProcessState.h"
-#include "core/UserError.h"
 #include "storage/FileName.h"
 #include "storage/RunExports.h"
+#include "storage/RunFolder.h"
 #include "storage/StorageNames.h"
 #include "ui/commands/ReferenceCommands.h"
 #include "ui/commands/RunHistoryControl.h"
@@ -12,12 +12,12 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -40,35 +40,38 @@ std::uint8_t positionOf(const RunInfo& run)
 
 }  // namespace
 
-RunBrowser::RunBrowser(QWidget* owner, RunHistoryControl& runs, const ReferenceCommands& reference,
-                       const SettingsStore& store, DialogFolders& folders, Window window)
-    : QDialog(owner),
-      m_runs(runs),
-      m_referenceInUse(reference),
-      m_store(store),
-      m_window(std::move(window)),
-      m_model(this),
-      m_captureDialog(this, QString::fromLatin1(CaptureCopyFilter.data()),
-                      QStringLiteral("Export the run's capture")),
-      m_reportDialog(this, QString::fromLatin1(PdfFilter.data()),
-                     QStringLiteral("Export the run's report as PDF")),
-      m_statsDialog(this, QString::fromLatin1(CsvFilter.data()),
-                    QStringLiteral("Export the run's statistics")),
-      m_framesDialog(this, QString::fromLatin1(CsvFilter.data()),
-                     QStringLiteral("Export the run's frames"))
+struct RunBrowser::ExportDialogs {
+    ExportDialogs(QWidget* owner, DialogFolders& folders)
+        : capture(owner, QString::fromLatin1(CaptureCopyFilter.data()),
+                  QStringLiteral("Export the run's capture")),
+          report(owner, QString::fromLatin1(PdfFilter.data()),
+                 QStringLiteral("Export the run's report as PDF")),
+          stats(owner, QString::fromLatin1(CsvFilter.data()),
+                QStringLiteral("Export the run's statistics")),
+          frames(owner, QString::fromLatin1(CsvFilter.data()),
+                 QStringLiteral("Export the run's frames"))
+    {
+        capture.keepFolderIn(folders, FileKind::Recording);
+        report.keepFolderIn(folders, FileKind::Report);
+        stats.keepFolderIn(folders, FileKind::Statistics);
+        frames.keepFolderIn(folders, FileKind::Statistics);
+    }
+    SaveDialog capture;
+    SaveDialog report;
+    SaveDialog stats;
+    SaveDialog frames;
+};
+
+RunBrowser::RunBrowser(RunHistoryControl& runs, QWidget* parent)
+    : QDialog(parent), m_runs(runs), m_model(this)
 {
-    setObjectName(QStringLiteral("RunBrowser"));
-    setWindowTitle(QString::fromLatin1(RunBrowserCaption));
-    m_captureDialog.keepFolderIn(folders, FileKind::Recording);
-    m_reportDialog.keepFolderIn(folders, FileKind::Report);
-    m_statsDialog.keepFolderIn(folders, FileKind::Statistics);
-    m_framesDialog.keepFolderIn(folders, FileKind::Statistics);
+    setObjectName(QStringLiteral("RunBrowser1"));
+    setWindowTitle(QString::fromLatin1(RunBrowserTitle));
 
     m_filter = new QLineEdit(this);
     m_filter->setObjectName(QStringLiteral("RunFilter"));
-    m_filter->setPlaceholderText(QStringLiteral("Filter: port, date, notes..."));
+    m_filter->setPlaceholderText(QString::fromLatin1(RunFilterHint));
     m_filter->setClearButtonEnabled(true);
-
     m_proxy = new QSortFilterProxyModel(this);
     m_proxy->setSourceModel(&m_model);
     m_proxy->setSortRole(RunTableModel::SortRole);
@@ -86,275 +89,259 @@ RunBrowser::RunBrowser(QWidget* owner, RunHistoryControl& runs, const ReferenceC
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setSortingEnabled(true);
     m_view->sortByColumn(RunTableModel::Start, Qt::DescendingOrder);
-    m_view->verticalHeader()->hide();
-    // A line of text each: fifty runs fit on a laptop's screen in two pages, not five.
-    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
-    m_view->horizontalHeader()->setStretchLastSection(false);
-    m_view->horizontalHeader()->setSectionResizeMode(RunTableModel::Notes, QHeaderView::Stretch);
-    m_view->setAlternatingRowColors(true);
     m_view->setWordWrap(false);
-    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { updateButtons(); });
-    connect(m_view, &QAbstractItemView::doubleClicked, this, [this] { openSelected(); });
+    m_view->verticalHeader()->hide();
+    // A line of text each: fifty runs take two pages of a laptop's screen, not five.
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
+    m_view->horizontalHeader()->setStretchLastSection(true);
+    // The widths from the first rows only: ten thousand would be measured one by one.
+    m_view->horizontalHeader()->setResizeContentsPrecision(200);
 
-    m_details = new QLabel(this);
-    m_details->setObjectName(QStringLiteral("RunDetails"));
-    m_details->setWordWrap(true);
-    m_details->setTextFormat(Qt::PlainText);
-    m_details->setTextInteractionFlags(Qt::TextSelectableByMouse);
-
-    const auto button = [this](const char* name, const char* text) {
-        auto* b = new QPushButton(QString::fromLatin1(text), this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-    m_open = button("OpenRun", "&Open");
-    m_reference = button("UseAsReference", "Use as &reference");
-    m_notes = button("EditNotes", "&Notes...");
-    m_keep = button("KeepRun", "&Keep");
+    m_open = new QPushButton(QString::fromLatin1(OpenRunText), this);
+    m_reference = new QPushButton(QString::fromLatin1(UseAsReferenceText), this);
+    m_reference->hide();  // until the hook is given
+    m_keep = new QPushButton(QString::fromLatin1(KeepRunText), this);
     m_keep->setCheckable(true);
     m_keep->setToolTip(QStringLiteral("A kept run is never removed to make room for new ones."));
-    m_delete = button("DeleteRun", "&Delete...");
-    m_export = button("ExportRun", "E&xport");
+    m_delete = new QPushButton(QString::fromLatin1(DeleteRunText), this);
+    m_export = new QPushButton(QString::fromLatin1(ExportRunText), this);
+    m_export->hide();  // until the exports have what they need
     auto* exports = new QMenu(m_export);
     exports->addAction(QStringLiteral("&Capture..."), this, [this] { exportCapture(); });
     exports->addAction(QStringLiteral("&Report as PDF..."), this, [this] { exportReport(); });
     exports->addAction(QStringLiteral("&Statistics CSV..."), this, [this] { exportStats(); });
     exports->addAction(QStringLiteral("&Frames CSV..."), this, [this] { exportFrames(); });
     m_export->setMenu(exports);
-    auto* close = button("CloseRuns", "Close");
-    connect(m_open, &QPushButton::clicked, this, [this] { openSelected(); });
-    connect(m_reference, &QPushButton::clicked, this, [this] { useSelectedAsReference(); });
-    connect(m_notes, &QPushButton::clicked, this, [this] { editNotes(); });
-    connect(m_keep, &QPushButton::clicked, this, [this](bool on) { setKept(on); });
-    connect(m_delete, &QPushButton::clicked, this, [this] { deleteSelected(); });
-    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    m_notes = new QPlainTextEdit(this);
+    m_notes->setPlaceholderText(QStringLiteral("Engine, customer, what was changed"));
+    m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 4 + 12);
+    m_saveNotes = new QPushButton(QString::fromLatin1(SaveNotesText), this);
+    m_state = new QLabel(this);
+    m_state->setWordWrap(true);
+    m_state->setTextFormat(Qt::PlainText);
+    auto* close = new QDialogButtonBox(this);
+    close->addButton(QString::fromLatin1(CloseBrowserText), QDialogButtonBox::RejectRole);
 
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {m_open, m_reference, m_notes, m_keep, m_delete, m_export})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    buttons->addWidget(close);
+    auto* actions = new QHBoxLayout;
+    for (QPushButton* button : {m_open, m_reference, m_keep, m_delete, m_export})
+        actions->addWidget(button);
+    actions->addStretch();
+    auto* notesRow = new QHBoxLayout;
+    notesRow->addWidget(m_notes, 1);
+    notesRow->addWidget(m_saveNotes, 0, Qt::AlignTop);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_filter);
     layout->addWidget(m_view, 1);
-    layout->addWidget(m_details);
-    layout->addLayout(buttons);
-    resize(900, 480);
+    layout->addLayout(actions);
+    layout->addWidget(m_state);
+    layout->addLayout(notesRow);
+    layout->addWidget(close);
+    resize(860, 520);
 
+    connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &RunBrowser::selected);
+    connect(m_view, &QAbstractItemView::doubleClicked, this, [this] { m_open->click(); });
+    connect(m_open, &QPushButton::clicked, this, [this] {
+        const QString run = selectedRun();
+        if (!run.isEmpty())
+            m_runs.open(run);
+    });
+    connect(m_reference, &QPushButton::clicked, this, [this] {
+        const QString run = selectedRun();
+        if (!run.isEmpty() && m_useAsReference)
+            m_useAsReference(run);
+    });
+    connect(m_keep, &QPushButton::clicked, this, [this](bool keep) {
+        if (const RunInfo* run = selectedInfo())
+            m_runs.annotate(run->capturePath, run->notes, keep);
+    });
+    connect(m_saveNotes, &QPushButton::clicked, this, [this] {
+        if (const RunInfo* run = selectedInfo())
+            m_runs.annotate(run->capturePath, m_notes->toPlainText(), run->keep);
+    });
+    connect(m_delete, &QPushButton::clicked, this, &RunBrowser::deleteSelected);
     m_liveFrames = new QTimer(this);
     m_liveFrames->setInterval(LiveFramesMs);
     connect(m_liveFrames, &QTimer::timeout, this,
             [this] { m_model.setCurrentFrames(m_runs.currentFrames()); });
-    takeListing();
+    // Hidden, it leaves the listings alone: ten thousand rows cost the UI thread a moment each.
+    m_runs.setListed([this] {
+        if (isVisible())
+            fill();
+    });
 }
 
-void RunBrowser::showRuns()
+RunBrowser::~RunBrowser() = default;
+
+void RunBrowser::showEvent(QShowEvent* event)
 {
-    takeListing();
+    QDialog::showEvent(event);
+    fill();
     m_runs.refresh();
     m_liveFrames->start();
-    show();
-    raise();
-    activateWindow();
 }
 
-void RunBrowser::takeListing()
+void RunBrowser::hideEvent(QHideEvent* event)
 {
-    const QString keep = selected();
-    m_model.setRuns(m_runs.listed(), m_runs.currentRun(), m_runs.currentFrames());
-    m_view->resizeColumnsToContents();
-    if (keep.isEmpty() || !select(keep))
-        updateButtons();
+    m_liveFrames->stop();
+    QDialog::hideEvent(event);
 }
 
-const RunInfo* RunBrowser::selectedRun() const
+void RunBrowser::setUseAsReference(std::function<void(const QString&)> use)
+{
+    m_useAsReference = std::move(use);
+    m_reference->setVisible(bool(m_useAsReference));
+    selected();
+}
+
+void RunBrowser::setExports(const Exports& exports)
+{
+    m_exports = std::make_unique<Exports>(exports);
+    m_dialogs = std::make_unique<ExportDialogs>(this, exports.folders);
+    m_export->show();
+    selected();
+}
+
+QString RunBrowser::selectedRun() const
 {
     const QModelIndexList rows = m_view->selectionModel()->selectedRows();
     if (rows.isEmpty())
-        return nullptr;
-    return &m_model.run(m_proxy->mapToSource(rows.front()).row());
+        return {};
+    return m_model.run(m_proxy->mapToSource(rows.front()).row()).capturePath;
 }
 
-QString RunBrowser::selected() const
-{
-    const RunInfo* run = selectedRun();
-    return run ? run->capturePath : QString();
-}
-
-bool RunBrowser::select(const QString& capturePath)
+void RunBrowser::selectRun(const QString& capturePath)
 {
     const int row = m_model.rowOf(capturePath);
     const QModelIndex at = row < 0 ? QModelIndex() : m_proxy->mapFromSource(m_model.index(row, 0));
     if (!at.isValid())
-        return false;
+        return;
     m_view->selectRow(at.row());
     m_view->scrollTo(at);
-    updateButtons();
-    return true;
 }
 
-void RunBrowser::updateButtons()
+const RunInfo* RunBrowser::selectedInfo() const
 {
-    const RunInfo* run = selectedRun();
-    const bool live = run && (run->state == RunState::Live ||
-                              run->capturePath == m_runs.currentRun());
-    const bool readable = run && !live && run->state != RunState::Damaged;
-    // Notes and the keep mark belong in an ended run's sidecar.
-    const bool ended = readable && run->state == RunState::Sound;
-    for (QPushButton* b : {m_open, m_reference, m_export})
-        b->setEnabled(readable);
-    m_notes->setEnabled(ended);
-    m_keep->setEnabled(ended);
-    m_keep->setChecked(run && run->kept);
-    m_delete->setEnabled(run && !live);
-    if (!run)
-        m_details->setText(QStringLiteral("%1 runs kept in %2")
-                               .arg(m_model.rowCount())
-                               .arg(QDir::toNativeSeparators(m_runs.folder())));
-    else if (run->state == RunState::Damaged)
-        m_details->setText(run->damage);
-    else
-        m_details->setText(run->notes.isEmpty() ? QDir::toNativeSeparators(run->capturePath)
-                                                : run->notes);
-}
-
-void RunBrowser::guarded(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const std::exception& error) {
-        m_window.reportError(QString::fromStdString(error.what()));
+    const QString path = selectedRun();
+    for (const RunInfo& run : m_runs.listed()) {
+        if (run.capturePath == path)
+            return &run;
     }
+    return nullptr;
 }
 
-void RunBrowser::openSelected()
+void RunBrowser::fill()
 {
-    if (const RunInfo* run = selectedRun(); run && m_open->isEnabled())
-        m_window.open(run->capturePath);
+    const QString selection = selectedRun();
+    {
+        const QSignalBlocker quiet(m_view->selectionModel());
+        const bool first = m_model.rowCount() == 0;
+        m_model.setRuns(m_runs.listed(), m_runs.currentRun(), m_runs.currentFrames());
+        m_view->clearSelection();
+        // Sized to the runs once they come; after that the user's widths stay.
+        if (first && m_model.rowCount() > 0)
+            m_view->resizeColumnsToContents();
+    }
+    selectRun(selection);
+    selected();
 }
 
-void RunBrowser::useSelectedAsReference()
+void RunBrowser::selected()
 {
-    if (const RunInfo* run = selectedRun(); run && m_reference->isEnabled())
-        m_window.useAsReference(run->capturePath);
-}
-
-void RunBrowser::editNotes()
-{
-    const RunInfo* run = selectedRun();
-    if (!run || !m_notes->isEnabled())
-        return;
-    const QString path = run->capturePath;
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("RunNotes"));
-    dialog.setWindowTitle(QString::fromLatin1(RunNotesCaption));
-    auto* edit = new QPlainTextEdit(run->notes, &dialog);
-    edit->setObjectName(QStringLiteral("RunNotesText"));
-    edit->setTabChangesFocus(true);
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(QString::fromLatin1(RunNotesLabel), &dialog));
-    layout->addWidget(edit);
-    layout->addWidget(box);
-    dialog.resize(480, 240);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    guarded([&] {
-        setRunNotes(path, edit->toPlainText());
-        // Shown at once; the listing brings the same from the sidecar.
-        RunInfo changed = m_model.run(m_model.rowOf(path));
-        changed.notes = edit->toPlainText();
-        m_model.replace(changed);
-        updateButtons();
-        m_runs.refresh();
-    });
-}
-
-void RunBrowser::setKept(bool kept)
-{
-    const RunInfo* run = selectedRun();
-    if (!run || !m_keep->isEnabled())
-        return;
-    RunInfo changed = *run;
-    guarded([&] {
-        setRunKept(changed.capturePath, kept);
-        changed.kept = kept;
-        m_model.replace(changed);
-        m_runs.refresh();
-    });
-    updateButtons();
+    const RunInfo* run = selectedInfo();
+    const bool recording =
+        run && (run->capturePath == m_runs.currentRun() || run->state == RunState::Live);
+    const bool damaged = run && run->state == RunState::Damaged;
+    m_open->setEnabled(run && !recording && run->bytes > 0);
+    m_reference->setEnabled(run && !recording && !damaged && run->frames > 0);
+    m_export->setEnabled(m_reference->isEnabled());
+    // The sidecar of a damaged run is left as it is; only the user removes it.
+    m_keep->setEnabled(run && !damaged && run->state != RunState::Live);
+    m_keep->setChecked(run && run->keep);
+    m_delete->setEnabled(run && !recording);
+    m_notes->setEnabled(m_keep->isEnabled());
+    m_saveNotes->setEnabled(m_keep->isEnabled());
+    if (!m_notes->hasFocus() || !run)
+        m_notes->setPlainText(run ? run->notes : QString());
+    m_state->setText(damaged ? run->damage : QString());
 }
 
 void RunBrowser::deleteSelected()
 {
-    const RunInfo* run = selectedRun();
-    if (!run || !m_delete->isEnabled())
+    const RunInfo* run = selectedInfo();
+    if (!run)
         return;
     const QString path = run->capturePath;
-    if (!m_window.confirm(
-            QString::fromLatin1(DeleteRunText).arg(m_model.text(*run, RunTableModel::Start))))
-        return;
-    guarded([&] {
-        deleteRun(path);
-        m_model.remove(path);
-        updateButtons();
-        m_runs.refresh();
-    });
+    const QString when = m_model.text(*run, RunTableModel::Start);
+    const auto answer = QMessageBox::question(this, QCoreApplication::applicationName(),
+                                              QString::fromLatin1(DeleteRunQuestion).arg(when));
+    if (answer == QMessageBox::Yes)
+        m_runs.remove(path);
 }
 
 void RunBrowser::exportWith(SaveDialog& dialog, const char* extension,
                             const std::function<void(const RunInfo&, const QString&)>& write)
 {
-    const RunInfo* run = selectedRun();
-    if (!run || !m_export->isEnabled())
+    const RunInfo* run = selectedInfo();
+    if (!run || !m_exports || !m_export->isEnabled())
         return;
     const RunInfo chosen = *run;
-    guarded([&] {
+    try {
         if (!dialog.Execute())
             return;
+        // Decoding a long run takes a moment.
         QApplication::setOverrideCursor(Qt::WaitCursor);
         struct Restore {
             ~Restore() { QApplication::restoreOverrideCursor(); }
         } restore;
         write(chosen, forceExtension(dialog.FileName(), QString::fromLatin1(extension)));
-    });
+    } catch (const std::exception& error) {
+        m_exports->reportError(QString::fromStdString(error.what()));
+    }
 }
 
 void RunBrowser::exportCapture()
 {
-    exportWith(m_captureDialog, CaptureExtension,
+    if (!m_dialogs)
+        return;
+    exportWith(m_dialogs->capture, CaptureExtension,
                [](const RunInfo& run, const QString& out) { copyCapture(run.capturePath, out); });
 }
 
 void RunBrowser::exportReport()
 {
-    exportWith(m_reportDialog, ReportExtension, [this](const RunInfo& run, const QString& out) {
+    if (!m_dialogs)
+        return;
+    exportWith(m_dialogs->report, ReportExtension, [this](const RunInfo& run, const QString& out) {
         CaptureReportRequest request;
         request.capture = run.capturePath;
         request.output = out;
         request.sensorPos = positionOf(run);
-        request.reference = m_referenceInUse.fileName();
+        request.reference = m_exports->reference.fileName();
         request.notes = run.notes;
-        const CaptureReportResult result = writeCaptureReport(request, m_store);
+        const CaptureReportResult result = writeCaptureReport(request, m_exports->store);
         if (!result.warnings.isEmpty())
-            m_window.reportError(result.warnings.join(u'\n'));
+            m_exports->reportError(result.warnings.join(u'\n'));
     });
 }
 
 void RunBrowser::exportStats()
 {
-    exportWith(m_statsDialog, StatsExportExtension, [this](const RunInfo& run, const QString& out) {
-        writeCaptureStatsCsv(run.capturePath, positionOf(run), m_referenceInUse.curve(), out);
-    });
+    if (!m_dialogs)
+        return;
+    exportWith(m_dialogs->stats, StatsExportExtension,
+               [this](const RunInfo& run, const QString& out) {
+                   writeCaptureStatsCsv(run.capturePath, positionOf(run),
+                                        m_exports->reference.curve(), out);
+               });
 }
 
 void RunBrowser::exportFrames()
 {
-    exportWith(m_framesDialog, StatsExportExtension, [](const RunInfo& run, const QString& out) {
+    if (!m_dialogs)
+        return;
+    exportWith(m_dialogs->frames, StatsExportExtension, [](const RunInfo& run, const QString& out) {
         writeCaptureFramesCsv(run.capturePath, positionOf(run), out);
     });
 }

@@ -1,10 +1,11 @@
-// File > "Runs...": the run browser. Every run the history keeps, newest first, from the
-// listing's own thread (the window never waits for it), sorted and filtered; a run opened as a
-// capture or made the reference, its notes edited, kept from the bound, deleted, or exported
-// (a copy of its capture, its report as PDF, its statistics and its frames as CSV).
+// File > Runs...: every run the history keeps, newest first, with when it started (to the
+// second), how long it ran, its port, frames, speeds, sensor position and notes, sorted by any
+// column and filtered by any text; a run opened, made the reference, deleted, kept whatever the
+// bound, its notes edited, or exported (a copy of its capture, its report as PDF, its
+// statistics and its frames as CSV); damaged runs shown and deletable. Its rows come from the
+// history's listing, read off the UI thread.
 #pragma once
 
-#include "storage/DialogFolders.h"
 #include "ui/runs/RunTableModel.h"
 #include "ui/widgets/SaveDialog.h"
 
@@ -12,9 +13,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class DialogFolders;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QSortFilterProxyModel;
 class QTableView;
@@ -23,89 +27,94 @@ class ReferenceCommands;
 class RunHistoryControl;
 class SettingsStore;
 
-constexpr const char* RunBrowserCaption = "Runs";
-constexpr const char* RunNotesCaption = "Notes of the run";
-constexpr const char* RunNotesLabel = "Notes (engine, customer, what was changed):";
-constexpr const char* DeleteRunText = "Delete the run of %1? Its capture and its notes are gone.";
+constexpr const char* RunBrowserTitle = "Runs";
+constexpr const char* OpenRunText = "&Open";
+constexpr const char* UseAsReferenceText = "Use as &reference";
+constexpr const char* KeepRunText = "&Keep";
+constexpr const char* DeleteRunText = "&Delete...";
+constexpr const char* ExportRunText = "E&xport";
+constexpr const char* SaveNotesText = "&Save notes";
+constexpr const char* CloseBrowserText = "Close";
+constexpr const char* RunFilterHint = "Filter: date, port, notes...";
+constexpr int RunBrowserColumns = RunTableModel::Columns;
+constexpr const char* DeleteRunQuestion =
+    "Delete the run of %1? Its capture and its sidecar are removed.";
 
 class RunBrowser : public QDialog {
 public:
-    // What the browser asks of the window: to open a run's capture, to make it the reference,
-    // to show an error box, and a question answered Yes (its default No).
-    struct Window {
-        std::function<void(const QString& capturePath)> open;
-        std::function<void(const QString& capturePath)> useAsReference;
+    RunBrowser(RunHistoryControl& runs, QWidget* parent = nullptr);
+    ~RunBrowser() override;
+
+    // The hook for "Use as reference": given, the browser shows its button, which hands it
+    // the chosen run's capture.
+    void setUseAsReference(std::function<void(const QString& capturePath)> use);
+
+    // What the exports need: the reference in use (beside the statistics, named in the
+    // report), the stored report settings, the folders the dialogs open in and the error box.
+    // Given, the browser shows its Export button. All outlive the browser.
+    struct Exports {
+        const ReferenceCommands& reference;
+        const SettingsStore& store;
+        DialogFolders& folders;
         std::function<void(const QString& text)> reportError;
-        std::function<bool(const QString& question)> confirm;
     };
-
-    // runs, reference, store and folders outlive the browser.
-    RunBrowser(QWidget* owner, RunHistoryControl& runs, const ReferenceCommands& reference,
-               const SettingsStore& store, DialogFolders& folders, Window window);
-
-    // Shows the browser (not modal: the window goes on measuring behind it) and reads the
-    // runs again.
-    void showRuns();
-    // A listing has come (the window forwards the history's).
-    void takeListing();
+    void setExports(const Exports& exports);
 
     // The capture of the run selected; empty when none.
-    QString selected() const;
-    // Selects the run with that capture; false when it is not shown.
-    bool select(const QString& capturePath);
+    QString selectedRun() const;
+    // Selects the run of that capture, when listed and not filtered out.
+    void selectRun(const QString& capturePath);
 
-    // The selected run's commands, as the buttons run them; errors go to the error box.
-    void openSelected();
-    void useSelectedAsReference();
-    void editNotes();
-    void setKept(bool kept);
-    void deleteSelected();
+    // The selected run's exports, as the Export button's menu runs them.
     void exportCapture();
     void exportReport();
     void exportStats();
     void exportFrames();
 
+    QTableView* view() const { return m_view; }
     RunTableModel& model() { return m_model; }
     QSortFilterProxyModel* proxy() const { return m_proxy; }
-    QTableView* view() const { return m_view; }
     QLineEdit* filter() const { return m_filter; }
-    QLabel* details() const { return m_details; }
     QPushButton* openButton() const { return m_open; }
     QPushButton* referenceButton() const { return m_reference; }
-    QPushButton* notesButton() const { return m_notes; }
     QPushButton* keepButton() const { return m_keep; }
     QPushButton* deleteButton() const { return m_delete; }
     QPushButton* exportButton() const { return m_export; }
-    SaveDialog& captureDialog() { return m_captureDialog; }
+    QPushButton* saveNotesButton() const { return m_saveNotes; }
+    QPlainTextEdit* notes() const { return m_notes; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
-    // The run selected, or null.
-    const RunInfo* selectedRun() const;
-    void updateButtons();
-    // Runs work with its UserError shown.
-    void guarded(const std::function<void()>& work);
+    struct ExportDialogs;
+    // The rows anew from the latest listing, the selection kept.
+    void fill();
+    // The buttons and the notes for the run selected.
+    void selected();
+    const RunInfo* selectedInfo() const;
+    void deleteSelected();
+    // Asks for the file and writes it, the wait shown; an error goes to the error box.
     void exportWith(SaveDialog& dialog, const char* extension,
                     const std::function<void(const RunInfo&, const QString&)>& write);
 
     RunHistoryControl& m_runs;
-    const ReferenceCommands& m_referenceInUse;
-    const SettingsStore& m_store;
-    Window m_window;
+    std::function<void(const QString&)> m_useAsReference;
+    std::unique_ptr<Exports> m_exports;
+    std::unique_ptr<ExportDialogs> m_dialogs;
     RunTableModel m_model;
     QSortFilterProxyModel* m_proxy = nullptr;
     QTableView* m_view = nullptr;
     QLineEdit* m_filter = nullptr;
-    QLabel* m_details = nullptr;
     QPushButton* m_open = nullptr;
     QPushButton* m_reference = nullptr;
-    QPushButton* m_notes = nullptr;
     QPushButton* m_keep = nullptr;
     QPushButton* m_delete = nullptr;
     QPushButton* m_export = nullptr;
+    QPushButton* m_saveNotes = nullptr;
+    QPlainTextEdit* m_notes = nullptr;
+    QLabel* m_state = nullptr;
     // The frames of the run being recorded, shown as they grow while the browser is up.
     QTimer* m_liveFrames = nullptr;
-    SaveDialog m_captureDialog;
-    SaveDialog m_reportDialog;
-    SaveDialog m_statsDialog;
-    SaveDialog m_framesDialog;
 };

@@ -1,29 +1,27 @@
 #include "ui/runs/RunTableModel.h"
 
-#include <QFileInfo>
+#include <QStringList>
 
 #include <limits>
 
 namespace {
 
-constexpr const char* Headers[RunTableModel::Columns] = {
-    "Start", "Duration", "Port or capture", "Frames", "RPM", "Sensor", "Kept", "Notes", "State"};
+constexpr const char* Headers[RunTableModel::Columns] = {"Start", "Duration", "Port",  "Frames",
+                                                         "RPM",   "Sensor",   "Notes", "State"};
 
 QString stateText(const RunInfo& run, bool current)
 {
+    QStringList parts;
     if (current || run.state == RunState::Live)
-        return QStringLiteral("recording");
-    switch (run.state) {
-    case RunState::Unmended:
-        return run.readPercent < 0 ? QStringLiteral("being read")
-                                   : QStringLiteral("being read, %1%").arg(run.readPercent);
-    case RunState::Damaged:
-        return QStringLiteral("damaged");
-    case RunState::Sound:
-    case RunState::Live:
-        break;
-    }
-    return {};
+        parts << QStringLiteral("recording");
+    if (run.state == RunState::Unmended)
+        parts << (run.readPercent < 0 ? QStringLiteral("being read")
+                                      : QStringLiteral("being read, %1%").arg(run.readPercent));
+    if (run.state == RunState::Damaged)
+        parts << QStringLiteral("damaged");
+    if (run.keep)
+        parts << QStringLiteral("kept");
+    return parts.join(QStringLiteral(", "));
 }
 
 }  // namespace
@@ -90,29 +88,28 @@ int RunTableModel::columnCount(const QModelIndex& parent) const
 
 QString RunTableModel::text(const RunInfo& run, int column) const
 {
-    const bool damaged = run.state == RunState::Damaged;
     switch (column) {
-    case Start:
-        return run.start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case Duration:
-        return damaged ? QString() : run.durationText();
-    case Source:
-        return run.port.isEmpty() ? QFileInfo(run.capturePath).fileName() : run.port;
-    case Frames:
-        return damaged && run.frames == 0 ? QString() : QString::number(run.frames);
-    case Speeds:
-        return run.maxRpm > 0 ? QStringLiteral("%1-%2").arg(run.minRpm).arg(run.maxRpm)
-                              : QString();
-    case Sensor:
-        return run.sensorPos >= 0 ? QString::number(run.sensorPos) : QString();
-    case Kept:
-        return run.kept ? QStringLiteral("kept") : QString();
-    case Notes:
-        return run.notesLine(60);
-    case State:
-        return stateText(run, run.capturePath == m_current);
-    default:
-        return {};
+        case Start:
+            return run.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        case Duration:
+            return run.state == RunState::Damaged ? QString() : run.durationText();
+        case Port:
+            return run.port;
+        case Frames:
+            return run.state != RunState::Damaged || run.frames > 0 ? QString::number(run.frames)
+                                                                    : QString();
+        case Speeds:
+            return run.frames > 0 && run.minRpm > 0
+                       ? QStringLiteral("%1-%2").arg(run.minRpm).arg(run.maxRpm)
+                       : QString();
+        case Sensor:
+            return run.sensorPos >= 0 ? QStringLiteral("%1°").arg(run.sensorPos) : QString();
+        case Notes:
+            return run.notes.section(u'\n', 0, 0);
+        case State:
+            return stateText(run, run.capturePath == m_current);
+        default:
+            return {};
     }
 }
 
@@ -122,35 +119,37 @@ QVariant RunTableModel::data(const QModelIndex& index, int role) const
         return {};
     const RunInfo& run = m_runs[std::size_t(index.row())];
     switch (role) {
-    case Qt::DisplayRole:
-        return text(run, index.column());
-    case Qt::ToolTipRole:
-        if (run.state == RunState::Damaged)
-            return run.damage;
-        return index.column() == Notes && !run.notes.isEmpty() ? QVariant(run.notes) : QVariant();
-    case Qt::TextAlignmentRole:
-        if (index.column() == Frames || index.column() == Sensor || index.column() == Duration)
-            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-        return {};
-    case SortRole:
-        switch (index.column()) {
-        case Start:
-            return run.start;
-        case Duration:
-            return run.ended() ? run.start.secsTo(run.end) : std::numeric_limits<qint64>::max();
-        case Frames:
-            return QVariant::fromValue(run.frames);
-        case Speeds:
-            return run.maxRpm;
-        case Sensor:
-            return run.sensorPos;
-        default:
+        case Qt::DisplayRole:
             return text(run, index.column());
-        }
-    case FilterRole:
-        return index.column() == Notes ? run.notes : text(run, index.column());
-    default:
-        return {};
+        case Qt::ToolTipRole:
+            if (run.state == RunState::Damaged)
+                return run.damage;
+            return index.column() == Notes && !run.notes.isEmpty() ? QVariant(run.notes)
+                                                                   : QVariant();
+        case Qt::TextAlignmentRole:
+            if (index.column() == Frames || index.column() == Duration)
+                return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+            return {};
+        case SortRole:
+            switch (index.column()) {
+                case Start:
+                    return run.start;
+                case Duration:
+                    return run.ended() ? run.start.secsTo(run.end)
+                                       : std::numeric_limits<qint64>::max();
+                case Frames:
+                    return QVariant::fromValue(run.frames);
+                case Speeds:
+                    return run.maxRpm;
+                case Sensor:
+                    return run.sensorPos;
+                default:
+                    return text(run, index.column());
+            }
+        case FilterRole:
+            return index.column() == Notes ? run.notes : text(run, index.column());
+        default:
+            return {};
     }
 }
 

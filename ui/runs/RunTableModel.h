@@ -11,7 +11,7 @@
 
 class RunTableModel : public QAbstractTableModel {
 public:
-    enum Column { Start, Duration, Source, Frames, Speeds, Sensor, Kept, Notes, State, Columns };
+    enum Column { Start, Duration, Port, Frames, Speeds, Sensor, Notes, State, Columns };
     // What sorting reads: the start as a time, the figures as numbers.
     static constexpr int SortRole = Qt::UserRole;
     // What filtering reads: the whole notes, not only their first line.

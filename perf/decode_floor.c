@@ -1,7 +1,7 @@
 /* The floor for torvidane-decode: the same framing (the framer's rules, data bytes 13, the
  * confirmation by the frames after, refused frames, text and the search out of step included),
  * decoding, filing and formatting written as plain C with no allocation per frame, to measure
- * the tool against. scripts/floor-bench checks that both print
+ * the tool against. scripts/perf-floor checks that both print
  * the same bytes, on streams with data bytes 13 too, before it times them.
  *
  *   decode_floor [--table] [FILE]      (sensor position 12; standard input without FILE)

@@ -2,7 +2,8 @@
 // menu waits for, on the listing's thread), the mend of 10 000 runs a kill cut off (what the
 // first listing after them does once, on that thread), and the end of a 2 GiB run (what a
 // SIGTERM waits for) beside what that end cost while it read the capture back to count it.
-#include "bench/HourCapture.h"
+#include "perf/HourCapture.h"
+#include "perf/RunsFixture.h"
 #include "storage/RunFolder.h"
 #include "storage/RunHistory.h"
 
@@ -20,38 +21,6 @@
 namespace {
 
 constexpr int Runs = 10000;
-
-// A run as the history leaves it: ten frames, and a sidecar with its end or, killed, without.
-bool makeRuns(const QString& folder, int count, bool ended)
-{
-    const QByteArray capture = hourOfFrames().left(10 * qsizetype(FrameSize));
-    const QDateTime first = QDateTime::currentDateTimeUtc().addDays(-30);
-    for (int i = 0; i < count; ++i) {
-        const QDateTime start = first.addSecs(60 * i);
-        const QString path = newRunPath(folder, start);
-        QFile bytes(path);
-        if (!bytes.open(QIODevice::WriteOnly) || bytes.write(capture) != capture.size())
-            return false;
-        // Written plainly: writeSidecar hands each to the disk, which only the set-up would pay.
-        QFile sidecar(sidecarPathOf(path));
-        const QString when = start.toString(Qt::ISODateWithMs);
-        const QString end = ended ? QStringLiteral("\"end\":\"%1\",")
-                                        .arg(start.addSecs(30).toString(Qt::ISODateWithMs))
-                                  : QString();
-        const QByteArray json = QStringLiteral(
-                                    "{\"start\":\"%1\",%2\"port\":\"/dev/ttyUSB0\","
-                                    "\"sensorPos\":12,\"frames\":%3,\"minRpm\":%4,"
-                                    "\"maxRpm\":%5}")
-                                    .arg(when, end)
-                                    .arg(ended ? 10 : 0)
-                                    .arg(ended ? 1000 : 0)
-                                    .arg(ended ? 8500 : 0)
-                                    .toUtf8();
-        if (!sidecar.open(QIODevice::WriteOnly) || sidecar.write(json) != json.size())
-            return false;
-    }
-    return true;
-}
 
 void BM_ListFinishedRuns(benchmark::State& state)
 {
