@@ -49,7 +49,6 @@ constexpr const char* CannotReadFileText = "Cannot read file \"%1\". %2";
 constexpr const char* ReportDefaultSettingsText = "The report is made with the default settings.";
 constexpr const char* RunUnreadableText = "The run \"%1\" cannot be read: %2";
 constexpr const char* RunsFolderUnusableText = "The runs folder \"%1\" cannot be used: %2";
-constexpr const char* CannotRemoveRunText = "The run \"%1\" cannot be deleted: %2";
 constexpr const char* NotACaptureText = "\"%1\" is not a capture: no sensor frame found in it.";
 constexpr const char* InvalidHistoryText =
     "The stored %1 '%2' is not a whole number from %3 to %4; %5 is used";

@@ -55,27 +55,6 @@ int RunTableModel::rowOf(const QString& capturePath) const
     return -1;
 }
 
-void RunTableModel::replace(const RunInfo& run)
-{
-    const int row = rowOf(run.capturePath);
-    if (row < 0)
-        return;
-    const std::uint64_t frames = m_runs[std::size_t(row)].frames;
-    m_runs[std::size_t(row)] = run;
-    m_runs[std::size_t(row)].frames = frames;
-    Q_EMIT dataChanged(index(row, 0), index(row, Columns - 1));
-}
-
-void RunTableModel::remove(const QString& capturePath)
-{
-    const int row = rowOf(capturePath);
-    if (row < 0)
-        return;
-    beginRemoveRows({}, row, row);
-    m_runs.erase(m_runs.begin() + row);
-    endRemoveRows();
-}
-
 int RunTableModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_runs.size());

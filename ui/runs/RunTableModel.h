@@ -26,13 +26,8 @@ public:
     void setCurrentFrames(std::uint64_t frames);
 
     const RunInfo& run(int row) const { return m_runs[std::size_t(row)]; }
-    bool isCurrent(int row) const { return run(row).capturePath == m_current; }
     // The row of the run with that capture; -1 when it is not listed.
     int rowOf(const QString& capturePath) const;
-    // A run changed by the user (its notes, its keep mark), shown before the listing has it.
-    void replace(const RunInfo& run);
-    // A run deleted by the user.
-    void remove(const QString& capturePath);
     // What the column shows of run.
     QString text(const RunInfo& run, int column) const;
 
