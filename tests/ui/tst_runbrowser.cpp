@@ -1,10 +1,12 @@
 // File > Runs...: the run browser lists every run kept, newest first, each with its start to
 // the second, duration, port, frames, speeds, sensor position, notes and state; it opens a run
 // as a capture, makes one the reference, keeps one whatever the bound, edits its notes, and
-// deletes runs, damaged ones included; it sorts and filters the runs and exports one four ways.
+// deletes runs, damaged ones included, never one being recorded; it sorts and filters the runs and
+// exports one four ways.
 #include "core/FramesCsv.h"
 #include "core/ProcessState.h"
 #include "storage/RunFolder.h"
+#include "storage/RunLock.h"
 #include "tests/common/ExportFiles.h"
 #include "tests/common/ModalAnswer.h"
 #include "tests/common/ProgramWindows.h"
@@ -47,6 +49,7 @@ private Q_SLOTS:
     void listsEveryRunNewestFirst();
     void notesAndKeepGoToTheSidecar();
     void deletesARunAndADamagedOne();
+    void runBeingRecordedIsNotDeleted();
     void opensARunAsACapture();
     void referenceButtonMakesTheRunTheReference();
     void sortsAndFilters();
@@ -212,6 +215,29 @@ void TestRunBrowser::deletesARunAndADamagedOne()
     onModalBox([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
     m_browser->deleteButton()->click();
     QVERIFY(QFile::exists(m_runs[1]));
+}
+
+void TestRunBrowser::runBeingRecordedIsNotDeleted()
+{
+    openBrowser(3);
+    if (QTest::currentTestFailed())
+        return;
+    // Another instance records it: it holds the run's lock.
+    RunLock writer;
+    QVERIFY(writer.take(m_runs[1]));
+    m_browser->selectRun(m_runs[1]);
+    QString refused;
+    onModalBox([&refused](QMessageBox* box) {
+        box->button(QMessageBox::Yes)->click();
+        // Asked, then refused with why.
+        onModalBox([&refused](QMessageBox* reason) { refused = reason->text(); });
+    });
+    m_browser->deleteButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 10000);
+    QVERIFY2(refused.contains(QDir::toNativeSeparators(m_runs[1])), qPrintable(refused));
+    QVERIFY2(refused.endsWith(QStringLiteral("The run is being recorded.")), qPrintable(refused));
+    QVERIFY(QFile::exists(m_runs[1]));
+    QVERIFY(QFile::exists(sidecarPathOf(m_runs[1])));
 }
 
 void TestRunBrowser::opensARunAsACapture()
