@@ -376,7 +376,8 @@ void TestBenchLive::captureOpenedWhileLive()
     BenchWindow* view = openBenchView();
     QVERIFY(view);
     // What is opened: a file of NEGATIVE frames, or the run of the frames sent before New.
-    const std::vector<Frame> kept = climbing(40, 300, 200);
+    // A second of frames and more: a shorter run is removed when the next one starts.
+    const std::vector<Frame> kept = climbing(100, 300, 200);
     QString path;
     if (recentRun) {
         send(kept);
@@ -409,7 +410,8 @@ void TestBenchLive::captureOpenedWhileLive()
         Q_EMIT m_window->RecentRuns1->aboutToShow();
         QAction* item = nullptr;
         for (QAction* a : m_window->RecentRuns1->actions()) {
-            if (a->isEnabled() && a->text().contains(QStringLiteral(", 40 frames, ")))
+            if (a->isEnabled() &&
+                a->text().contains(QStringLiteral(", %1 frames, ").arg(kept.size())))
                 item = a;
         }
         QVERIFY(item);
