@@ -307,13 +307,13 @@ FrameSync::Confirmation FrameSync::confirmation(std::size_t end) const
     // besides those the stream has; one with more needs three: a burst of noise rich in 13s
     // makes such a frame and one that fits after it about once in 20 tries, three after it
     // once in 600. For such a frame, confirming ones that hold more than two 13s besides the
-    // stream's, as that noise makes them, count only after one with fewer: until then each
+    // stream's, as that noise makes them, count only after two with fewer: until then each
     // needs one frame more. A frame between them that the hard limits refuse counts where its
     // spacing is sure (no 13 inside, or its 13s just where the stream has them); otherwise
     // it needs one frame more. Never more than four.
     const bool many = std::popcount(static_cast<unsigned>(thirteensAt(end) & ~m_thirteens)) > 2;
     int needed = many ? 3 : 1;
-    bool fewSeen = false;  // a confirming frame with at most two 13s besides the stream's
+    int fewSeen = 0;  // confirming frames with at most two 13s besides the stream's
     std::size_t at = end;
     for (int k = 1; k <= needed; ++k) {
         if (k > MostConfirming)
@@ -324,11 +324,11 @@ FrameSync::Confirmation FrameSync::confirmation(std::size_t end) const
         if (m_bytes[at] != FrameTerminator)
             return Confirmation::No;
         if (fits(at)) {
-            if (many && !fewSeen) {
+            if (many && fewSeen < 3) {
                 if (std::popcount(static_cast<unsigned>(thirteensAt(at) & ~m_thirteens)) > 2)
                     ++needed;
                 else
-                    fewSeen = true;
+                    ++fewSeen;
             }
             continue;
         }

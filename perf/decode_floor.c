@@ -379,11 +379,11 @@ static int confirmation(size_t endAt)
         if (held[at] != Cr)
             return No;
         if (fits(at)) {
-            if (many && !fewSeen) {
+            if (many && fewSeen < 2) {
                 if (__builtin_popcount(thirteensAt(at) & ~thirteens) > 2)
                     ++needed;
                 else
-                    fewSeen = 1;
+                    ++fewSeen;
             }
             continue;
         }
