@@ -324,7 +324,7 @@ FrameSync::Confirmation FrameSync::confirmation(std::size_t end) const
         if (m_bytes[at] != FrameTerminator)
             return Confirmation::No;
         if (fits(at)) {
-            if (many && fewSeen < 3) {
+            if (many && fewSeen < 2) {
                 if (std::popcount(static_cast<unsigned>(thirteensAt(at) & ~m_thirteens)) > 2)
                     ++needed;
                 else
