@@ -24,31 +24,52 @@ CaptureWriter::~CaptureWriter()
     stop();
 }
 
-void CaptureWriter::start(const QString& path, Failed failed)
+void CaptureWriter::hold()
 {
     stop();
-    // Unbuffered: every block the writer takes reaches the system at once, so what was
-    // recorded stays readable whatever ends the program, and a full disk shows at that write.
-    // Readable too: a file removed while recording is copied back out of it.
-    const QString reason = openRegularFile(
-        m_file, path, QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered);
-    if (!reason.isEmpty())
-        throw UserError(QString::fromLatin1(CannotCreateFileText)
-                            .arg(QDir::toNativeSeparators(readablePath(path)), reason)
-                            .toStdString());
-    m_path = path;
-    m_failed = std::move(failed);
-    m_count.reset();  // its decoder writes into its table as it goes
-    m_countTable = std::make_unique<AdvanceTable>();
-    // The speeds and the frames do not depend on the sensor position.
-    m_count = std::make_unique<CaptureReplay>(*m_countTable, DefaultSensorPos);
     {
         const std::lock_guard hold(m_lock);
         m_queue.clear();
         m_stopping = false;
         m_overflowed = false;
     }
+    m_holding = true;
     m_accepting.store(true);
+}
+
+void CaptureWriter::drop()
+{
+    if (!m_holding)
+        return;
+    m_holding = false;
+    m_accepting.store(false);
+    const std::lock_guard hold(m_lock);
+    m_queue.clear();
+}
+
+void CaptureWriter::start(const QString& path, Failed failed)
+{
+    if (!m_holding)
+        hold();
+    // Unbuffered: every block the writer takes reaches the system at once, so what was
+    // recorded stays readable whatever ends the program, and a full disk shows at that write.
+    // Readable too: a file removed while recording is copied back out of it.
+    const QString reason = openRegularFile(
+        m_file, path, QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered);
+    if (!reason.isEmpty()) {
+        drop();
+        throw UserError(QString::fromLatin1(CannotCreateFileText)
+                            .arg(QDir::toNativeSeparators(readablePath(path)), reason)
+                            .toStdString());
+    }
+    m_holding = false;
+    m_path = path;
+    m_failed = std::move(failed);
+    m_count.reset();  // its decoder writes into its table as it goes
+    m_countTable = std::make_unique<AdvanceTable>();
+    // The speeds and the frames do not depend on the sensor position.
+    m_count = std::make_unique<CaptureReplay>(*m_countTable, DefaultSensorPos);
+    // What was held is in the queue already: the writer takes it first.
     m_thread = std::thread([this] { writeLoop(); });
 }
 

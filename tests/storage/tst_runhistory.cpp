@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -49,6 +51,7 @@ class TestRunHistory : public QObject {
 
 private Q_SLOTS:
     void runHoldsItsBytesAndSidecar();
+    void bytesOnceTheCaptureIsThereAreKept();
     void eachStartBeginsTheNextRun();
     void runWithoutBytesIsNotKept();
     void boundRemovesTheOldest_data();
@@ -105,6 +108,39 @@ void TestRunHistory::runHoldsItsBytesAndSidecar()
     QVERIFY(run.ended());
     QVERIFY(run.end >= run.start);
     QVERIFY(run.end <= QDateTime::currentDateTime().addSecs(1));
+}
+
+void TestRunHistory::bytesOnceTheCaptureIsThereAreKept()
+{
+    // As the reader hands them over, from its own thread, the moment the capture appears:
+    // start() is still making the run then.
+    QTemporaryDir dir;
+    RunHistory history(dir.path());
+    const auto bytes = frames(10, 12);
+    std::atomic<bool> started{false};
+    std::atomic<bool> appended{false};
+    std::thread reader([&] {
+        const QDir folder(dir.path());
+        for (;;) {
+            const bool last = started.load();
+            if (!folder.entryList({QStringLiteral("run-*.bin")}, QDir::Files).isEmpty()) {
+                history.append(bytes);
+                appended.store(true);
+                return;
+            }
+            if (last)
+                return;
+            std::this_thread::yield();
+        }
+    });
+    history.start(QStringLiteral("/dev/ttyS0"), 12, {});
+    started.store(true);
+    reader.join();
+    QVERIFY(appended.load());
+    const QString capture = history.currentPath();
+    history.finish();
+    QCOMPARE(fileBytes(capture), toBytes(bytes));
+    QCOMPARE(listRuns(dir.path()).front().frames, std::uint64_t(22));
 }
 
 void TestRunHistory::eachStartBeginsTheNextRun()
