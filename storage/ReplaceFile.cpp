@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -56,12 +55,20 @@ void removeLeftovers(const QString& path, const QByteArray& bytes)
     if (start.isEmpty())
         return;
     const QFileInfo target(path);
-    const QRegularExpression temporary(u'^' + QRegularExpression::escape(target.fileName()) +
-                                       QStringLiteral("\\.[A-Za-z0-9]{6}$"));
-    const QStringList names = target.absoluteDir().entryList(
-        {target.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    // Matched by hand, not by a regular expression or a name filter (one too): sidecars are
+    // written on the listing thread, which must match none (see RunListing.h).
+    const QString base = target.fileName();
+    const auto temporary = [&base](const QString& name) {
+        if (name.size() != base.size() + 7 || !name.startsWith(base) || name[base.size()] != u'.')
+            return false;
+        return std::all_of(name.end() - 6, name.end(), [](QChar c) {
+            return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+        });
+    };
+    const QStringList names =
+        target.absoluteDir().entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
     for (const QString& name : names) {
-        if (!temporary.match(name).hasMatch())
+        if (!temporary(name))
             continue;
         const QString leftover = target.absoluteDir().filePath(name);
         if (!notRegularReason(leftover).isEmpty())

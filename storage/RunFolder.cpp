@@ -104,13 +104,21 @@ QDateTime startOfName(const QString& capturePath)
 
 // The captures of the runs in folder, oldest first (their names sort as they began). Whatever
 // bears a capture's name is listed, a FIFO, a device or a folder included, so that it is named
-// as damaged rather than passed over.
+// as damaged rather than passed over. The names are matched here, not by a name filter: that
+// is a regular expression, and the listing thread must match none (see RunListing.h).
 QFileInfoList runCaptures(const QString& folder)
 {
-    QDir dir(folder);
-    return dir.entryInfoList(
-        {key(RunPrefix) + QStringLiteral("*") + QString::fromLatin1(CaptureExtension)},
+    const QString prefix = key(RunPrefix);
+    const QString extension = QString::fromLatin1(CaptureExtension);
+    QFileInfoList captures = QDir(folder).entryInfoList(
         QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    captures.removeIf([&](const QFileInfo& entry) {
+        const QString name = entry.fileName();
+        return name.size() < prefix.size() + extension.size() ||
+               !name.startsWith(prefix, Qt::CaseInsensitive) ||
+               !name.endsWith(extension, Qt::CaseInsensitive);
+    });
+    return captures;
 }
 
 QString damageText(const QString& path, const QString& reason)

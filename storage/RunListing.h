@@ -49,8 +49,11 @@ private:
     // The listing thread's own: every run whose mend was tried, with what it gave when that
     // could not be saved (a damaged sidecar), so that no capture is read twice.
     std::map<QString, RunInfo> m_tried;
-    // A QThread, not a bare thread: the files it opens and writes are QObjects, and a thread Qt
-    // did not start is adopted by Qt, whose clean-up at that thread's end is not safe on every
-    // platform (MinGW under Wine crashed in it). Started and waited for on the UI thread.
+    // A QThread: the files it opens and writes are QObjects, which a thread Qt started owns
+    // plainly. Started and waited for on the UI thread. What runs on it matches no regular
+    // expression, nor lists a folder with a name filter (one too): with MinGW a thread's
+    // thread_local storage is freed before their destructors run as it ends, and Qt's regular
+    // expressions keep one (the JIT stack) per thread that matched, whose destructor then
+    // reads freed memory (a crash now and then at the listing's end, or a hang).
     std::unique_ptr<QThread> m_thread;
 };
