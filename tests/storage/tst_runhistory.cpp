@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -129,7 +130,11 @@ void TestRunHistory::bytesOnceTheCaptureIsThereAreKept()
         const QDir folder(dir.path());
         for (;;) {
             const bool last = started.load();
-            if (!folder.entryList({QStringLiteral("run-*.bin")}, QDir::Files).isEmpty()) {
+            // No name filter: with MinGW a thread that matched a regular expression (a name
+            // filter is one) reads freed memory as it ends (see RunListing.h).
+            const QStringList names = folder.entryList(QDir::Files);
+            if (std::any_of(names.begin(), names.end(),
+                            [](const QString& name) { return name.endsWith(u".bin"); })) {
                 history.append(bytes);
                 appended.store(true);
                 return;
