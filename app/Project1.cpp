@@ -263,8 +263,8 @@ int writeReport(int& argc, char** argv, const CommandLine& commandLine)
     };
     if (commandLine.capture.isEmpty())
         return refuse(QStringLiteral("--report needs --open-capture FILE: the capture to report."));
-    CaptureReportRequest request{commandLine.capture, commandLine.report, std::nullopt,
-                                 commandLine.reference, std::nullopt};
+    CaptureReportRequest request{commandLine.capture,   commandLine.report, std::nullopt,
+                                 commandLine.reference, std::nullopt,       std::nullopt};
     if (!commandLine.sensorPos.isEmpty()) {
         bool ok = false;
         const int position = commandLine.sensorPos.toInt(&ok);

@@ -306,11 +306,14 @@ FrameSync::Confirmation FrameSync::confirmation(std::size_t end) const
     // One frame after it, ending in its CR and fitting, confirms a frame with up to two 13s
     // besides those the stream has; one with more needs three: a burst of noise rich in 13s
     // makes such a frame and one that fits after it about once in 20 tries, three after it
-    // once in 600. A frame between them that the hard limits refuse counts where its
+    // once in 600. For such a frame, confirming ones that hold more than two 13s besides the
+    // stream's, as that noise makes them, count only after two with fewer: until then each
+    // needs one frame more. A frame between them that the hard limits refuse counts where its
     // spacing is sure (no 13 inside, or its 13s just where the stream has them); otherwise
     // it needs one frame more. Never more than four.
-    const auto extra = static_cast<unsigned>(thirteensAt(end) & ~m_thirteens);
-    int needed = std::popcount(extra) > 2 ? 3 : 1;
+    const bool many = std::popcount(static_cast<unsigned>(thirteensAt(end) & ~m_thirteens)) > 2;
+    int needed = many ? 3 : 1;
+    int fewSeen = 0;  // confirming frames with at most two 13s besides the stream's
     std::size_t at = end;
     for (int k = 1; k <= needed; ++k) {
         if (k > MostConfirming)
@@ -320,8 +323,15 @@ FrameSync::Confirmation FrameSync::confirmation(std::size_t end) const
             return Confirmation::Later;
         if (m_bytes[at] != FrameTerminator)
             return Confirmation::No;
-        if (fits(at))
+        if (fits(at)) {
+            if (many && fewSeen < 2) {
+                if (std::popcount(static_cast<unsigned>(thirteensAt(at) & ~m_thirteens)) > 2)
+                    ++needed;
+                else
+                    ++fewSeen;
+            }
             continue;
+        }
         const std::uint16_t refused = thirteensAt(at);
         if (refused != 0 && refused != m_thirteens)
             ++needed;

@@ -10,7 +10,8 @@
 // when it holds no other CR (what the plain rule accepts). One with 13s inside is handed over
 // once the frames after it confirm it: the next frame's CR, so up to one frame later (11.5 ms
 // at 9600 baud), or three frames' when it holds three 13s or more besides those the stream has
-// (noise rich in 13s makes such frames easily); when both put 13s where the stream has none
+// (noise rich in 13s makes such frames easily), where one as rich in 13s counts only after two
+// plainer ones (so up to four frames); when both put 13s where the stream has none
 // and the next one begins with a 13, one byte more tells whether the line gained a byte there.
 // A frame outside the hard limits is refused (dropped and counted) and the framer stays in
 // step while the CR spacing holds. Bytes that may be a line of the box's text (all printable)

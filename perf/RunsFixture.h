@@ -9,7 +9,8 @@
 #include <QFile>
 #include <QString>
 
-// A run as the history leaves it: ten frames, and a sidecar with its end or, killed, without.
+// A run as the history leaves it: ten frames, and a sidecar with its end and two lines of notes
+// or, killed, without either.
 inline bool makeRuns(const QString& folder, int count, bool ended)
 {
     const QByteArray capture = hourOfFrames().left(10 * qsizetype(FrameSize));
@@ -23,9 +24,13 @@ inline bool makeRuns(const QString& folder, int count, bool ended)
         // Written plainly: writeSidecar hands each to the disk, which only the set-up would pay.
         QFile sidecar(sidecarPathOf(path));
         const QString when = start.toString(Qt::ISODateWithMs);
-        const QString end = ended ? QStringLiteral("\"end\":\"%1\",")
-                                        .arg(start.addSecs(30).toString(Qt::ISODateWithMs))
-                                  : QString();
+        const QString end = ended
+                                ? QStringLiteral(
+                                      "\"end\":\"%1\",\"notes\":\"Jawa 350/634, run %2\\ncustomer "
+                                      "Novak, stator plate +2 mm\",")
+                                      .arg(start.addSecs(30).toString(Qt::ISODateWithMs))
+                                      .arg(i)
+                                : QString();
         const QByteArray json = QStringLiteral(
                                     "{\"start\":\"%1\",%2\"port\":\"/dev/ttyUSB0\","
                                     "\"sensorPos\":12,\"frames\":%3,\"minRpm\":%4,"

@@ -366,7 +366,9 @@ static int tryLock(size_t cr)
 /* Whether the frames after the one ending at endAt confirm it (see FrameSync). */
 static int confirmation(size_t endAt)
 {
-    int needed = __builtin_popcount(thirteensAt(endAt) & ~thirteens) > 2 ? 3 : 1;
+    const int many = __builtin_popcount(thirteensAt(endAt) & ~thirteens) > 2;
+    int needed = many ? 3 : 1;
+    int fewSeen = 0;
     size_t at = endAt;
     for (int k = 1; k <= needed; ++k) {
         if (k > MostConfirming)
@@ -376,8 +378,15 @@ static int confirmation(size_t endAt)
             return Later;
         if (held[at] != Cr)
             return No;
-        if (fits(at))
+        if (fits(at)) {
+            if (many && fewSeen < 2) {
+                if (__builtin_popcount(thirteensAt(at) & ~thirteens) > 2)
+                    ++needed;
+                else
+                    ++fewSeen;
+            }
             continue;
+        }
         const unsigned refused = thirteensAt(at);
         if (refused != 0 && refused != thirteens)
             ++needed;

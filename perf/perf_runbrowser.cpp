@@ -8,10 +8,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMenu>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 
 namespace {
@@ -36,9 +37,9 @@ void BM_BrowserShowsRuns(benchmark::State& state)
             &menu, store, [](const QString&) {}, [](const QString&) {}, [] {}, folder);
         RunBrowser browser(runs);
         browser.show();
-        while (browser.table()->rowCount() < Runs)
+        while (browser.view()->model()->rowCount() < Runs)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        rows = browser.table()->rowCount();
+        rows = browser.view()->model()->rowCount();
     }
     state.counters["rows"] = double(rows);
 }

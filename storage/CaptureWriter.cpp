@@ -69,6 +69,7 @@ void CaptureWriter::start(const QString& path, Failed failed)
     m_countTable = std::make_unique<AdvanceTable>();
     // The speeds and the frames do not depend on the sensor position.
     m_count = std::make_unique<CaptureReplay>(*m_countTable, DefaultSensorPos);
+    m_framesSoFar.store(0, std::memory_order_relaxed);
     // What was held is in the queue already: the writer takes it first.
     m_thread = std::thread([this] { writeLoop(); });
 }
@@ -178,8 +179,10 @@ bool CaptureWriter::writeBlock(const std::vector<std::uint8_t>& block)
         const qint64 n =
             m_file.write(reinterpret_cast<const char*>(block.data()) + written, size - written);
         // Counted as far as it reached the file: what a failed write kept is a run too.
-        if (n > 0)
+        if (n > 0) {
             m_count->feed(std::span(block).subspan(std::size_t(written), std::size_t(n)));
+            m_framesSoFar.store(m_count->frames(), std::memory_order_relaxed);
+        }
         if (n <= 0) {
             fail(m_file.errorString());
             return false;

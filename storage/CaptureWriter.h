@@ -70,6 +70,8 @@ public:
     // UI thread, after stop(): the frames and speeds of what the last recording wrote, counted
     // as it was written, so that nothing has to read the file back.
     CaptureSummary written() const;
+    // Any thread: the frames written so far by the running or the last recording.
+    std::uint64_t framesSoFar() const { return m_framesSoFar.load(std::memory_order_relaxed); }
 
 private:
     void writeLoop();
@@ -90,6 +92,9 @@ private:
     // writer thread alone until stop() joins it.
     std::unique_ptr<AdvanceTable> m_countTable;
     std::unique_ptr<CaptureReplay> m_count;
+    // Written by the writer thread after each block (reset by start() before it runs); read by
+    // any thread.
+    std::atomic<std::uint64_t> m_framesSoFar{0};
     // Started and joined on the UI thread.
     std::thread m_thread;
     // Set by hold() or start() and cleared by drop(), stop() or a failure (any thread); read by

@@ -206,13 +206,17 @@ QString readSidecar(RunInfo& run)
     return {};
 }
 
-// Whether the user keeps the run at capturePath, as its sidecar says.
-bool keptByUser(const QFileInfo& capture)
+// What the bound makes of a run: the user keeps it, it is too short to count, or it counts.
+enum class BoundPart { Kept, Short, Counted };
+
+BoundPart boundPartOf(const QFileInfo& capture)
 {
     RunInfo run;
     run.capturePath = capture.absoluteFilePath();
     run.bytes = capture.size();
-    return present(sidecarPathOf(run.capturePath)) && readSidecar(run).isEmpty() && run.keep;
+    if (!present(sidecarPathOf(run.capturePath)) || !readSidecar(run).isEmpty())
+        return BoundPart::Counted;
+    return run.keep ? BoundPart::Kept : run.counted() ? BoundPart::Counted : BoundPart::Short;
 }
 
 // The run a capture's entry stands for, from its sidecar alone.
@@ -283,12 +287,22 @@ QString RunInfo::durationText() const
 
 QString RunInfo::menuText() const
 {
-    QString text = start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    QString text = start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     text += QStringLiteral(", ") + durationText();
+    if (!port.isEmpty())
+        text += QStringLiteral(", ") + port;
     text += QStringLiteral(", %1 %2").arg(frames).arg(frames == 1 ? "frame" : "frames");
-    if (frames > 0)
+    if (maxRpm > 0)
         text += QStringLiteral(", %1-%2 rpm").arg(minRpm).arg(maxRpm);
+    if (const QString line = notesLine(); !line.isEmpty())
+        text += QStringLiteral(", ") + line;
     return text;
+}
+
+QString RunInfo::notesLine(int length) const
+{
+    const QString line = notes.section(u'\n', 0, 0).trimmed();
+    return line.size() > length ? line.left(length).trimmed() + QStringLiteral("...") : line;
 }
 
 bool readRunSidecar(const QString& capturePath, RunInfo& run)
@@ -460,24 +474,33 @@ int pruneRuns(const QString& folder, const RunBound& bound, const QString& keep)
 {
     const QFileInfoList captures = runCaptures(folder);
     const QString kept = keep.isEmpty() ? QString() : QFileInfo(keep).absoluteFilePath();
+    // Another instance's run is its own until it ends; a FIFO or a folder by a run's name is
+    // the user's to remove.
+    const auto removable = [&kept](const QString& path) {
+        return path != kept && notRegularReason(path).isEmpty() && !runLocked(path);
+    };
     qint64 bytes = 0;
     qsizetype count = 0;
+    int removed = 0;
     QFileInfoList candidates;
     for (const QFileInfo& capture : captures) {
-        if (keptByUser(capture))
+        const BoundPart part = boundPartOf(capture);
+        if (part == BoundPart::Kept)
             continue;
+        if (part == BoundPart::Short && removable(capture.absoluteFilePath())) {
+            removeRun(capture.absoluteFilePath());
+            ++removed;
+            continue;
+        }
         bytes += capture.size() + QFileInfo(sidecarPathOf(capture.absoluteFilePath())).size();
         ++count;
         candidates << capture;
     }
-    int removed = 0;
     for (const QFileInfo& capture : candidates) {
         if (count <= bound.runs && bytes <= bound.bytes)
             break;
         const QString path = capture.absoluteFilePath();
-        // Another instance's run is its own until it ends; a FIFO or a folder by a run's name
-        // is the user's to remove.
-        if (path == kept || !notRegularReason(path).isEmpty() || runLocked(path))
+        if (!removable(path))
             continue;
         bytes -= capture.size() + QFileInfo(sidecarPathOf(path)).size();
         removeRun(path);

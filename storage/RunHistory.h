@@ -53,6 +53,8 @@ public:
     bool recording() const { return m_writer.recording(); }
     // The capture of the run being recorded; empty when none.
     QString currentPath() const { return recording() ? m_run.capturePath : QString(); }
+    // Any thread: the frames the run being recorded holds so far on disk.
+    std::uint64_t framesSoFar() const { return m_writer.framesSoFar(); }
 
 private:
     QString m_folder;

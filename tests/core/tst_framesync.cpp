@@ -296,10 +296,10 @@ void TestFrameSync::noiseBetweenFrames_data()
 void TestFrameSync::noiseBetweenFrames()
 {
     // Noise rich in 13s, text lines and frames no engine makes between the frames, ten seeds
-    // of each: no more wrong frames than the plain rule, at most 2 in 100 bursts of noise and
+    // of each: no more wrong frames than the plain rule, at most 1 in 100 bursts of noise and
     // 3 in 100 of text (a line of ten characters ended by a lone CR between two frames reads
-    // as a frame to any rule: about one burst of text in 70 here), and every frame beside an
-    // impossible one decoded.
+    // as a frame to any rule: about one burst of text in 70 here, and all of the wrong ones),
+    // and every frame beside an impossible one decoded.
     QFETCH(Spec, spec);
     const bool impossible = spec.kind >= enginestreams::Kind::Impossible13;
     std::size_t wrong = 0;
@@ -326,7 +326,7 @@ void TestFrameSync::noiseBetweenFrames()
     }
     const std::size_t bursts = 10 * std::size_t(spec.frames / (impossible ? 20 : 50));
     qInfo("%zu wrong in %zu bursts, plain rule %zu", wrong, bursts, plainWrong);
-    const std::size_t perHundred = spec.kind == enginestreams::Kind::TextLines ? 3 : 2;
+    const std::size_t perHundred = spec.kind == enginestreams::Kind::TextLines ? 3 : 1;
     QVERIFY2(wrong <= plainWrong && wrong * 100 <= bursts * perHundred,
              qPrintable(QStringLiteral("%1 wrong, plain rule %2").arg(wrong).arg(plainWrong)));
 }

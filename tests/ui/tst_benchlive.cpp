@@ -44,6 +44,10 @@
 
 namespace {
 
+// How long a frame may take through the pseudo-terminal, the reader and the window's relay on a
+// loaded machine (under a sanitizer, on two cores).
+constexpr int PortMs = 30000;
+
 using Frame = std::array<std::uint8_t, FrameSize>;
 
 // The actions the bench view carries, by their menu names.
@@ -327,16 +331,16 @@ void TestBenchLive::frameReachesPanelAndBenchViewAlike()
     send({negative});
     QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(),
                               QStringLiteral("NEGATIVE, RPM = 4300, 702uS, -6deg, L12v, H14v"),
-                              5000);
+                              PortMs);
     QTRY_COMPARE_WITH_TIMEOUT(
         shown(view->digits()->figures()),
-        (QStringList{"4300", "-6\u00b0", "702 \u00b5s", "L 12 V", "H 14 V", "NEGATIVE"}), 5000);
+        (QStringList{"4300", "-6\u00b0", "702 \u00b5s", "L 12 V", "H 14 V", "NEGATIVE"}), PortMs);
     const Frame positive = frameBytes(100, 200, 125, 6000, 255, 255);
     send({positive});
     QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(),
                               QStringLiteral("POSITIVE, RPM = 7100, 176uS, 5deg, L25.5v, H255v"),
-                              5000);
-    QTRY_COMPARE_WITH_TIMEOUT(shown(view->digits()->figures()), shown(textsOf(positive)), 5000);
+                              PortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(view->digits()->figures()), shown(textsOf(positive)), PortMs);
     QCOMPARE(shown(textsOf(positive)),
              (QStringList{"7100", "5\u00b0", "176 \u00b5s", "L 25.5 V", "H 255 V", "POSITIVE"}));
 }
@@ -347,7 +351,7 @@ void TestBenchLive::stripOpensOnWhatWasMeasured()
     const std::vector<Frame> frames = climbing(20);
     for (const Frame& frame : frames) {
         send({frame});
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), lineOf(frame), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), lineOf(frame), PortMs);
     }
     BenchWindow* view = openBenchView();
     QVERIFY(view);
@@ -372,12 +376,13 @@ void TestBenchLive::captureOpenedWhileLive()
     BenchWindow* view = openBenchView();
     QVERIFY(view);
     // What is opened: a file of NEGATIVE frames, or the run of the frames sent before New.
-    const std::vector<Frame> kept = climbing(40, 300, 200);
+    // A second of frames and more: a shorter run is removed when the next one starts.
+    const std::vector<Frame> kept = climbing(100, 300, 200);
     QString path;
     if (recentRun) {
         send(kept);
         QTRY_COMPARE_WITH_TIMEOUT(m_window->port().linkCounters().framesDecoded,
-                                  std::uint64_t(kept.size()), 5000);
+                                  std::uint64_t(kept.size()), PortMs);
         path = m_window->runs().currentRun();
         m_window->New1->trigger();
     } else {
@@ -390,8 +395,9 @@ void TestBenchLive::captureOpenedWhileLive()
     // Frames arrive, the view shows them live.
     const std::vector<Frame> live = climbing(30);
     send(live);
-    QTRY_COMPARE_WITH_TIMEOUT(view->lampBar()->lamp().state, LampState::Live, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(shown(view->digits()->figures()), shown(textsOf(live.back())), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(view->lampBar()->lamp().state, LampState::Live, PortMs);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(view->digits()->figures()), shown(textsOf(live.back())),
+                              PortMs);
     // More frames, and the capture opened while the window has not yet taken their texts.
     const std::uint64_t before = m_window->port().linkCounters().framesDecoded;
     const std::vector<Frame> burst = climbing(60);
@@ -404,7 +410,8 @@ void TestBenchLive::captureOpenedWhileLive()
         Q_EMIT m_window->RecentRuns1->aboutToShow();
         QAction* item = nullptr;
         for (QAction* a : m_window->RecentRuns1->actions()) {
-            if (a->isEnabled() && a->text().contains(QStringLiteral(", 40 frames, ")))
+            if (a->isEnabled() &&
+                a->text().contains(QStringLiteral(", %1 frames, ").arg(kept.size())))
                 item = a;
         }
         QVERIFY(item);
@@ -493,7 +500,7 @@ void TestBenchLive::picturesInBothLooks()
         QTest::qWait(60);
         m_window->Timer1Timer();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(view->lampBar()->lamp().state, LampState::Live, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(view->lampBar()->lamp().state, LampState::Live, PortMs);
     // The port's name and the frames per second in letters of at least 54 px: about 11 mm on a
     // 24-inch screen, read from 2 m.
     QVERIFY2(view->lampBar()->letterPixels() >= 54,

@@ -508,7 +508,7 @@ void TestMainWindow::ticksGoOnBehindAModalBox()
     QString refreshed;
     onModalBox([&refreshed, this](QMessageBox*) {
         // The real 500 ms timer, running inside the box's modal loop.
-        QTRY_VERIFY_WITH_TIMEOUT(MissedTicks.load() >= 1, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(MissedTicks.load() >= 1, 30000);
         refreshed = m_window->cellText(1, gridRowOfBin(90));
     });
     m_window->guarded([] { throw UserError("shown while the views go on"); });

@@ -1,28 +1,42 @@
 // File > Runs...: the run browser lists every run kept, newest first, each with its start to
 // the second, duration, port, frames, speeds, sensor position, notes and state; it opens a run
-// as a capture, keeps one whatever the bound, edits its notes, and deletes runs, damaged ones
-// included; "Use as reference" shows only once its hook is given.
+// as a capture, makes one the reference, keeps one whatever the bound, edits its notes, and
+// deletes runs, damaged ones included, never one being recorded; it sorts and filters the runs and
+// exports one four ways.
+#include "core/FramesCsv.h"
 #include "core/ProcessState.h"
 #include "storage/RunFolder.h"
+#include "storage/RunLock.h"
 #include "tests/common/ExportFiles.h"
 #include "tests/common/ModalAnswer.h"
 #include "tests/common/ProgramWindows.h"
 #include "tests/common/RunFiles.h"
+#include "tests/common/SweepCapture.h"
 #include "ui/commands/CaptureView.h"
 #include "ui/commands/RunHistoryControl.h"
 #include "ui/runs/RunBrowser.h"
+#include "ui/widgets/SaveDialog.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+constexpr int SweepPosition = 30;
+
+}  // namespace
 
 class TestRunBrowser : public QObject {
     Q_OBJECT
@@ -35,16 +49,24 @@ private Q_SLOTS:
     void listsEveryRunNewestFirst();
     void notesAndKeepGoToTheSidecar();
     void deletesARunAndADamagedOne();
+    void runBeingRecordedIsNotDeleted();
     void opensARunAsACapture();
-    void referenceButtonWaitsForItsHook();
+    void referenceButtonMakesTheRunTheReference();
+    void sortsAndFilters();
+    void exportsTheRun_data();
+    void exportsTheRun();
+    void fiftyRunsPicture();
 
 private:
     QString folder() const { return QDir(m_windows->dataDir()).filePath("Torvidane/runs"); }
+    // A finished sweep of the engine (two frames a bin, at SweepPosition) put into the runs
+    // folder, the i-th a minute after the one before, a day after init's runs; its capture.
+    QString addSweepRun(int i, const QString& notes = {});
     // Opens the browser and waits until it lists rows runs.
     void openBrowser(int rows);
     QString cell(int row, int column) const
     {
-        return m_browser->table()->item(row, column)->text();
+        return m_browser->view()->model()->index(row, column).data().toString();
     }
 
     std::unique_ptr<ProgramWindows> m_windows;
@@ -84,6 +106,8 @@ void TestRunBrowser::init()
 
 void TestRunBrowser::cleanup()
 {
+    SaveDialog::setAnswer({});
+    SensorPos.store(DefaultSensorPos);
     m_browser = nullptr;
     m_windows.reset();
 }
@@ -95,7 +119,7 @@ void TestRunBrowser::openBrowser(int rows)
     m_windows->window()->Runs1->trigger();
     m_browser = m_windows->window()->runBrowser();
     QVERIFY(m_browser);
-    QTRY_COMPARE_WITH_TIMEOUT(m_browser->table()->rowCount(), rows, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_browser->view()->model()->rowCount(), rows, 10000);
 }
 
 void TestRunBrowser::listsEveryRunNewestFirst()
@@ -172,7 +196,7 @@ void TestRunBrowser::deletesARunAndADamagedOne()
     if (QTest::currentTestFailed())
         return;
     for (const QString& run : {m_damaged, m_runs[0]}) {
-        const int rows = m_browser->table()->rowCount();
+        const int rows = m_browser->view()->model()->rowCount();
         m_browser->selectRun(run);
         QCOMPARE(m_browser->selectedRun(), run);
         QString asked;
@@ -184,13 +208,36 @@ void TestRunBrowser::deletesARunAndADamagedOne()
         QVERIFY2(asked.startsWith(QStringLiteral("Delete the run of ")), qPrintable(asked));
         QVERIFY(!QFile::exists(run));
         QVERIFY(!QFile::exists(sidecarPathOf(run)));
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser->table()->rowCount(), rows - 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->view()->model()->rowCount(), rows - 1, 10000);
     }
     // Answered No, nothing is removed.
     m_browser->selectRun(m_runs[1]);
     onModalBox([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
     m_browser->deleteButton()->click();
     QVERIFY(QFile::exists(m_runs[1]));
+}
+
+void TestRunBrowser::runBeingRecordedIsNotDeleted()
+{
+    openBrowser(3);
+    if (QTest::currentTestFailed())
+        return;
+    // Another instance records it: it holds the run's lock.
+    RunLock writer;
+    QVERIFY(writer.take(m_runs[1]));
+    m_browser->selectRun(m_runs[1]);
+    QString refused;
+    onModalBox([&refused](QMessageBox* box) {
+        box->button(QMessageBox::Yes)->click();
+        // Asked, then refused with why.
+        onModalBox([&refused](QMessageBox* reason) { refused = reason->text(); });
+    });
+    m_browser->deleteButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 10000);
+    QVERIFY2(refused.contains(QDir::toNativeSeparators(m_runs[1])), qPrintable(refused));
+    QVERIFY2(refused.endsWith(QStringLiteral("The run is being recorded.")), qPrintable(refused));
+    QVERIFY(QFile::exists(m_runs[1]));
+    QVERIFY(QFile::exists(sidecarPathOf(m_runs[1])));
 }
 
 void TestRunBrowser::opensARunAsACapture()
@@ -205,21 +252,138 @@ void TestRunBrowser::opensARunAsACapture()
     QCOMPARE(Table.readAll().stats[43].frames, std::uint64_t(7));
 }
 
-void TestRunBrowser::referenceButtonWaitsForItsHook()
+void TestRunBrowser::referenceButtonMakesTheRunTheReference()
+{
+    // A sweep of its own, so that its means make a curve.
+    const QString run = addSweepRun(0);
+    openBrowser(4);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!m_browser->referenceButton()->isHidden());
+    QVERIFY(!m_windows->window()->reference().curve());
+    // A capture as the reference is decoded at the position in use.
+    SensorPos.store(SweepPosition);
+    m_browser->selectRun(run);
+    m_browser->referenceButton()->click();
+    const ReferenceCurve* curve = m_windows->window()->reference().curve();
+    QVERIFY(curve);
+    QVERIFY(curve->fromRun);
+    QCOMPARE(m_windows->window()->reference().fileName(), run);
+    // The run's mean per bin: its frames a degree either side of 10 + bin / 20.
+    QVERIFY(curve->advance[100]);
+    QVERIFY(std::fabs(*curve->advance[100] - 15) < 1.1);
+    // A damaged run is no reference.
+    m_browser->selectRun(m_damaged);
+    QVERIFY(!m_browser->referenceButton()->isEnabled());
+}
+
+void TestRunBrowser::sortsAndFilters()
 {
     openBrowser(3);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(m_browser->referenceButton()->isHidden());
-    QString used;
-    m_browser->setUseAsReference([&used](const QString& capture) { used = capture; });
-    QVERIFY(!m_browser->referenceButton()->isHidden());
+    QAbstractItemModel* rows = m_browser->view()->model();
+    // By frames, the fewest first: the damaged run's figures come from its capture.
+    m_browser->view()->sortByColumn(RunTableModel::Frames, Qt::AscendingOrder);
+    QTRY_COMPARE_WITH_TIMEOUT(cell(0, RunTableModel::Frames), QStringLiteral("2"), 10000);
+    QCOMPARE(cell(1, RunTableModel::Frames), QStringLiteral("3"));
+    QCOMPARE(cell(2, RunTableModel::Frames), QStringLiteral("7"));
+    m_browser->view()->sortByColumn(RunTableModel::Start, Qt::AscendingOrder);
+    QCOMPARE(cell(0, RunTableModel::Port), QStringLiteral("/dev/ttyUSB0"));
+    // Filtered by any column, the notes by every line, not only the first.
+    m_browser->filter()->setText(QStringLiteral("AT THE MARK"));
+    QCOMPARE(rows->rowCount(), 1);
+    QCOMPARE(cell(0, RunTableModel::Notes), QStringLiteral("stock CDI"));
+    m_browser->filter()->setText(QStringLiteral("ttyUSB1"));
+    QCOMPARE(rows->rowCount(), 1);
+    QCOMPARE(cell(0, RunTableModel::Frames), QStringLiteral("3"));
+    m_browser->filter()->clear();
+    QCOMPARE(rows->rowCount(), 3);
+}
+
+void TestRunBrowser::exportsTheRun_data()
+{
+    QTest::addColumn<int>("item");  // of the Export button's menu
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("begins");
+    QTest::newRow("capture") << 0 << "copy.bin" << QByteArray();
+    QTest::newRow("report") << 1 << "report.pdf" << QByteArray("%PDF");
+    QTest::newRow("statistics") << 2 << "stats.csv" << QByteArray("RPM,Frames,");
+    QTest::newRow("frames") << 3 << "frames.csv" << QByteArray(FramesCsvHeader) + "\r\n0.000,";
+}
+
+void TestRunBrowser::exportsTheRun()
+{
+    QFETCH(int, item);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, begins);
+    const QString run = addSweepRun(1);
+    openBrowser(4);
+    if (QTest::currentTestFailed())
+        return;
+    m_browser->selectRun(run);
+    QVERIFY(m_browser->exportButton()->isEnabled());
+    QTemporaryDir out;
+    // Named without its extension: it is put on.
+    const QString chosen = out.filePath(QFileInfo(name).completeBaseName());
+    SaveDialog::setAnswer([chosen](const SaveDialog&) { return std::optional<QString>(chosen); });
+    const QList<QAction*> items = m_browser->exportButton()->menu()->actions();
+    QCOMPARE(items.size(), 4);
+    items[item]->trigger();
+    const QByteArray written = fileBytes(out.filePath(name));
+    if (item == 0)
+        QCOMPARE(written, fileBytes(run));
+    else
+        QVERIFY2(written.startsWith(begins), written.left(80).constData());
+    // The frames: one row each, after the header.
+    if (item == 3)
+        QCOMPARE(written.count("\r\n"), fileBytes(run).size() / FrameSize + 1);
+}
+
+void TestRunBrowser::fiftyRunsPicture()
+{
+    const QStringList notes{QStringLiteral("Jawa 350/634, stator plate 2° on\ncustomer Novák"),
+                            QStringLiteral("CZ 175, pickup gap 0.4 mm"), QString(),
+                            QStringLiteral("new ignition box, first sweep")};
+    for (int i = 0; i < 47; ++i)
+        addSweepRun(i + 2, notes[i % notes.size()]);
+    openBrowser(50);
+    if (QTest::currentTestFailed())
+        return;
     m_browser->selectRun(m_runs[1]);
-    m_browser->referenceButton()->click();
-    QCOMPARE(used, m_runs[1]);
-    // A damaged run is no reference.
-    m_browser->selectRun(m_damaged);
-    QVERIFY(!m_browser->referenceButton()->isEnabled());
+    m_browser->keepButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(cell(48, RunTableModel::State), QStringLiteral("kept"), 10000);
+    m_browser->selectRun(m_browser->model().run(3).capturePath);
+    const QImage picture = m_browser->grab().toImage();
+    QVERIFY(!picture.isNull());
+    const QString dir = qEnvironmentVariable("TORVIDANE_SHOTS");
+    if (!dir.isEmpty() && QDir().mkpath(dir))
+        QVERIFY(picture.save(QDir(dir).filePath(QStringLiteral("run-browser-50.png"))));
+}
+
+QString TestRunBrowser::addSweepRun(int i, const QString& notes)
+{
+    // Made aside and put in place whole, as the runs of init().
+    QTemporaryDir aside;
+    RunInfo run;
+    run.start = m_start.addDays(1).addSecs(60 * i + i % 7);
+    run.end = run.start.addSecs(30 + i);
+    run.capturePath = newRunPath(aside.path(), run.start);
+    run.port = QStringLiteral("/dev/ttyUSB%1").arg(i % 3);
+    run.sensorPos = SweepPosition;
+    const QByteArray bytes = sweepCapture([i](int bin) { return 10 + bin / 20 + i % 2; },
+                                          [](int) { return 2; }, SweepPosition);
+    run.frames = std::uint64_t(bytes.size()) / FrameSize;
+    run.minRpm = 1000;
+    run.maxRpm = 20000;
+    run.notes = notes;
+    writeBytes(run.capturePath, bytes);
+    writeSidecar(run);
+    const QString placed = QDir(folder()).filePath(QFileInfo(run.capturePath).fileName());
+    if (!QFile::rename(sidecarPathOf(run.capturePath), sidecarPathOf(placed)) ||
+        !QFile::rename(run.capturePath, placed))
+        return {};
+    return placed;
 }
 
 QTEST_MAIN(TestRunBrowser)

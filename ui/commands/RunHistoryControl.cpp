@@ -173,8 +173,10 @@ void RunHistoryControl::fillMenu()
         m_menu->addAction(QString::fromLatin1(NoRunsText))->setEnabled(false);
     }
     for (std::size_t i = 0; i < m_listed.size() && i < std::size_t(RecentRunsShown); ++i) {
-        const RunInfo& run = m_listed[i];
+        RunInfo run = m_listed[i];
         const bool recording = run.capturePath == current;
+        if (recording)
+            run.frames = m_history.framesSoFar();
         QString text = run.menuText();
         if (recording || run.state == RunState::Live)
             text += QString::fromLatin1(RecordingRunMark);

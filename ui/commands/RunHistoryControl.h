@@ -62,6 +62,8 @@ public:
     // False once writing failed; until the program starts again.
     bool stopped() const { return m_stopped; }
     QString currentRun() const { return m_history.currentPath(); }
+    // The frames the run being recorded holds so far.
+    std::uint64_t currentFrames() const { return m_history.framesSoFar(); }
     const QString& folder() const { return m_history.folder(); }
     QAction* keepItem() const { return m_keepItem; }
     // The latest listing, newest first; empty until the first one has come.

@@ -614,10 +614,13 @@ void TForm1::ExportChart1Click()
 
 void TForm1::Runs1Click()
 {
-    // Its "Use as reference" comes with loading a reference from a capture
-    // (m_runBrowser->setUseAsReference).
-    if (!m_runBrowser)
+    if (!m_runBrowser) {
         m_runBrowser = new RunBrowser(*m_runs, this);
+        m_runBrowser->setUseAsReference(
+            [this](const QString& path) { guarded([this, &path] { useAsReference(path); }); });
+        m_runBrowser->setExports({m_reference, m_settings, m_folders,
+                                  [this](const QString& text) { reportError(text); }});
+    }
     m_runBrowser->show();
     m_runBrowser->raise();
     m_runBrowser->activateWindow();

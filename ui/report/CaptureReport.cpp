@@ -50,10 +50,14 @@ CaptureReportResult writeCaptureReport(const CaptureReportRequest& request,
         result.warnings << QString::fromStdString(error.what());
     }
     QString notes;
-    try {
-        notes = store.readText(ReportNotesValueName);
-    } catch (const UserError& error) {
-        result.warnings << QString::fromStdString(error.what());
+    if (request.notes) {
+        notes = *request.notes;
+    } else {
+        try {
+            notes = store.readText(ReportNotesValueName);
+        } catch (const UserError& error) {
+            result.warnings << QString::fromStdString(error.what());
+        }
     }
 
     int binFrames = DefaultBinFrames;

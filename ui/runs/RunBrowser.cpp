@@ -1,102 +1,147 @@
 #include "ui/runs/RunBrowser.h"
 
+#include "core/ProcessState.h"
+#include "storage/FileName.h"
+#include "storage/RunExports.h"
 #include "storage/RunFolder.h"
+#include "storage/StorageNames.h"
+#include "ui/commands/ReferenceCommands.h"
 #include "ui/commands/RunHistoryControl.h"
+#include "ui/report/CaptureReport.h"
+#include "ui/report/ReportText.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr const char* StartFormat = "yyyy-MM-dd HH:mm:ss";
+inline constexpr auto CaptureCopyFilter = filterText("Capture", CaptureExtension);
+inline constexpr auto PdfFilter = filterText("PDF", ReportExtension);
+inline constexpr auto CsvFilter = filterText("CSV", StatsExportExtension);
 
-QString stateText(const RunInfo& run, bool current)
-{
-    QStringList parts;
-    if (current || run.state == RunState::Live)
-        parts << QStringLiteral("recording");
-    if (run.state == RunState::Unmended)
-        parts << QStringLiteral("being read");
-    if (run.state == RunState::Damaged)
-        parts << QStringLiteral("damaged");
-    if (run.keep)
-        parts << QStringLiteral("kept");
-    return parts.join(QStringLiteral(", "));
-}
+constexpr int LiveFramesMs = 1000;
 
-QStringList cellsOf(const RunInfo& run, bool current)
+std::uint8_t positionOf(const RunInfo& run)
 {
-    const bool figures = run.state != RunState::Damaged || run.frames > 0;
-    return {run.start.toLocalTime().toString(QString::fromLatin1(StartFormat)),
-            run.state == RunState::Damaged ? QString() : run.durationText(),
-            run.port,
-            figures ? QString::number(run.frames) : QString(),
-            run.frames > 0 && run.minRpm > 0
-                ? QStringLiteral("%1-%2").arg(run.minRpm).arg(run.maxRpm)
-                : QString(),
-            run.sensorPos >= 0 ? QStringLiteral("%1°").arg(run.sensorPos) : QString(),
-            run.notes.section(u'\n', 0, 0),
-            stateText(run, current)};
+    return run.sensorPos >= 0 ? static_cast<std::uint8_t>(run.sensorPos) : DefaultSensorPos;
 }
 
 }  // namespace
 
-RunBrowser::RunBrowser(RunHistoryControl& runs, QWidget* parent) : QDialog(parent), m_runs(runs)
+struct RunBrowser::ExportDialogs {
+    ExportDialogs(QWidget* owner, DialogFolders& folders)
+        : capture(owner, QString::fromLatin1(CaptureCopyFilter.data()),
+                  QStringLiteral("Export the run's capture")),
+          report(owner, QString::fromLatin1(PdfFilter.data()),
+                 QStringLiteral("Export the run's report as PDF")),
+          stats(owner, QString::fromLatin1(CsvFilter.data()),
+                QStringLiteral("Export the run's statistics")),
+          frames(owner, QString::fromLatin1(CsvFilter.data()),
+                 QStringLiteral("Export the run's frames"))
+    {
+        capture.keepFolderIn(folders, FileKind::Recording);
+        report.keepFolderIn(folders, FileKind::Report);
+        stats.keepFolderIn(folders, FileKind::Statistics);
+        frames.keepFolderIn(folders, FileKind::Statistics);
+    }
+    SaveDialog capture;
+    SaveDialog report;
+    SaveDialog stats;
+    SaveDialog frames;
+};
+
+RunBrowser::RunBrowser(RunHistoryControl& runs, QWidget* parent)
+    : QDialog(parent), m_runs(runs), m_model(this)
 {
     setObjectName(QStringLiteral("RunBrowser1"));
     setWindowTitle(QString::fromLatin1(RunBrowserTitle));
-    m_table = new QTableWidget(0, RunBrowserColumns, this);
-    QStringList headers;
-    for (const char* header : RunBrowserHeaders)
-        headers << QString::fromLatin1(header);
-    m_table->setHorizontalHeaderLabels(headers);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
+
+    m_filter = new QLineEdit(this);
+    m_filter->setObjectName(QStringLiteral("RunFilter"));
+    m_filter->setPlaceholderText(QString::fromLatin1(RunFilterHint));
+    m_filter->setClearButtonEnabled(true);
+    m_proxy = new QSortFilterProxyModel(this);
+    m_proxy->setSourceModel(&m_model);
+    m_proxy->setSortRole(RunTableModel::SortRole);
+    m_proxy->setFilterRole(RunTableModel::FilterRole);
+    m_proxy->setFilterKeyColumn(-1);
+    m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    connect(m_filter, &QLineEdit::textChanged, m_proxy,
+            [this](const QString& text) { m_proxy->setFilterFixedString(text); });
+
+    m_view = new QTableView(this);
+    m_view->setObjectName(QStringLiteral("RunTable"));
+    m_view->setModel(m_proxy);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setSortingEnabled(true);
+    m_view->sortByColumn(RunTableModel::Start, Qt::DescendingOrder);
+    m_view->setWordWrap(false);
+    m_view->verticalHeader()->hide();
+    // A line of text each: fifty runs take two pages of a laptop's screen, not five.
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
+    m_view->horizontalHeader()->setStretchLastSection(true);
+    // The widths from the first rows only: ten thousand would be measured one by one.
+    m_view->horizontalHeader()->setResizeContentsPrecision(200);
 
     m_open = new QPushButton(QString::fromLatin1(OpenRunText), this);
     m_reference = new QPushButton(QString::fromLatin1(UseAsReferenceText), this);
     m_reference->hide();  // until the hook is given
     m_keep = new QPushButton(QString::fromLatin1(KeepRunText), this);
     m_keep->setCheckable(true);
+    m_keep->setToolTip(QStringLiteral("A kept run is never removed to make room for new ones."));
     m_delete = new QPushButton(QString::fromLatin1(DeleteRunText), this);
+    m_export = new QPushButton(QString::fromLatin1(ExportRunText), this);
+    m_export->hide();  // until the exports have what they need
+    auto* exports = new QMenu(m_export);
+    exports->addAction(QStringLiteral("&Capture..."), this, [this] { exportCapture(); });
+    exports->addAction(QStringLiteral("&Report as PDF..."), this, [this] { exportReport(); });
+    exports->addAction(QStringLiteral("&Statistics CSV..."), this, [this] { exportStats(); });
+    exports->addAction(QStringLiteral("&Frames CSV..."), this, [this] { exportFrames(); });
+    m_export->setMenu(exports);
     m_notes = new QPlainTextEdit(this);
     m_notes->setPlaceholderText(QStringLiteral("Engine, customer, what was changed"));
     m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 4 + 12);
     m_saveNotes = new QPushButton(QString::fromLatin1(SaveNotesText), this);
     m_state = new QLabel(this);
     m_state->setWordWrap(true);
+    m_state->setTextFormat(Qt::PlainText);
     auto* close = new QDialogButtonBox(this);
     close->addButton(QString::fromLatin1(CloseBrowserText), QDialogButtonBox::RejectRole);
 
     auto* actions = new QHBoxLayout;
-    for (QPushButton* button : {m_open, m_reference, m_keep, m_delete})
+    for (QPushButton* button : {m_open, m_reference, m_keep, m_delete, m_export})
         actions->addWidget(button);
     actions->addStretch();
     auto* notesRow = new QHBoxLayout;
     notesRow->addWidget(m_notes, 1);
     notesRow->addWidget(m_saveNotes, 0, Qt::AlignTop);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_table, 1);
+    layout->addWidget(m_filter);
+    layout->addWidget(m_view, 1);
     layout->addLayout(actions);
     layout->addWidget(m_state);
     layout->addLayout(notesRow);
     layout->addWidget(close);
-    resize(820, 480);
+    resize(860, 520);
 
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_table, &QTableWidget::itemSelectionChanged, this, &RunBrowser::selected);
-    connect(m_table, &QTableWidget::cellDoubleClicked, this, [this] { m_open->click(); });
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &RunBrowser::selected);
+    connect(m_view, &QAbstractItemView::doubleClicked, this, [this] { m_open->click(); });
     connect(m_open, &QPushButton::clicked, this, [this] {
         const QString run = selectedRun();
         if (!run.isEmpty())
@@ -116,6 +161,10 @@ RunBrowser::RunBrowser(RunHistoryControl& runs, QWidget* parent) : QDialog(paren
             m_runs.annotate(run->capturePath, m_notes->toPlainText(), run->keep);
     });
     connect(m_delete, &QPushButton::clicked, this, &RunBrowser::deleteSelected);
+    m_liveFrames = new QTimer(this);
+    m_liveFrames->setInterval(LiveFramesMs);
+    connect(m_liveFrames, &QTimer::timeout, this,
+            [this] { m_model.setCurrentFrames(m_runs.currentFrames()); });
     // Hidden, it leaves the listings alone: ten thousand rows cost the UI thread a moment each.
     m_runs.setListed([this] {
         if (isVisible())
@@ -123,11 +172,20 @@ RunBrowser::RunBrowser(RunHistoryControl& runs, QWidget* parent) : QDialog(paren
     });
 }
 
+RunBrowser::~RunBrowser() = default;
+
 void RunBrowser::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     fill();
     m_runs.refresh();
+    m_liveFrames->start();
+}
+
+void RunBrowser::hideEvent(QHideEvent* event)
+{
+    m_liveFrames->stop();
+    QDialog::hideEvent(event);
 }
 
 void RunBrowser::setUseAsReference(std::function<void(const QString&)> use)
@@ -137,21 +195,30 @@ void RunBrowser::setUseAsReference(std::function<void(const QString&)> use)
     selected();
 }
 
+void RunBrowser::setExports(const Exports& exports)
+{
+    m_exports = std::make_unique<Exports>(exports);
+    m_dialogs = std::make_unique<ExportDialogs>(this, exports.folders);
+    m_export->show();
+    selected();
+}
+
 QString RunBrowser::selectedRun() const
 {
-    const QList<QTableWidgetItem*> items = m_table->selectedItems();
-    return items.isEmpty() ? QString()
-                           : m_table->item(items.front()->row(), 0)->data(Qt::UserRole).toString();
+    const QModelIndexList rows = m_view->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return {};
+    return m_model.run(m_proxy->mapToSource(rows.front()).row()).capturePath;
 }
 
 void RunBrowser::selectRun(const QString& capturePath)
 {
-    for (int row = 0; row < m_table->rowCount(); ++row) {
-        if (m_table->item(row, 0)->data(Qt::UserRole).toString() == capturePath) {
-            m_table->selectRow(row);
-            return;
-        }
-    }
+    const int row = m_model.rowOf(capturePath);
+    const QModelIndex at = row < 0 ? QModelIndex() : m_proxy->mapFromSource(m_model.index(row, 0));
+    if (!at.isValid())
+        return;
+    m_view->selectRow(at.row());
+    m_view->scrollTo(at);
 }
 
 const RunInfo* RunBrowser::selectedInfo() const
@@ -167,27 +234,15 @@ const RunInfo* RunBrowser::selectedInfo() const
 void RunBrowser::fill()
 {
     const QString selection = selectedRun();
-    const QString current = m_runs.currentRun();
-    const std::vector<RunInfo>& runs = m_runs.listed();
-    const QSignalBlocker quiet(m_table);
-    m_table->setRowCount(int(runs.size()));
-    for (int row = 0; row < int(runs.size()); ++row) {
-        const RunInfo& run = runs[std::size_t(row)];
-        const QStringList cells = cellsOf(run, run.capturePath == current);
-        for (int column = 0; column < RunBrowserColumns; ++column) {
-            QTableWidgetItem* item = m_table->item(row, column);
-            if (!item) {
-                item = new QTableWidgetItem;
-                m_table->setItem(row, column, item);
-            }
-            item->setText(cells[column]);
-            if (column == 3)
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        }
-        m_table->item(row, 0)->setData(Qt::UserRole, run.capturePath);
-        m_table->item(row, RunBrowserColumns - 1)->setToolTip(run.damage);
+    {
+        const QSignalBlocker quiet(m_view->selectionModel());
+        const bool first = m_model.rowCount() == 0;
+        m_model.setRuns(m_runs.listed(), m_runs.currentRun(), m_runs.currentFrames());
+        m_view->clearSelection();
+        // Sized to the runs once they come; after that the user's widths stay.
+        if (first && m_model.rowCount() > 0)
+            m_view->resizeColumnsToContents();
     }
-    m_table->clearSelection();
     selectRun(selection);
     selected();
 }
@@ -200,6 +255,7 @@ void RunBrowser::selected()
     const bool damaged = run && run->state == RunState::Damaged;
     m_open->setEnabled(run && !recording && run->bytes > 0);
     m_reference->setEnabled(run && !recording && !damaged && run->frames > 0);
+    m_export->setEnabled(m_reference->isEnabled());
     // The sidecar of a damaged run is left as it is; only the user removes it.
     m_keep->setEnabled(run && !damaged && run->state != RunState::Live);
     m_keep->setChecked(run && run->keep);
@@ -217,9 +273,75 @@ void RunBrowser::deleteSelected()
     if (!run)
         return;
     const QString path = run->capturePath;
-    const QString when = run->start.toLocalTime().toString(QString::fromLatin1(StartFormat));
+    const QString when = m_model.text(*run, RunTableModel::Start);
     const auto answer = QMessageBox::question(this, QCoreApplication::applicationName(),
                                               QString::fromLatin1(DeleteRunQuestion).arg(when));
     if (answer == QMessageBox::Yes)
         m_runs.remove(path);
+}
+
+void RunBrowser::exportWith(SaveDialog& dialog, const char* extension,
+                            const std::function<void(const RunInfo&, const QString&)>& write)
+{
+    const RunInfo* run = selectedInfo();
+    if (!run || !m_exports || !m_export->isEnabled())
+        return;
+    const RunInfo chosen = *run;
+    try {
+        if (!dialog.Execute())
+            return;
+        // Decoding a long run takes a moment.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct Restore {
+            ~Restore() { QApplication::restoreOverrideCursor(); }
+        } restore;
+        write(chosen, forceExtension(dialog.FileName(), QString::fromLatin1(extension)));
+    } catch (const std::exception& error) {
+        m_exports->reportError(QString::fromStdString(error.what()));
+    }
+}
+
+void RunBrowser::exportCapture()
+{
+    if (!m_dialogs)
+        return;
+    exportWith(m_dialogs->capture, CaptureExtension,
+               [](const RunInfo& run, const QString& out) { copyCapture(run.capturePath, out); });
+}
+
+void RunBrowser::exportReport()
+{
+    if (!m_dialogs)
+        return;
+    exportWith(m_dialogs->report, ReportExtension, [this](const RunInfo& run, const QString& out) {
+        CaptureReportRequest request;
+        request.capture = run.capturePath;
+        request.output = out;
+        request.sensorPos = positionOf(run);
+        request.reference = m_exports->reference.fileName();
+        request.notes = run.notes;
+        const CaptureReportResult result = writeCaptureReport(request, m_exports->store);
+        if (!result.warnings.isEmpty())
+            m_exports->reportError(result.warnings.join(u'\n'));
+    });
+}
+
+void RunBrowser::exportStats()
+{
+    if (!m_dialogs)
+        return;
+    exportWith(m_dialogs->stats, StatsExportExtension,
+               [this](const RunInfo& run, const QString& out) {
+                   writeCaptureStatsCsv(run.capturePath, positionOf(run),
+                                        m_exports->reference.curve(), out);
+               });
+}
+
+void RunBrowser::exportFrames()
+{
+    if (!m_dialogs)
+        return;
+    exportWith(m_dialogs->frames, StatsExportExtension, [](const RunInfo& run, const QString& out) {
+        writeCaptureFramesCsv(run.capturePath, positionOf(run), out);
+    });
 }
