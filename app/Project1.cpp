@@ -8,6 +8,7 @@
 #include "storage/SystemPath.h"
 #include "ui/forms/Startup.h"
 #include "ui/forms/Unit1.h"
+#include "ui/look/FontWarmUp.h"
 #include "ui/report/CaptureReport.h"
 #include "ui/report/ReportPaper.h"
 
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 
 #include <csignal>
 
@@ -261,8 +263,8 @@ int writeReport(int& argc, char** argv, const CommandLine& commandLine)
     };
     if (commandLine.capture.isEmpty())
         return refuse(QStringLiteral("--report needs --open-capture FILE: the capture to report."));
-    CaptureReportRequest request{commandLine.capture, commandLine.report, std::nullopt,
-                                 commandLine.reference, std::nullopt};
+    CaptureReportRequest request{commandLine.capture,   commandLine.report, std::nullopt,
+                                 commandLine.reference, std::nullopt,       std::nullopt};
     if (!commandLine.sensorPos.isEmpty()) {
         bool ok = false;
         const int position = commandLine.sensorPos.toInt(&ok);
@@ -398,6 +400,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The fonts are read beside the start, from before the display is opened until the windows
+    // have been made.
+    std::optional<FontWarmUp> fonts(std::in_place);
     QApplication application(argc, argv);
 #ifdef Q_OS_UNIX
     quitOnTermination(application);
@@ -411,9 +416,11 @@ int main(int argc, char** argv)
     });
 #endif
     prepareApplication();
+    fonts->applicationReady();
     moveOldRuns();
     TrySetStyle(QString::fromLatin1(StyleName));
-    createForms();
+    createFormsForStart();
+    fonts.reset();
     Form1->setStartPort(commandLine.port);
     Form1->setStartCapture(commandLine.capture);
     Form1->setStartReference(commandLine.reference);

@@ -94,7 +94,7 @@ LampView BenchModel::lamp() const
         view.rate = decimalText(static_cast<std::int64_t>(now.framesDecoded)) + " frames";
         return view;
     }
-    if (m_link.missedTicks > WatchdogTicks || now.framesDecoded == 0) {
+    if (watchdogFired(m_link.missedTicks) || now.framesDecoded == 0) {
         // Whatever came before the watchdog fired, nothing arrives now.
         view.rate = rateText(0);
         view.state = LampState::Lost;
@@ -115,7 +115,7 @@ bool BenchModel::offerFigures(const std::optional<FrameFigures>& offered, double
 {
     const bool live = !m_link.captureShown && offered &&
                       m_link.counters.framesDecoded > m_historyFrames &&
-                      m_link.missedTicks <= WatchdogTicks;
+                      !watchdogFired(m_link.missedTicks);
     if (live) {
         m_history.push_back({seconds, offered->rpm, offered->advance});
         m_historyFrames = m_link.counters.framesDecoded;

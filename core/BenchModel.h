@@ -6,6 +6,7 @@
 #include "core/AdvanceTable.h"
 #include "core/FrameFigures.h"
 #include "core/LinkCounters.h"
+#include "core/Watchdog.h"
 
 #include <cstdint>
 #include <deque>
@@ -47,7 +48,6 @@ struct LampView {
     std::string rate;    // "86 frames/s" (over the last second), or a capture's "3421 frames"
 };
 
-constexpr int WatchdogTicks = 3;  // more missed ticks than this: "NO CONNECTION"
 constexpr double TroubleSeconds = 5.0;
 constexpr double RateSeconds = 1.0;
 constexpr double HistorySeconds = 30.0;

@@ -43,6 +43,3 @@ private:
     const std::uint8_t m_sensorPos;
     TableReading m_content;
 };
-
-// The name it had when captures were called recordings.
-using RecordingDecoder = CaptureDecoder;

@@ -1,5 +1,6 @@
-// How cell values and derived quantities are written as text: the grid, the status line and
-// the exports all use these, so what one shows is what the others write.
+// How cell values and derived quantities are written as text: the grid, the status line, the
+// STATS page, the bench view and the exports all use these, so what one shows is what the others
+// write.
 #pragma once
 
 #include <charconv>
@@ -43,3 +44,13 @@ BinTexts cellTexts(const BinCells& cells);
 
 // Column 0 of the grid: the bin's speed, 100 x bin.
 std::string rpmText(int bin);
+
+// Fixed decimals, "." whatever the locale; a value that rounds to zero has no sign:
+// (2.0004, 3) -> "2.000", (-0.0004, 3) -> "0.000".
+std::string fixedText(double value, int decimals);
+
+// One decimal, "." whatever the locale, never "-0.0": 12.25 -> "12.2", -0.04 -> "0.0".
+std::string oneDecimalText(double value);
+
+// One decimal with its sign, "+" before anything above zero: 0.26 -> "+0.3", -0.04 -> "0.0".
+std::string signedOneDecimal(double value);

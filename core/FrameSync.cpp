@@ -19,7 +19,7 @@ constexpr int MostConfirming = 4;
 // How rarely noise makes a frame that fits, in tenths of a decimal digit (20: once in 100
 // tries), by the 13s inside it: random bytes make one without a 13 about once in 600 tries
 // (its CR is one byte in 256), bytes half of which are 13 one with a single 13 once in 500,
-// with two once in 100 and with more once in 5 (bench/README.md).
+// with two once in 100 and with more once in 5 (perf/runs/2027-01-04-framing-noise-cannot-lock.md).
 int evidenceOf(std::uint16_t thirteens)
 {
     switch (std::popcount(static_cast<unsigned>(thirteens))) {
@@ -199,7 +199,7 @@ bool FrameSync::tryLock(std::size_t cr)
     }
     // At the stream's start what the plain rule accepts is taken at once, as in step: a
     // capture begins with a frame. Anywhere else a run of frames locks once noise would make
-    // it too rarely: two frames with at most one 13 inside each, three with two, ten with more.
+    // it too rarely: two frames with at most one 13 inside each, three with two, 20 with more.
     const bool anchored = oldest == m_begin && m_anchor != Anchor::None;
     const bool plainFromStart = plain && anchored && m_anchor == Anchor::StreamStart;
     if (!plainFromStart) {

@@ -55,7 +55,7 @@ public:
     // Out of step, a run of frames locks (but at the stream's start, where what the plain rule
     // accepts is taken at once) when noise makes one as rarely as this, in tenths of a decimal
     // digit: chosen from the rate at which random and 13-rich noise make such a run
-    // (bench/README.md; see the .cpp).
+    // (perf/runs/2027-01-04-framing-noise-cannot-lock.md; see the .cpp).
     static constexpr int LockEvidence = 80;
 
     FrameSync() = default;

@@ -35,8 +35,8 @@ CurveRange fitRange(const TableReading& reading, const ReferenceCurve* reference
     const auto hold = [&](int bin, double low, double high) {
         lowBin = std::min(lowBin, bin);
         highBin = std::max(highBin, bin);
-        lowAdvance = std::min(lowAdvance, low);
-        highAdvance = std::max(highAdvance, high);
+        lowAdvance = std::clamp(std::min(lowAdvance, low), double(LowestAdvance), 0.0);
+        highAdvance = std::clamp(std::max(highAdvance, high), 0.0, double(HighestAdvance));
     };
     for (int bin = FirstFiledBin; bin <= LastFiledBin; ++bin) {
         if (reading.cells[bin].filled()) {

@@ -36,11 +36,17 @@ constexpr int RangeBinStep = 10;     // the range's ends lie on whole thousands 
 constexpr int RangeAdvanceStep = 5;  // and on multiples of five degrees
 constexpr int MinRangeBins = 20;
 constexpr int MinRangeDegrees = 10;
+// The advances a frame within the hard limits gives (its spark before the next sensor pulse,
+// so less than a revolution after a sensor position of at most 255 degrees): a range holds no
+// more, whatever a reference file says.
+constexpr int LowestAdvance = -360;
+constexpr int HighestAdvance = 255;
 
 // The smallest range on those steps that holds every measured bin 10 to 250, every reference
 // point with its tolerance band and, when given (>= 0), the bin extraBin at extraAdvance,
 // with at least MinRangeBins and MinRangeDegrees of span; 1000 to 20000 rpm and 0 to 40
-// degrees when there is nothing to hold. 0 degrees always lies in the range.
+// degrees when there is nothing to hold. 0 degrees always lies in the range, and nothing
+// beyond LowestAdvance to HighestAdvance does.
 CurveRange fitRange(const TableReading& reading, const ReferenceCurve* reference, double tolerance,
                     int extraBin = -1, int extraAdvance = 0);
 

@@ -1,7 +1,10 @@
 #include "core/ReportContent.h"
 
 #include "core/CellText.h"
+#include "core/SensorFrame.h"
 #include "core/StatsReport.h"
+
+#include <string>
 
 const std::array<const char*, ReportColumns> ReportHeaders = {
     "RPM",      "Frames",   "Last",   "Mean",   "Min", "Max",
@@ -41,13 +44,20 @@ std::vector<ReportRow> reportRows(const TableReading& reading, const ReferenceCu
     return rows;
 }
 
-std::vector<std::pair<std::string, std::string>> reportHeadingLines(const ReportHeading& heading)
+std::vector<std::pair<std::string, std::string>> reportHeadingLines(const ReportHeading& heading,
+                                                                    const LinkCounters* link)
 {
     std::vector<std::pair<std::string, std::string>> lines;
     if (!heading.measured.empty())
         lines.emplace_back("Measured", heading.measured);
     lines.emplace_back("Printed", heading.when);
     lines.emplace_back(heading.fromCapture ? "Capture" : "Port", heading.source);
+    if (link)
+        lines.emplace_back(
+            "Frames", std::to_string(link->framesDecoded) + " decoded, " +
+                          std::to_string(link->framesRefused) + " refused, " +
+                          std::to_string(link->bytesReceived - FrameSize * link->framesDecoded) +
+                          " bytes skipped");
     lines.emplace_back("Sensor position", decimalText(heading.sensorPos) + "\xc2\xb0");
     std::size_t at = 0;
     const char* label = "Notes";

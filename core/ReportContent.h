@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/AdvanceTable.h"
+#include "core/LinkCounters.h"
 #include "core/ReferenceCurve.h"
 #include "core/Verdict.h"
 
@@ -65,6 +66,9 @@ struct ReportHeading {
 };
 
 // The heading's lines under the title, as label and value: "Measured" (only when known),
-// "Printed", "Port" or "Capture", "Sensor position", "Notes" (only when there are notes; a line
-// each, the label on the first), "Reference" ("none" without one).
-std::vector<std::pair<std::string, std::string>> reportHeadingLines(const ReportHeading& heading);
+// "Printed", "Port" or "Capture", "Frames" (only with link: what the framer made of a capture,
+// frames decoded, frames refused beyond a hard limit and the bytes in no frame decoded:
+// skipped, dropped, refused or left at the end), "Sensor position", "Notes" (only when there
+// are notes; a line each, the label on the first), "Reference" ("none" without one).
+std::vector<std::pair<std::string, std::string>> reportHeadingLines(
+    const ReportHeading& heading, const LinkCounters* link = nullptr);

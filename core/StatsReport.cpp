@@ -3,7 +3,6 @@
 #include "core/CellText.h"
 #include "core/Measurement.h"
 
-#include <charconv>
 #include <cmath>
 
 const std::array<const char*, StatsColumns> StatsHeaders = {
@@ -15,26 +14,6 @@ constexpr const char* CsvHeader =
     "RPM,Frames,Advance mean,Advance min,Advance max,Advance sigma,Delay mean,Delay min,"
     "Delay max,Delay sigma,Reference,Difference";
 
-std::string fixedText(double value, int decimals)
-{
-    // A value that rounds to zero is written without its sign.
-    const double scale = std::pow(10.0, decimals);
-    if (std::fabs(value) * scale < 0.5)
-        value = 0.0;
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return std::string(buffer, result.ptr);
-}
-
-std::string signedOneDecimal(double value)
-{
-    std::string text = oneDecimalText(value);
-    if (text != "0.0" && text.front() != '-')
-        text.insert(text.begin(), '+');
-    return text;
-}
-
 std::optional<double> pointOf(const ReferenceCurve* reference, int bin)
 {
     return reference ? reference->at(bin) : std::nullopt;
@@ -43,17 +22,13 @@ std::optional<double> pointOf(const ReferenceCurve* reference, int bin)
 // A whole reference as a whole number, one between two points with the decimals given.
 std::string referenceText(double value, int decimals)
 {
-    if (value == std::round(value))
-        return decimalText(static_cast<std::int64_t>(value));
+    // A run's mean of whole degrees may miss its whole number by a rounding error.
+    if (std::fabs(value - std::round(value)) < 1e-9)
+        return decimalText(static_cast<std::int64_t>(std::round(value)));
     return fixedText(value, decimals);
 }
 
 }  // namespace
-
-std::string oneDecimalText(double value)
-{
-    return fixedText(value, 1);
-}
 
 std::string toleranceDegreesText(double tolerance)
 {

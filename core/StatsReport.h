@@ -39,9 +39,6 @@ std::string toleranceDegreesText(double tolerance);
 // without colour.
 constexpr const char* OutOfToleranceMark = " !";
 
-// One decimal, "." whatever the locale, never "-0.0": 12.25 -> "12.2", -0.04 -> "0.0".
-std::string oneDecimalText(double value);
-
 // The measured mean minus the reference, and whether that lies outside +-tolerance degrees.
 struct Comparison {
     double difference = 0;

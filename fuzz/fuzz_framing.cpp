@@ -1,7 +1,7 @@
 // The framer and DecodeFrame on arbitrary byte streams in arbitrary chunkings. On every input:
-// every frame handed to the decoder has 11 bytes; the bytes held stay within the framer's
-// bound; the table holds nothing outside bins 10 to 250; and the frames, the counters and the
-// table are the same however the stream was cut into feeds.
+// every frame handed to the decoder has 11 bytes and lies within the hard limits; the bytes
+// held stay within the framer's bound; the table holds nothing outside bins 10 to 250; and the
+// frames, the counters and the table are the same however the stream was cut into feeds.
 #include "core/AdvanceTable.h"
 #include "core/FrameDecoder.h"
 #include "core/FrameSync.h"
@@ -40,6 +40,7 @@ Run frameAndDecode(std::span<const std::uint8_t> stream, NextLength&& nextLength
         const std::size_t n = std::min(nextLength(), stream.size() - at);
         sync.feed(stream.subspan(at, n), [&](std::span<const std::uint8_t, FrameSize> frame) {
             FUZZ_CHECK(frame.size() == FrameSize, "a frame of %zu bytes", frame.size());
+            FUZZ_CHECK(withinHardLimits(frame.data()), "a frame beyond the hard limits");
             run.frames.insert(run.frames.end(), frame.begin(), frame.end());
             DecodeFrame(target, frame);
         });

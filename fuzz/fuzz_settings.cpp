@@ -103,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const UserError& e) {
         FUZZ_CHECK(unparsable, "save or read back failed: %s", e.what());
         const std::string message = e.what();
-        FUZZ_CHECK(message == "Failed to set data for 'Port'" ||
-                       message == "Failed to set data for 'SensorPos'",
+        FUZZ_CHECK(message.starts_with("Failed to set data for 'Port' in \"") ||
+                       message.starts_with("Failed to set data for 'SensorPos' in \""),
                    "message %s", e.what());
     }
     QFile::remove(path);

@@ -124,7 +124,7 @@ QString PortWatcher::findAdapter() const
         return {};
     // The system points the adapter's by-id link at whatever name it got this time.
     if (!m_byIdLink.isEmpty()) {
-        const QString target = QFileInfo(m_byIdLink).canonicalFilePath();
+        QString target = QFileInfo(m_byIdLink).canonicalFilePath();
         if (!target.isEmpty() && same(target))
             return target;
     }

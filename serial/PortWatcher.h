@@ -40,7 +40,7 @@ public:
 
     // A port has just been opened: from now on it is watched, and its adapter is remembered.
     // Asking the system for the adapter walks every serial device it knows and, the first
-    // time, loads its device library (bench/README.md has the cost), which would hold up the
+    // time, loads its device library (perf/README.md has the cost), which would hold up the
     // window that opened the port, so it is asked a moment later (AdapterDelayMs), or at once by
     // whatever needs the adapter sooner. A device gone before then is taken back by its name.
     void watch(const QString& name);

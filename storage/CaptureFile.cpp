@@ -25,6 +25,13 @@ constexpr qint64 ReadBlock = qint64{1} << 18;
 
 bool replayCaptureFile(const QString& path, CaptureReplay& replay, const CaptureProgress& progress)
 {
+    return replayCaptureFrames(path, replay, {}, progress);
+}
+
+bool replayCaptureFrames(const QString& path, CaptureReplay& replay,
+                         const std::function<void(const Measurement&)>& measured,
+                         const CaptureProgress& progress)
+{
     const QString shown = QDir::toNativeSeparators(readablePath(path));
     QFile file;
     // A FIFO, a terminal, /dev/zero: refused before any read, which would wait or never end.
@@ -40,7 +47,11 @@ bool replayCaptureFile(const QString& path, CaptureReplay& replay, const Capture
             throwError(QString::fromLatin1(CannotReadFileText).arg(shown, file.errorString()));
         if (n == 0)
             break;
-        replay.feed(std::span<const std::uint8_t>(block.data(), static_cast<std::size_t>(n)));
+        const std::span<const std::uint8_t> bytes(block.data(), static_cast<std::size_t>(n));
+        if (measured)
+            replay.feed(bytes, measured);
+        else
+            replay.feed(bytes);
         done += n;
         if (progress && !progress(done, total))
             return false;

@@ -16,3 +16,7 @@ using CaptureProgress = std::function<bool(qint64 done, qint64 total)>;
 // was found in it.
 bool replayCaptureFile(const QString& path, CaptureReplay& replay,
                        const CaptureProgress& progress = {});
+// The same, with measured called for every accepted frame in order.
+bool replayCaptureFrames(const QString& path, CaptureReplay& replay,
+                         const std::function<void(const Measurement&)>& measured,
+                         const CaptureProgress& progress = {});

@@ -24,31 +24,53 @@ CaptureWriter::~CaptureWriter()
     stop();
 }
 
-void CaptureWriter::start(const QString& path, Failed failed)
+void CaptureWriter::hold()
 {
     stop();
-    // Unbuffered: every block the writer takes reaches the system at once, so what was
-    // recorded stays readable whatever ends the program, and a full disk shows at that write.
-    // Readable too: a file removed while recording is copied back out of it.
-    const QString reason = openRegularFile(
-        m_file, path, QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered);
-    if (!reason.isEmpty())
-        throw UserError(QString::fromLatin1(CannotCreateFileText)
-                            .arg(QDir::toNativeSeparators(readablePath(path)), reason)
-                            .toStdString());
-    m_path = path;
-    m_failed = std::move(failed);
-    m_count.reset();  // its decoder writes into its table as it goes
-    m_countTable = std::make_unique<AdvanceTable>();
-    // The speeds and the frames do not depend on the sensor position.
-    m_count = std::make_unique<CaptureReplay>(*m_countTable, DefaultSensorPos);
     {
         const std::lock_guard hold(m_lock);
         m_queue.clear();
         m_stopping = false;
         m_overflowed = false;
     }
+    m_holding = true;
     m_accepting.store(true);
+}
+
+void CaptureWriter::drop()
+{
+    if (!m_holding)
+        return;
+    m_holding = false;
+    m_accepting.store(false);
+    const std::lock_guard hold(m_lock);
+    m_queue.clear();
+}
+
+void CaptureWriter::start(const QString& path, Failed failed)
+{
+    if (!m_holding)
+        hold();
+    // Unbuffered: every block the writer takes reaches the system at once, so what was
+    // recorded stays readable whatever ends the program, and a full disk shows at that write.
+    // Readable too: a file removed while recording is copied back out of it.
+    const QString reason = openRegularFile(
+        m_file, path, QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered);
+    if (!reason.isEmpty()) {
+        drop();
+        throw UserError(QString::fromLatin1(CannotCreateFileText)
+                            .arg(QDir::toNativeSeparators(readablePath(path)), reason)
+                            .toStdString());
+    }
+    m_holding = false;
+    m_path = path;
+    m_failed = std::move(failed);
+    m_count.reset();  // its decoder writes into its table as it goes
+    m_countTable = std::make_unique<AdvanceTable>();
+    // The speeds and the frames do not depend on the sensor position.
+    m_count = std::make_unique<CaptureReplay>(*m_countTable, DefaultSensorPos);
+    m_framesSoFar.store(0, std::memory_order_relaxed);
+    // What was held is in the queue already: the writer takes it first.
     m_thread = std::thread([this] { writeLoop(); });
 }
 
@@ -157,8 +179,10 @@ bool CaptureWriter::writeBlock(const std::vector<std::uint8_t>& block)
         const qint64 n =
             m_file.write(reinterpret_cast<const char*>(block.data()) + written, size - written);
         // Counted as far as it reached the file: what a failed write kept is a run too.
-        if (n > 0)
+        if (n > 0) {
             m_count->feed(std::span(block).subspan(std::size_t(written), std::size_t(n)));
+            m_framesSoFar.store(m_count->frames(), std::memory_order_relaxed);
+        }
         if (n <= 0) {
             fail(m_file.errorString());
             return false;

@@ -42,9 +42,18 @@ public:
     CaptureWriter(const CaptureWriter&) = delete;
     CaptureWriter& operator=(const CaptureWriter&) = delete;
 
+    // UI thread. Starts taking bytes before the file is there (a recording still running ends
+    // first): they wait for the start() that follows, which writes them first, or are dropped
+    // by a drop(). For a file that others may see appear before start() opens it, so that
+    // what arrives once it is there is in it.
+    void hold();
+    // UI thread. Drops what a hold() took, when no start() follows it.
+    void drop();
+
     // UI thread. Creates or replaces the file and starts taking bytes; a recording still
-    // running ends first. Throws UserError naming the file and the reason when it cannot be
-    // created or is not a regular file (a FIFO, a device: never waited for).
+    // running ends first. After a hold(), what it took is written first. Throws UserError
+    // naming the file and the reason when it cannot be created or is not a regular file (a
+    // FIFO, a device: never waited for); what a hold() took is dropped then.
     void start(const QString& path, Failed failed);
 
     // UI thread. Stops taking bytes, writes what is queued and closes the file; returns once
@@ -61,6 +70,8 @@ public:
     // UI thread, after stop(): the frames and speeds of what the last recording wrote, counted
     // as it was written, so that nothing has to read the file back.
     CaptureSummary written() const;
+    // Any thread: the frames written so far by the running or the last recording.
+    std::uint64_t framesSoFar() const { return m_framesSoFar.load(std::memory_order_relaxed); }
 
 private:
     void writeLoop();
@@ -81,10 +92,16 @@ private:
     // writer thread alone until stop() joins it.
     std::unique_ptr<AdvanceTable> m_countTable;
     std::unique_ptr<CaptureReplay> m_count;
+    // Written by the writer thread after each block (reset by start() before it runs); read by
+    // any thread.
+    std::atomic<std::uint64_t> m_framesSoFar{0};
     // Started and joined on the UI thread.
     std::thread m_thread;
-    // Set by start() and cleared by stop() or a failure (any thread); read by append().
+    // Set by hold() or start() and cleared by drop(), stop() or a failure (any thread); read by
+    // append().
     std::atomic<bool> m_accepting{false};
+    // Between a hold() and the start() or drop() that follows it; UI thread.
+    bool m_holding = false;
     std::mutex m_lock;
     std::condition_variable m_wake;
     // Filled by append(), emptied by the writer thread; under m_lock.

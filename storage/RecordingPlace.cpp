@@ -100,12 +100,14 @@ bool keepBytes(QFile& file, const QString& path, QString& keptPath, QString& rea
 QString lostRecordingPlace(QFile& file, const QString& path)
 {
 #ifdef Q_OS_UNIX
+    // The name first, the file's own links after: a removal between the two then shows as
+    // no links left, never as a name that went elsewhere.
+    struct stat named {};
+    const bool nameFound = ::stat(pathBytes(path).constData(), &named) == 0;
     struct stat own {};
     if (::fstat(file.handle(), &own) != 0)
         return {};
-    struct stat named {};
-    const bool sameFile = ::stat(pathBytes(path).constData(), &named) == 0 &&
-                          named.st_dev == own.st_dev && named.st_ino == own.st_ino;
+    const bool sameFile = nameFound && named.st_dev == own.st_dev && named.st_ino == own.st_ino;
     if (sameFile && own.st_nlink > 0)
         return {};
     const QString shown = QDir::toNativeSeparators(readablePath(path));

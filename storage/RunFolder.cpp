@@ -21,6 +21,12 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 constexpr const char* RunPrefix = "run-";
@@ -35,6 +41,8 @@ constexpr const char* SensorPosKey = "sensorPos";
 constexpr const char* FramesKey = "frames";
 constexpr const char* MinRpmKey = "minRpm";
 constexpr const char* MaxRpmKey = "maxRpm";
+constexpr const char* NotesKey = "notes";
+constexpr const char* KeepKey = "keep";
 
 // Ours are a few hundred bytes; anything far larger is not one.
 constexpr qint64 SidecarLimit = qint64{1} << 16;
@@ -49,10 +57,35 @@ QString timeText(const QDateTime& time)
     return time.toUTC().toString(Qt::ISODateWithMs);
 }
 
+// Times are kept in UTC here, shown in local time by the UI thread: the listing runs on a thread
+// of its own, and the system's local-time conversion is not safe beside the UI thread's on
+// every platform (MinGW's C runtime). A time without its zone is not one of ours.
 QDateTime timeOf(const QJsonValue& value)
 {
-    QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
-    return time.isValid() ? time.toLocalTime() : QDateTime();
+    const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    return time.isValid() && time.timeSpec() != Qt::LocalTime ? time : QDateTime();
+}
+
+// When the file at path was last written, in UTC; invalid when that cannot be told.
+QDateTime modifiedAt(const QString& path)
+{
+#ifdef _WIN32
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(reinterpret_cast<const wchar_t*>(path.utf16()),
+                                GetFileExInfoStandard, &data))
+        return {};
+    // 100 ns steps since 1601.
+    const qint64 ticks = (qint64(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                         qint64(data.ftLastWriteTime.dwLowDateTime);
+    constexpr qint64 EpochTicks = 116444736000000000;
+    return QDateTime::fromMSecsSinceEpoch((ticks - EpochTicks) / 10000, Qt::UTC);
+#else
+    struct stat status {};
+    if (::stat(pathBytes(path).constData(), &status) != 0)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(
+        qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000, Qt::UTC);
+#endif
 }
 
 // The start a capture's name tells, invalid for a name not made by newRunPath.
@@ -63,9 +96,10 @@ QDateTime startOfName(const QString& capturePath)
         return {};
     stem = stem.mid(qsizetype(std::char_traits<char>::length(RunPrefix)),
                     qsizetype(std::char_traits<char>::length(NameTimeFormat)));
-    QDateTime time = QDateTime::fromString(stem, key(NameTimeFormat));
-    time.setTimeSpec(Qt::UTC);
-    return time.isValid() ? time.toLocalTime() : QDateTime();
+    // Read as parts, so that no local time is ever worked out here.
+    const QDate date = QDate::fromString(stem.left(8), QStringLiteral("yyyyMMdd"));
+    const QTime time = QTime::fromString(stem.mid(9), QStringLiteral("HHmmss-zzz"));
+    return date.isValid() && time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
 }
 
 // The captures of the runs in folder, oldest first (their names sort as they began). Whatever
@@ -93,6 +127,13 @@ bool wholeWithin(const QJsonValue& value, double low, double high, double& numbe
         return false;
     number = value.toDouble();
     return number >= low && number <= high && std::floor(number) == number;
+}
+
+// Whether a file of that name is there at all, a link that leads nowhere included.
+bool present(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
 }
 
 // What the sidecar holds, each figure checked against what it can be; empty when it reads,
@@ -153,14 +194,29 @@ QString readSidecar(RunInfo& run)
             .arg(LastFiledBin * 100);
     run.minRpm = int(low);
     run.maxRpm = int(high);
+    const QJsonValue notes = o.value(key(NotesKey));
+    if (!notes.isUndefined() && (!notes.isString() || notes.toString().size() > RunNotesLimit))
+        return QStringLiteral("Its notes are not a text of at most %1 characters.")
+            .arg(RunNotesLimit);
+    run.notes = notes.toString();
+    const QJsonValue keep = o.value(key(KeepKey));
+    if (!keep.isUndefined() && !keep.isBool())
+        return QStringLiteral("Its keep mark is neither true nor false.");
+    run.keep = keep.toBool();
     return {};
 }
 
-// Whether a file of that name is there at all, a link that leads nowhere included.
-bool present(const QString& path)
+// What the bound makes of a run: the user keeps it, it is too short to count, or it counts.
+enum class BoundPart { Kept, Short, Counted };
+
+BoundPart boundPartOf(const QFileInfo& capture)
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    RunInfo run;
+    run.capturePath = capture.absoluteFilePath();
+    run.bytes = capture.size();
+    if (!present(sidecarPathOf(run.capturePath)) || !readSidecar(run).isEmpty())
+        return BoundPart::Counted;
+    return run.keep ? BoundPart::Kept : run.counted() ? BoundPart::Counted : BoundPart::Short;
 }
 
 // The run a capture's entry stands for, from its sidecar alone.
@@ -184,9 +240,8 @@ RunInfo scanRun(const QFileInfo& capture)
     }
     run.bytes = capture.size();
     const QString sidecar = sidecarPathOf(run.capturePath);
-    if (!present(sidecar)) {
-        run.state = RunState::Unmended;
-    } else if (const QString reason = readSidecar(run); !reason.isEmpty()) {
+    const QString reason = present(sidecar) ? readSidecar(run) : QString();
+    if (!reason.isEmpty()) {
         // Nothing of it is shown: what did read may be as wrong as what did not.
         RunInfo damaged;
         damaged.capturePath = run.capturePath;
@@ -194,7 +249,8 @@ RunInfo scanRun(const QFileInfo& capture)
         damaged.state = RunState::Damaged;
         damaged.damage = damageText(sidecar, reason);
         run = damaged;
-    } else if (!run.ended() || run.frames == 0) {
+    } else if (!present(sidecar) || !run.ended() || run.frames == 0) {
+        // Without a sidecar, cut off before its end, or with nothing counted in it.
         run.state = RunState::Unmended;
     }
     if (run.state == RunState::Unmended && runLocked(run.capturePath))
@@ -202,7 +258,7 @@ RunInfo scanRun(const QFileInfo& capture)
     if (!run.start.isValid())
         run.start = startOfName(run.capturePath);
     if (!run.start.isValid())
-        run.start = capture.lastModified();
+        run.start = modifiedAt(run.capturePath);
     return run;
 }
 
@@ -212,7 +268,7 @@ void sortNewestFirst(std::vector<RunInfo>& runs)
                      [](const RunInfo& a, const RunInfo& b) { return a.start > b.start; });
 }
 
-QString durationText(qint64 seconds)
+QString clockText(qint64 seconds)
 {
     const qint64 h = seconds / 3600;
     const qint64 m = seconds / 60 % 60;
@@ -224,15 +280,29 @@ QString durationText(qint64 seconds)
 
 }  // namespace
 
+QString RunInfo::durationText() const
+{
+    return ended() ? clockText(std::max<qint64>(0, start.secsTo(end))) : QStringLiteral("now");
+}
+
 QString RunInfo::menuText() const
 {
-    QString text = start.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    text += QStringLiteral(", ") + (ended() ? durationText(std::max<qint64>(0, start.secsTo(end)))
-                                            : QStringLiteral("now"));
+    QString text = start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    text += QStringLiteral(", ") + durationText();
+    if (!port.isEmpty())
+        text += QStringLiteral(", ") + port;
     text += QStringLiteral(", %1 %2").arg(frames).arg(frames == 1 ? "frame" : "frames");
-    if (frames > 0)
+    if (maxRpm > 0)
         text += QStringLiteral(", %1-%2 rpm").arg(minRpm).arg(maxRpm);
+    if (const QString line = notesLine(); !line.isEmpty())
+        text += QStringLiteral(", ") + line;
     return text;
+}
+
+QString RunInfo::notesLine(int length) const
+{
+    const QString line = notes.section(u'\n', 0, 0).trimmed();
+    return line.size() > length ? line.left(length).trimmed() + QStringLiteral("...") : line;
 }
 
 bool readRunSidecar(const QString& capturePath, RunInfo& run)
@@ -275,6 +345,11 @@ void writeSidecar(const RunInfo& run)
     o.insert(key(FramesKey), static_cast<double>(run.frames));
     o.insert(key(MinRpmKey), run.minRpm);
     o.insert(key(MaxRpmKey), run.maxRpm);
+    // Only when set: a sidecar without them reads as it always did.
+    if (!run.notes.isEmpty())
+        o.insert(key(NotesKey), run.notes);
+    if (run.keep)
+        o.insert(key(KeepKey), true);
     replaceFileWith(sidecarPathOf(run.capturePath), QJsonDocument(o).toJson());
 }
 
@@ -319,6 +394,9 @@ MendResult mendRun(RunInfo& run, const CaptureProgress& progress)
 {
     RunLock lock;
     if (!lock.take(run.capturePath)) {
+        // Removed since the scan: by the bound, or by the user.
+        if (!present(run.capturePath))
+            return MendResult::Removed;
         if (lock.reason().isEmpty()) {
             run.state = RunState::Live;
             return MendResult::Live;
@@ -337,6 +415,8 @@ MendResult mendRun(RunInfo& run, const CaptureProgress& progress)
             return !cancelled;
         });
     } catch (const UserError& error) {
+        if (!present(run.capturePath))
+            return MendResult::Removed;
         run.state = RunState::Damaged;
         if (run.damage.isEmpty())
             run.damage = QString::fromStdString(error.what());
@@ -350,7 +430,7 @@ MendResult mendRun(RunInfo& run, const CaptureProgress& progress)
     run.maxRpm = summary.maxRpm;
     run.bytes = capture.size();
     if (!run.ended() || run.end < run.start)
-        run.end = capture.lastModified();
+        run.end = modifiedAt(run.capturePath);
     if (!run.start.isValid() || run.end < run.start)
         run.start = run.end;
     if (sidecarDamaged)
@@ -394,18 +474,33 @@ int pruneRuns(const QString& folder, const RunBound& bound, const QString& keep)
 {
     const QFileInfoList captures = runCaptures(folder);
     const QString kept = keep.isEmpty() ? QString() : QFileInfo(keep).absoluteFilePath();
+    // Another instance's run is its own until it ends; a FIFO or a folder by a run's name is
+    // the user's to remove.
+    const auto removable = [&kept](const QString& path) {
+        return path != kept && notRegularReason(path).isEmpty() && !runLocked(path);
+    };
     qint64 bytes = 0;
-    for (const QFileInfo& capture : captures)
-        bytes += capture.size() + QFileInfo(sidecarPathOf(capture.absoluteFilePath())).size();
-    qsizetype count = captures.size();
+    qsizetype count = 0;
     int removed = 0;
+    QFileInfoList candidates;
     for (const QFileInfo& capture : captures) {
+        const BoundPart part = boundPartOf(capture);
+        if (part == BoundPart::Kept)
+            continue;
+        if (part == BoundPart::Short && removable(capture.absoluteFilePath())) {
+            removeRun(capture.absoluteFilePath());
+            ++removed;
+            continue;
+        }
+        bytes += capture.size() + QFileInfo(sidecarPathOf(capture.absoluteFilePath())).size();
+        ++count;
+        candidates << capture;
+    }
+    for (const QFileInfo& capture : candidates) {
         if (count <= bound.runs && bytes <= bound.bytes)
             break;
         const QString path = capture.absoluteFilePath();
-        // Another instance's run is its own until it ends; a FIFO or a folder by a run's name
-        // is the user's to remove.
-        if (path == kept || !notRegularReason(path).isEmpty() || runLocked(path))
+        if (!removable(path))
             continue;
         bytes -= capture.size() + QFileInfo(sidecarPathOf(path)).size();
         removeRun(path);
@@ -419,4 +514,26 @@ void removeRun(const QString& capturePath)
 {
     QFile::remove(capturePath);
     QFile::remove(sidecarPathOf(capturePath));
+}
+
+void annotateRun(const QString& capturePath, const QString& notes, bool keep)
+{
+    const QString sidecar = sidecarPathOf(capturePath);
+    const auto refuse = [&sidecar](const QString& reason) {
+        throw UserError(QString::fromLatin1(CannotWriteFileText)
+                            .arg(QDir::toNativeSeparators(readablePath(sidecar)), reason)
+                            .toStdString());
+    };
+    if (runLocked(capturePath))
+        refuse(QStringLiteral("Its run is being recorded by another Torvidane."));
+    RunInfo run;
+    run.capturePath = capturePath;
+    run.bytes = QFileInfo(capturePath).size();
+    if (const QString reason = readSidecar(run); !reason.isEmpty())
+        refuse(reason);
+    if (notes.size() > RunNotesLimit)
+        refuse(QStringLiteral("The notes are longer than %1 characters.").arg(RunNotesLimit));
+    run.notes = notes;
+    run.keep = keep;
+    writeSidecar(run);
 }

@@ -3,6 +3,7 @@
 // which speeds), the listing of the runs kept, and the bound that removes the oldest.
 #pragma once
 
+#include "core/FramesCsv.h"
 #include "storage/CaptureFile.h"
 #include "storage/CaptureSummary.h"
 
@@ -19,6 +20,10 @@ struct RunBound {
     int runs = 200;
     qint64 bytes = qint64{2} << 30;  // 2 GiB
 };
+
+// A run counts against the bound once it holds a second of frames at the line's pace; a shorter
+// one (a port opened and closed, three quick File > New) is removed when the next run starts.
+constexpr std::uint64_t FramesOfASecond = std::uint64_t(1.0 / LineSecondsPerFrame) + 1;
 
 // What the listing knows of a run.
 enum class RunState {
@@ -44,10 +49,21 @@ struct RunInfo {
     QString damage;
     // Unmended: how much of its capture has been read, in percent, while that goes on; else -1.
     int readPercent = -1;
+    // The user's: what the run was (engine, customer, what was changed), and whether it is kept
+    // whatever the bound.
+    QString notes;
+    bool keep = false;
 
     bool ended() const { return end.isValid(); }
-    // "2026-12-20 15:20, 12:34, 3421 frames, 1000-8500 rpm", in local time.
+    // Long enough to count against the bound (or not known to be shorter).
+    bool counted() const { return !ended() || frames >= FramesOfASecond; }
+    // "12:34", "3:00:05", or "now" while it is recorded.
+    QString durationText() const;
+    // "2026-12-20 15:20:01, 12:34, /dev/ttyUSB0, 3421 frames, 1000-8500 rpm, the notes' first
+    // line", in local time.
     QString menuText() const;
+    // The notes' first line, cut short with "..." beyond length characters.
+    QString notesLine(int length = 40) const;
 };
 
 // The runs a folder holds, as its sidecars tell, and what is wrong with the folder itself.
@@ -98,10 +114,19 @@ MendResult mendRun(RunInfo& run, const CaptureProgress& progress = {});
 // given, is the run being recorded, listed as Live.
 std::vector<RunInfo> listRuns(const QString& folder, const QString& current = {});
 
-// Removes the oldest runs (capture and sidecar) until what remains lies within bound; the run
-// at keep, and every run whose writer holds its lock, stay whatever they cost. Returns how many
-// were removed.
+// Removes the ended runs shorter than a second of frames, then the oldest runs (capture and
+// sidecar) until what remains lies within bound; the run at keep, every run whose writer holds
+// its lock and every run the user keeps stay whatever they cost (the runs kept are not
+// counted). Returns how many were removed.
 int pruneRuns(const QString& folder, const RunBound& bound, const QString& keep = {});
 
 // Removes a run's capture and sidecar.
 void removeRun(const QString& capturePath);
+
+// The most a run's notes hold.
+constexpr qsizetype RunNotesLimit = 4096;
+
+// Sets the notes and the keep mark in the sidecar of the run at capturePath, which nobody is
+// recording. Throws UserError naming the file and the reason when another instance records it,
+// its sidecar does not read, or cannot be written.
+void annotateRun(const QString& capturePath, const QString& notes, bool keep);

@@ -32,16 +32,22 @@ void RunHistory::start(const QString& port, std::uint8_t sensorPos, Failed faile
     run.capturePath = QFileInfo(newRunPath(m_folder, run.start)).absoluteFilePath();
     run.port = port;
     run.sensorPos = sensorPos;
+    // Bytes are taken from before the capture appears: whatever the port delivers once it is
+    // there is in it, though the writer opens it only after the lock and the sidecar.
+    m_writer.hold();
     // Locked before anything is in it, so that no other instance ever takes it for a run that
     // was cut off; then the sidecar, so that a capture is never there without one.
-    if (!m_lock.take(run.capturePath, true))
+    if (!m_lock.take(run.capturePath, true)) {
+        m_writer.drop();
         throw UserError(QString::fromLatin1(CannotCreateFileText)
                             .arg(QDir::toNativeSeparators(run.capturePath), m_lock.reason())
                             .toStdString());
+    }
     try {
         writeSidecar(run);
         m_writer.start(run.capturePath, std::move(failed));
     } catch (const UserError&) {
+        m_writer.drop();
         removeRun(run.capturePath);
         m_lock.release();
         throw;
@@ -72,4 +78,28 @@ void RunHistory::finish()
     run.minRpm = written.minRpm;
     run.maxRpm = written.maxRpm;
     writeSidecar(run);
+}
+
+void RunHistory::annotate(const QString& capturePath, const QString& notes, bool keep)
+{
+    if (recording() && QFileInfo(capturePath).absoluteFilePath() == m_run.capturePath) {
+        RunInfo run = m_run;
+        run.notes = notes.left(RunNotesLimit);
+        run.keep = keep;
+        writeSidecar(run);
+        m_run = run;
+        return;
+    }
+    annotateRun(capturePath, notes, keep);
+}
+
+void RunHistory::remove(const QString& capturePath)
+{
+    const bool ours = recording() && QFileInfo(capturePath).absoluteFilePath() == m_run.capturePath;
+    if (ours || runLocked(capturePath))
+        throw UserError(QString::fromLatin1(CannotWriteFileText)
+                            .arg(QDir::toNativeSeparators(capturePath),
+                                 QStringLiteral("The run is being recorded."))
+                            .toStdString());
+    removeRun(capturePath);
 }

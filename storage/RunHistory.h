@@ -39,6 +39,13 @@ public:
     // when no run is recorded. Throws UserError when the sidecar cannot be written.
     void finish();
 
+    // UI thread. The run's notes and keep mark, also of the run being recorded (kept with it
+    // until it ends). Throws UserError as annotateRun does.
+    void annotate(const QString& capturePath, const QString& notes, bool keep);
+    // UI thread. Removes a run; never the one being recorded, here or by another instance.
+    // Throws UserError naming it and why when it is.
+    void remove(const QString& capturePath);
+
     // Any thread (the reader's): the bytes as received, while a run is recorded.
     void append(std::span<const std::uint8_t> bytes) { m_writer.append(bytes); }
 
@@ -46,6 +53,8 @@ public:
     bool recording() const { return m_writer.recording(); }
     // The capture of the run being recorded; empty when none.
     QString currentPath() const { return recording() ? m_run.capturePath : QString(); }
+    // Any thread: the frames the run being recorded holds so far on disk.
+    std::uint64_t framesSoFar() const { return m_writer.framesSoFar(); }
 
 private:
     QString m_folder;

@@ -17,8 +17,12 @@ bool needsMend(const RunInfo& run)
 }  // namespace
 
 RunListing::RunListing(QString folder, Listed listed)
-    : m_folder(std::move(folder)), m_listed(std::move(listed)), m_thread([this] { loop(); })
+    : m_folder(std::move(folder)),
+      m_listed(std::move(listed)),
+      m_thread(QThread::create([this] { loop(); }))
 {
+    m_thread->setObjectName(QStringLiteral("RunListing"));
+    m_thread->start(QThread::LowPriority);
 }
 
 RunListing::~RunListing()
@@ -29,7 +33,7 @@ RunListing::~RunListing()
         m_requested = true;
     }
     m_wake.notify_one();
-    m_thread.join();
+    m_thread->wait();
 }
 
 void RunListing::refresh()

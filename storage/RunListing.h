@@ -6,13 +6,14 @@
 #include "storage/RunFolder.h"
 
 #include <QString>
+#include <QThread>
 
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 class RunListing {
 public:
@@ -48,5 +49,8 @@ private:
     // The listing thread's own: every run whose mend was tried, with what it gave when that
     // could not be saved (a damaged sidecar), so that no capture is read twice.
     std::map<QString, RunInfo> m_tried;
-    std::thread m_thread;
+    // A QThread, not a bare thread: the files it opens and writes are QObjects, and a thread Qt
+    // did not start is adopted by Qt, whose clean-up at that thread's end is not safe on every
+    // platform (MinGW under Wine crashed in it). Started and waited for on the UI thread.
+    std::unique_ptr<QThread> m_thread;
 };

@@ -64,19 +64,27 @@ constexpr Qt::CaseSensitivity GroupCase = Qt::CaseInsensitive;
 constexpr Qt::CaseSensitivity GroupCase = Qt::CaseSensitive;
 #endif
 
-QString readValue(const QSettings& settings, const char* name)
+// A value's text. One that is no text or too long throws, naming the value and, when given,
+// the file it is in.
+QString readValue(const QSettings& settings, const char* name, const QString& fileName = {})
 {
+    const auto refuse = [&](const QString& what) {
+        return UserError(
+            (fileName.isEmpty()
+                 ? what
+                 : what + QStringLiteral(" in \"%1\"").arg(QDir::toNativeSeparators(fileName)))
+                .toStdString());
+    };
     const QVariant value = settings.value(QString::fromLatin1(name));
     if (!value.isValid())
         return {};
     if (value.typeId() != QMetaType::QString)
-        throw UserError(QString::fromLatin1(InvalidDataTypeText).arg(name).toStdString());
+        throw refuse(QString::fromLatin1(InvalidDataTypeText).arg(QString::fromLatin1(name)));
     QString text = value.toString();
     if (text.size() > MaxSettingsValueChars)
-        throw UserError(QString::fromLatin1(ValueTooLongText)
-                            .arg(QString::fromLatin1(name))
-                            .arg(MaxSettingsValueChars)
-                            .toStdString());
+        throw refuse(QString::fromLatin1(ValueTooLongText)
+                         .arg(QString::fromLatin1(name))
+                         .arg(MaxSettingsValueChars));
     // A registry string may carry data past a NUL; the text ends at the first one.
     const qsizetype nul = text.indexOf(QChar(0));
     if (nul >= 0)
@@ -115,11 +123,19 @@ bool lockIsFree(const QString& fileName, QSettings::Format format)
     return true;
 }
 
+// A write that failed, by the value's name and the store's file.
+UserError failedToSet(const char* name, const QString& fileName)
+{
+    return UserError((QString::fromLatin1(FailedToSetDataText).arg(QString::fromLatin1(name)) +
+                      QStringLiteral(" in \"%1\"").arg(QDir::toNativeSeparators(fileName)))
+                         .toStdString());
+}
+
 // The values go to the file in one sync, so the file is written once (QSettings replaces it
 // whole); a failure is reported under the first value's name. They are set in the order of
 // their names: a new INI file then reads the same on every system, as QSettings sorts the
 // keys on Linux but keeps them in the order set on Windows.
-void writeValues(QSettings& settings, const MoreSettings& values)
+void writeValues(QSettings& settings, const MoreSettings& values, const QString& fileName)
 {
     MoreSettings byName = values;
     std::sort(byName.begin(), byName.end(),
@@ -128,8 +144,7 @@ void writeValues(QSettings& settings, const MoreSettings& values)
         settings.setValue(QString::fromLatin1(name), text);
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        throw UserError(
-            QString::fromLatin1(FailedToSetDataText).arg(values.front().first).toStdString());
+        throw failedToSet(values.front().first, fileName);
 }
 
 }  // namespace
@@ -226,12 +241,12 @@ void SettingsStore::write(const QString& port, std::uint8_t sensorPos,
         return;
     // Before any value is set: with nothing to write, QSettings takes no lock on its way out.
     if (!lockIsFree(m_fileName, m_format))
-        throw UserError(QString::fromLatin1(FailedToSetDataText).arg(PortValueName).toStdString());
+        throw failedToSet(PortValueName, m_fileName);
     if (!m_group.isEmpty())
         settings->beginGroup(m_group);
     MoreSettings values{{PortValueName, port}, {SensorPosValueName, QString::number(sensorPos)}};
     values.insert(values.end(), more.begin(), more.end());
-    writeValues(*settings, values);
+    writeValues(*settings, values, m_fileName);
 }
 
 QString SettingsStore::readText(const char* name) const
@@ -246,7 +261,7 @@ QString SettingsStore::readText(const char* name) const
             return {};
         settings->beginGroup(m_group);
     }
-    return readValue(*settings, name);
+    return readValue(*settings, name, m_fileName);
 }
 
 void SettingsStore::writeMore(const MoreSettings& more) const
@@ -257,11 +272,10 @@ void SettingsStore::writeMore(const MoreSettings& more) const
     if (settings->status() != QSettings::NoError)
         return;
     if (!lockIsFree(m_fileName, m_format))
-        throw UserError(
-            QString::fromLatin1(FailedToSetDataText).arg(more.front().first).toStdString());
+        throw failedToSet(more.front().first, m_fileName);
     if (!m_group.isEmpty())
         settings->beginGroup(m_group);
-    writeValues(*settings, more);
+    writeValues(*settings, more, m_fileName);
 }
 
 void SettingsStore::writeText(const char* name, const QString& text) const
@@ -273,7 +287,7 @@ void SettingsStore::writeText(const char* name, const QString& text) const
         return;
     if (!m_group.isEmpty())
         settings->beginGroup(m_group);
-    writeValues(*settings, {{name, text}});
+    writeValues(*settings, {{name, text}}, m_fileName);
 }
 
 bool LoadSettings(const SettingsStore& store, PortChoice& ports,

@@ -64,9 +64,9 @@ public:
 
     // Writes "Port", "SensorPos" (decimal digits) and the more values as texts, all at once:
     // the file is written once, whole or not at all. Throws UserError "Failed to set data for
-    // 'Port'" when it cannot be written. Does nothing when the store cannot be opened at all or
-    // has a problem(). Waits at most a fraction of a second for the store's lock: a lock that
-    // stays taken (another writer, or a leftover file, folder or FIFO by its name) fails the
+    // 'Port' in "<file>"" when it cannot be written. Does nothing when the store cannot be opened
+    // at all or has a problem(). Waits at most a fraction of a second for the store's lock: a lock
+    // that stays taken (another writer, or a leftover file, folder or FIFO by its name) fails the
     // write.
     void write(const QString& port, std::uint8_t sensorPos, const MoreSettings& more = {}) const;
 

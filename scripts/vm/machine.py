@@ -14,7 +14,6 @@ import os
 import re
 import select
 import shutil
-import signal
 import socket
 import stat
 import subprocess
@@ -60,11 +59,20 @@ def kernel_package():
     return name
 
 
-def kernel():
-    """The unpacked kernel: (vmlinuz, modules folder). Downloaded and unpacked once per
-    version into the cache; depmod there, never installed."""
-    package = kernel_package()
-    place = os.path.join(cache_dir(), package)
+def candidate(package):
+    """The version apt would install of a package."""
+    out = subprocess.run(["apt-cache", "policy", package], text=True,
+                         capture_output=True).stdout
+    found = re.search(r"Candidate:\s*(\S+)", out)
+    if not found or found.group(1) == "(none)":
+        raise Failure(f"apt-cache knows no package {package}")
+    return found.group(1)
+
+
+def unpacked_package(package, prefix):
+    """Debian's package downloaded and unpacked once per version into the cache, never
+    installed; the trees of its older versions removed. Returns the unpacked root."""
+    place = os.path.join(cache_dir(), f"{prefix}{package}_{candidate(package)}")
     done = os.path.join(place, ".unpacked")
     if not os.path.exists(done):
         shutil.rmtree(place, ignore_errors=True)
@@ -78,13 +86,29 @@ def kernel():
             raise Failure(f"apt-get download {package} brought nothing")
         run(["dpkg-deb", "-x", debs[0], os.path.join(place, "root")])
         os.remove(debs[0])
-        version = os.listdir(os.path.join(place, "root", "lib", "modules"))[0]
-        run(["depmod", "-b", os.path.join(place, "root"), version])
         open(done, "w").close()
-    root = os.path.join(place, "root")
+        for other in glob.glob(os.path.join(cache_dir(), f"{prefix}*")):
+            if other != place:
+                shutil.rmtree(other, ignore_errors=True)
+    return os.path.join(place, "root")
+
+
+def kernel():
+    """The unpacked kernel: (vmlinuz, modules folder), with depmod run on its modules."""
+    root = unpacked_package(kernel_package(), "kernel-")
     version = os.listdir(os.path.join(root, "lib", "modules"))[0]
+    done = os.path.join(root, "..", ".depmod")
+    if not os.path.exists(done):
+        run(["depmod", "-b", root, version])
+        open(done, "w").close()
     return (os.path.join(root, "boot", f"vmlinuz-{version}"),
             os.path.join(root, "lib", "modules", version))
+
+
+def udev():
+    """udev for the guest (its /dev/serial/by-id links, and the adapter's serial number as Qt
+    reads it from udev), unpacked from Debian's package: the host needs none."""
+    return unpacked_package("udev", "udev-")
 
 
 def module_order(modules_dir, wanted):
@@ -259,8 +283,10 @@ class Machine:
             cmd += ["-chardev", f"file,id=con,path={os.path.join(self.work, 'console.log')}",
                     "-device", "isa-serial,chardev=con,index=1"]
         self.log = open(os.path.join(self.work, "qemu.log"), "w")
+        # In the script's own process group, so that whatever stops the script's group
+        # (Ctrl+C, a CI run's end) stops QEMU too.
         self.proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=self.log,
-                                     stderr=subprocess.STDOUT, start_new_session=True)
+                                     stderr=subprocess.STDOUT)
         self.qmp = Qmp(qmp_path)
         for chardev in self.qmp.command("query-chardev"):
             if chardev["label"] in ("c0", "c1"):
@@ -360,7 +386,7 @@ class Machine:
             try:
                 self.proc.wait(timeout=10)
             except subprocess.TimeoutExpired:
-                os.killpg(self.proc.pid, signal.SIGKILL)
+                self.proc.kill()
                 self.proc.wait()
         for fd in self.ends.values():
             os.close(fd)

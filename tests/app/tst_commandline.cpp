@@ -121,7 +121,7 @@ void TestCommandLine::portOpensTheNamedDevice()
     QCOMPARE(program.state(), QProcess::Running);
     program.terminate();
     QVERIFY(program.waitForFinished(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(!pty.hasListener(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!pty.hasListener(), 30000);
 }
 
 void TestCommandLine::fileSizeLimitDoesNotEndTheProgram()

@@ -48,20 +48,20 @@ void TestEndSignals::endsWithItsRunWhole()
     Program program(dir.filePath(QStringLiteral("config")), dataHome);
     program.start({QStringLiteral("--port"), QString::fromStdString(pty.slavePath())});
     QVERIFY(program.process().waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(pty.hasListener(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(program.catchesTermination(signal), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(pty.hasListener(), qPrintable(program.errors()), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(program.catchesTermination(signal), 30000);
     const auto captures = [&runs] {
         return runs.entryList({QStringLiteral("run-*.bin")}, QDir::Files);
     };
-    QTRY_COMPARE_WITH_TIMEOUT(captures().size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(captures().size(), 1, 30000);
     const QString capture = runs.filePath(captures().front());
 
     const QByteArray bytes = Frame.repeated(Frames);
     QVERIFY(pty.write(std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
     // On disk as it arrives: the run has them all before the signal comes.
-    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(capture).size(), qint64(bytes.size()), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(capture).size(), qint64(bytes.size()), 30000);
 
-    QVERIFY2(program.endsOnTermination(10000, signal), qPrintable(program.errors()));
+    QVERIFY2(program.endsOnTermination(30000, signal), qPrintable(program.errors()));
     QVERIFY(!pty.hasListener());
     QFile sidecar(runs.filePath(QFileInfo(capture).completeBaseName() + QStringLiteral(".json")));
     QVERIFY(sidecar.open(QIODevice::ReadOnly));

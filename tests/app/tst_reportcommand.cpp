@@ -87,6 +87,7 @@ private Q_SLOTS:
     void init();
     void reportHoldsTheCapturesFigures_data();
     void reportHoldsTheCapturesFigures();
+    void impossibleFramesAreCountedNotFiled();
     void failureEndsWithAMessage_data();
     void failureEndsWithAMessage();
     void namesAreTakenAsBytes();
@@ -97,6 +98,7 @@ private Q_SLOTS:
     void paperFollowsTheLocaleOrIsAsAsked_data();
     void paperFollowsTheLocaleOrIsAsAsked();
     void captureAloneIsReported();
+    void captureAsTheReference();
 
 private:
     ProgramRun run(const QStringList& arguments);
@@ -151,6 +153,29 @@ void TestReportCommand::reportHoldsTheCapturesFigures()
     QVERIFY(lines.contains(QStringLiteral("2 bins measured, 5 frames; no reference")));
     for (const QString& row : rows)
         QVERIFY2(lines.contains(row), qPrintable(row + u'\n' + lines.join(u'\n')));
+}
+
+void TestReportCommand::impossibleFramesAreCountedNotFiled()
+{
+    // A spark 12 revolutions after the sensor pulse (delay 60000, period 5000, no 13 inside)
+    // and a period beyond 25000 rpm: refused and counted, as the window's table refuses them.
+    std::vector<std::uint8_t> bytes;
+    appendFrame(bytes, frameBytes(1, 1, 200, 10000, 125, 14));
+    appendFrame(bytes, frameBytes(1, 1, 60000, 5000, 125, 14));
+    appendFrame(bytes, frameBytes(1, 1, 200, 1000, 125, 14));
+    appendFrame(bytes, frameBytes(1, 1, 200, 10000, 125, 14));
+    writeBytes(m_capture,
+               QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+    const QString pdf = m_dir->filePath(QStringLiteral("report.pdf"));
+    const ProgramRun result = run(QStringList{"--open-capture", m_capture, "--report", pdf});
+    QCOMPARE(result.exitCode, 0);
+    const QStringList lines = pdfLines(pdf);
+    QVERIFY2(lines.contains(QStringLiteral("Frames 2 decoded, 2 refused, 22 bytes skipped")),
+             qPrintable(lines.join(u'\n')));
+    QVERIFY2(lines.contains(QStringLiteral("1 bin measured, 2 frames; no reference")),
+             qPrintable(lines.join(u'\n')));
+    for (const QString& line : lines)
+        QVERIFY2(!line.startsWith(QStringLiteral("8600")), qPrintable(line));
 }
 
 void TestReportCommand::failureEndsWithAMessage_data()
@@ -346,6 +371,25 @@ void TestReportCommand::captureAloneIsReported()
     const ProgramRun result = run(QStringList{m_capture, "--report", pdf});
     QCOMPARE(result.exitCode, 0);
     QVERIFY2(pdfLines(pdf).contains(QStringLiteral("Capture small.bin")), qPrintable(result.err));
+}
+
+void TestReportCommand::captureAsTheReference()
+{
+    // The same run as its own reference: every bin at its mean, none thick enough to judge.
+    const QString pdf = m_dir->filePath(QStringLiteral("report.pdf"));
+    const ProgramRun result =
+        run(QStringList{"--open-capture", m_capture, "--report", pdf, "--reference", m_capture});
+    QCOMPARE(result.exitCode, 0);
+    const QStringList lines = pdfLines(pdf);
+    const QString all = lines.join(u'\n');
+    QVERIFY2(lines.contains(QStringLiteral("2 bins measured, 5 frames; 2 of 2 within ±1° of the "
+                                           "reference")),
+             qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("Reference small.bin, run of ")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("Measured ")), qPrintable(all));
+    QVERIFY2(
+        lines.contains(QStringLiteral("No verdict: no bin with 10 frames where the reference is")),
+        qPrintable(all));
 }
 
 QTEST_GUILESS_MAIN(TestReportCommand)

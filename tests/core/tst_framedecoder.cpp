@@ -256,7 +256,7 @@ void TestFrameDecoder::decodesTogetherAsOneByOne_data()
     QTest::newRow("a thousand onto a filled table") << 1000 << 300;
 }
 
-// RecordingDecoder, as the offline decoder runs it, leaves the same table and statistics as
+// CaptureDecoder, as the offline decoder runs it, leaves the same table and statistics as
 // DecodeFrame run frame by frame, and its measurements give the same status lines, rejected
 // frames and bins outside the table among them; what the table held before stays in it.
 void TestFrameDecoder::decodesTogetherAsOneByOne()
@@ -290,9 +290,9 @@ void TestFrameDecoder::decodesTogetherAsOneByOne()
     for (int i = filedBefore; i < frames; ++i)
         DecodeFrame(one, stream[i]);
     {
-        RecordingDecoder recording(together, pos);
+        CaptureDecoder decoder(together, pos);
         for (const auto& frame : std::span(stream).subspan(filedBefore)) {
-            if (const auto m = recording.add(frame)) {
+            if (const auto m = decoder.add(frame)) {
                 char text[StatusText::Capacity];
                 linesTogether.emplace_back(text, writeStatusLine(*m, text));
             }

@@ -345,9 +345,10 @@ void TestFrameSync::noiseAloneMakesNoFrame_data()
 
 void TestFrameSync::noiseAloneMakesNoFrame()
 {
-    // Out of step the framer locks only on runs that noise makes less than once in 10^8
-    // bytes (bench/README.md): in these 110 000 bytes of noise, none; every frame handed over
-    // would be wrong.
+    // Out of step the framer locks only on runs that random noise makes about once in 80 MB
+    // and noise rich in 13s about once in 12 MB
+    // (perf/runs/2027-01-04-framing-noise-cannot-lock.md): in these 110 000 bytes of noise, none;
+    // every frame handed over would be wrong.
     QFETCH(Spec, spec);
     const enginestreams::Stream made = enginestreams::make(spec);
     const Result ours = runFramer(made.bytes, Split::Random);

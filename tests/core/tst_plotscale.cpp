@@ -40,6 +40,11 @@ void TestPlotScale::fitRange_data()
     QTest::newRow("top of the table") << QList<int>{245, 20} << QList<int>{230, 250, 0, 25};
     QTest::newRow("above 20000 rpm counts")
         << QList<int>{150, 20, 230, 22} << QList<int>{150, 230, 0, 25};
+    // No frame within the hard limits gives these: the range holds what one can.
+    QTest::newRow("a spark 12 revolutions late")
+        << QList<int>{30, -4308, 55, 3} << QList<int>{30, 60, -360, 5};
+    QTest::newRow("beyond any sensor position")
+        << QList<int>{30, 9000} << QList<int>{30, 50, 0, 260};
 }
 
 void TestPlotScale::fitRange()

@@ -94,23 +94,24 @@ void TestReportContent::headingNamesTheSource_data()
     QTest::addColumn<QString>("notes");
     QTest::addColumn<QString>("reference");
     QTest::addColumn<QString>("measured");
+    QTest::addColumn<bool>("linkKnown");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("port, no notes")
         << false << ""
         << ""
-        << ""
+        << "" << false
         << QStringList{"Printed: 2026-12-20 15:20", "Port: /dev/ttyUSB0", "Sensor position: 12°",
                        "Reference: none"};
     QTest::newRow("capture, notes, reference")
         << true << "KTM 125, J. Doe"
         << "maker.txt"
-        << ""
+        << "" << false
         << QStringList{"Printed: 2026-12-20 15:20", "Capture: /dev/ttyUSB0", "Sensor position: 12°",
                        "Notes: KTM 125, J. Doe", "Reference: maker.txt, tolerance ±2°"};
     QTest::newRow("measured, notes on lines")
         << true << "KTM 125\n\nnew stator plate\n"
         << "run-1.bin, run of 2026-11-02 14:03:22"
-        << "2026-11-02 15:00:01 (12:34)"
+        << "2026-11-02 15:00:01 (12:34)" << false
         << QStringList{"Measured: 2026-11-02 15:00:01 (12:34)",
                        "Printed: 2026-12-20 15:20",
                        "Capture: /dev/ttyUSB0",
@@ -118,6 +119,14 @@ void TestReportContent::headingNamesTheSource_data()
                        "Notes: KTM 125",
                        ": new stator plate",
                        "Reference: run-1.bin, run of 2026-11-02 14:03:22, tolerance ±2°"};
+    // A capture's report says what the framer made of it.
+    QTest::newRow("capture, its link known")
+        << true << ""
+        << ""
+        << "" << true
+        << QStringList{"Printed: 2026-12-20 15:20", "Capture: /dev/ttyUSB0",
+                       "Frames: 26 decoded, 3 refused, 199971328 bytes skipped",
+                       "Sensor position: 12°", "Reference: none"};
 }
 
 void TestReportContent::headingNamesTheSource()
@@ -126,12 +135,18 @@ void TestReportContent::headingNamesTheSource()
     QFETCH(QString, notes);
     QFETCH(QString, reference);
     QFETCH(QString, measured);
+    QFETCH(bool, linkKnown);
     QFETCH(QStringList, lines);
     ReportHeading heading{
         "2026-12-20 15:20",  "/dev/ttyUSB0",          fromCapture, 12,
         notes.toStdString(), reference.toStdString(), 2,           measured.toStdString()};
+    LinkCounters link;
+    link.framesDecoded = 26;
+    link.framesRefused = 3;
+    link.bytesReceived = 26 * 11 + 199971328;
+    link.bytesSkipped = 20000;  // the rest dropped beyond the framer's bound, or refused
     QStringList got;
-    for (const auto& [label, value] : reportHeadingLines(heading))
+    for (const auto& [label, value] : reportHeadingLines(heading, linkKnown ? &link : nullptr))
         got << QString::fromStdString(label + ": " + value);
     QCOMPARE(got, lines);
 }

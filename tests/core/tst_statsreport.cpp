@@ -1,6 +1,7 @@
 // The statistics as text: the STATS page's cells and summary with and without a reference,
 // the one-decimal rule, and the CSV's bytes.
 #include "core/AdvanceTable.h"
+#include "core/CellText.h"
 #include "core/StatsReport.h"
 #include "tests/common/SmallStatsTable.h"
 

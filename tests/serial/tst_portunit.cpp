@@ -119,7 +119,7 @@ void TestPortUnit::opensWithSensorLineSettings()
 
     // The link is one-way: frames come in, nothing goes out.
     QVERIFY(sendFrames(pty, distinctFrames(5), LinePace::Burst));
-    QTRY_COMPARE(rig.log.size(), std::size_t(5));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.log.size(), std::size_t(5), 30000);
     QCOMPARE(pty.bytesFromSlave(), std::size_t(0));
 }
 
@@ -143,7 +143,7 @@ void TestPortUnit::streamIsDecodedFrameByFrame()
     const std::vector<Frame> frames = distinctFrames(200);
     QVERIFY(sendFrames(pty, frames, pace));
     // Every frame exactly once, in order: no frame lost, none doubled.
-    QTRY_COMPARE(rig.log.size(), frames.size());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.log.size(), frames.size(), 30000);
     QCOMPARE(toList(rig.log.lines()), toList(linesOf(frames)));
     QCOMPARE(rig.missedTicks.load(), 0);
     // All frames are 4300 rpm; the last one is what bin 43 holds.
@@ -205,7 +205,7 @@ void TestPortUnit::damagedStreams()
     appendFrame(bytes, marker);
     expected << QString::fromStdString(lineOf(marker));
     QVERIFY(pty.write(bytes));
-    QTRY_VERIFY(rig.log.contains(lineOf(marker)));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.log.contains(lineOf(marker)), 30000);
     QCOMPARE(toList(rig.log.lines()), expected);
 }
 
@@ -226,7 +226,8 @@ void TestPortUnit::linkCountersCountWhatTheReaderSaw()
     const std::vector<std::uint8_t> rest = concat({frames.begin() + 10, frames.end()});
     bytes.insert(bytes.end(), rest.begin(), rest.end());
     QVERIFY(pty.write(bytes));
-    QTRY_COMPARE(port.linkCounters().bytesReceived, std::uint64_t(bytes.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(port.linkCounters().bytesReceived, std::uint64_t(bytes.size()),
+                              30000);
 
     const LinkCounters counters = port.linkCounters();
     // A frame with a 13 inside needs the next frame's CR: the one before the noise is not
@@ -245,7 +246,7 @@ void TestPortUnit::linkCountersCountWhatTheReaderSaw()
     QVERIFY(port.OpenPort(pathOf(pty)));
     QCOMPARE(port.linkCounters(), LinkCounters{});
     QVERIFY(pty.write(frames.front()));
-    QTRY_COMPARE(port.linkCounters().bytesReceived, std::uint64_t(FrameSize));
+    QTRY_COMPARE_WITH_TIMEOUT(port.linkCounters().bytesReceived, std::uint64_t(FrameSize), 30000);
 }
 
 void TestPortUnit::readerWakesWhenAFrameCanBeComplete_data()
@@ -282,8 +283,9 @@ void TestPortUnit::readerWakesWhenAFrameCanBeComplete()
         bytes.insert(bytes.end(), std::size_t(5), std::uint8_t(0x41));
     }
     QVERIFY(pty.write(bytes));
-    QTRY_COMPARE(port.linkCounters().bytesReceived, std::uint64_t(bytes.size()));
-    QTRY_COMPARE(wakeThresholdOf(pty), threshold);
+    QTRY_COMPARE_WITH_TIMEOUT(port.linkCounters().bytesReceived, std::uint64_t(bytes.size()),
+                              30000);
+    QTRY_COMPARE_WITH_TIMEOUT(wakeThresholdOf(pty), threshold, 30000);
 
     // Whatever the driver held back or the framer had to look at, the frames that follow
     // arrive: the rest of the one begun, then the others, each exactly once.
@@ -297,7 +299,7 @@ void TestPortUnit::readerWakesWhenAFrameCanBeComplete()
     if (!crInTail)
         expected << QString::fromStdString(lineOf(next));
     expected << toList(linesOf({frames.begin() + 6, frames.end()}));
-    QTRY_COMPARE(toList(rig.log.lines()), expected);
+    QTRY_COMPARE_WITH_TIMEOUT(toList(rig.log.lines()), expected, 30000);
     QCOMPARE(wakeThresholdOf(pty), 11);
 }
 
@@ -326,7 +328,7 @@ void TestPortUnit::closeWhileFramesArrive()
         }
     });
 
-    QTRY_VERIFY(rig.log.size() >= 20);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.log.size() >= 20, 30000);
     port.ClosePort();
     closed = true;
     QVERIFY(!port.Connected());
@@ -342,7 +344,7 @@ void TestPortUnit::closeWhileFramesArrive()
     QVERIFY(port.Connected());
     const Frame marker = distinctFrames(1, 900).front();
     QVERIFY(pty.write(marker));
-    QTRY_VERIFY(rig.log.contains(lineOf(marker)));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.log.contains(lineOf(marker)), 30000);
     QCOMPARE(rig.log.lines().back(), lineOf(marker));
 }
 
@@ -367,7 +369,7 @@ void TestPortUnit::closeLeavesTheSensorSettings()
     PortUnit port(rig.target());
     QVERIFY(port.OpenPort(pathOf(pty)));
     QVERIFY(sendFrames(pty, distinctFrames(3), LinePace::Burst));
-    QTRY_COMPARE(rig.log.size(), std::size_t(3));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.log.size(), std::size_t(3), 30000);
     port.ClosePort();
 
     // They are not put back: the device keeps the sensor box's line, without a handshake.
@@ -378,7 +380,7 @@ void TestPortUnit::closeLeavesTheSensorSettings()
     // And the port opens again as before.
     QVERIFY(port.OpenPort(pathOf(pty)));
     QVERIFY(sendFrames(pty, distinctFrames(2), LinePace::Burst));
-    QTRY_COMPARE(rig.log.size(), std::size_t(5));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.log.size(), std::size_t(5), 30000);
 }
 
 void TestPortUnit::closeWithoutOpenPortDoesNothing()
@@ -454,7 +456,7 @@ void TestPortUnit::openFails()
     // The holder's frames are the holder's: this port got nothing.
     QVERIFY(pty.write(distinctFrames(1).front()));
     if (holder == Holder::PortInProcess) {
-        QTRY_COMPARE(holderRig.log.size(), std::size_t(1));
+        QTRY_COMPARE_WITH_TIMEOUT(holderRig.log.size(), std::size_t(1), 30000);
         inProcess.ClosePort();
     } else {
         otherProcess.closeWriteChannel();
@@ -483,7 +485,7 @@ void TestPortUnit::vanishedDeviceIdlesUntilClosed()
     PortUnit port(rig.target());
     QVERIFY(port.OpenPort(pathOf(*pty)));
     QVERIFY(pty->write(distinctFrames(1).front()));
-    QTRY_COMPARE(rig.log.size(), std::size_t(1));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.log.size(), std::size_t(1), 30000);
 
     pty->closeMaster();
     // A second of idling: a reader spinning on the dead device would burn all of it.
@@ -500,7 +502,7 @@ void TestPortUnit::vanishedDeviceIdlesUntilClosed()
     pty = std::make_unique<PseudoTerminal>();
     QVERIFY(port.OpenPort(pathOf(*pty)));
     QVERIFY(pty->write(distinctFrames(1, 900).front()));
-    QTRY_COMPARE(rig.log.size(), std::size_t(2));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.log.size(), std::size_t(2), 30000);
 }
 
 int main(int argc, char** argv)

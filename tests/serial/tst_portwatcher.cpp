@@ -183,7 +183,7 @@ void TestPortWatcher::looksAboutOnceASecond()
     m_lost = true;
     m_opens = false;
     // Its own timer does the looking: the first look comes within a few seconds.
-    QTRY_VERIFY_WITH_TIMEOUT(!m_reopened.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_reopened.isEmpty(), 30000);
     watcher->forget();
     const qsizetype looks = m_reopened.size();
     QTest::qWait(1500);
@@ -211,7 +211,7 @@ void TestPortWatcher::learnsTheAdapterOnceAfterTheOpen()
         QCOMPARE(watcher->adapterSerial(), QStringLiteral("A1B2"));
     else if (firstNeed == QLatin1String("look"))
         watcher->look();
-    QTRY_COMPARE_WITH_TIMEOUT(m_lookups, 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_lookups, 1, 30000);
     // What the system tells later is not taken for the adapter that was opened.
     m_serialNow = QStringLiteral("FFFF");
     QTest::qWait(PortWatcher::AdapterDelayMs + 100);

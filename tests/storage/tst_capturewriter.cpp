@@ -46,6 +46,7 @@ private Q_SLOTS:
     void bytesFromAnotherThreadLandInOrder_data();
     void bytesFromAnotherThreadLandInOrder();
     void bytesBeforeStartAndAfterStopAreNotRecorded();
+    void heldBytesAreWrittenFirstOrDropped();
     void startReplacesTheFileAndEndsTheLastRecording();
     void missingFolderIsRefusedWithItsName();
     void fullDiskEndsTheRecordingAndKeepsTheBytes();
@@ -101,6 +102,37 @@ void TestCaptureWriter::bytesBeforeStartAndAfterStopAreNotRecorded()
     writer.stop();
     writer.append(block(150, 50));
     QCOMPARE(fileBytes(path), toBytes(recorded));
+}
+
+void TestCaptureWriter::heldBytesAreWrittenFirstOrDropped()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.bin"));
+    CaptureWriter writer;
+    writer.append(block(0, 20));
+    writer.hold();
+    QVERIFY(!writer.recording());
+    writer.append(block(20, 30));
+    writer.start(path, {});
+    writer.append(block(50, 40));
+    writer.stop();
+    QCOMPARE(fileBytes(path), toBytes(block(20, 70)));
+
+    // Dropped, or refused with the file: the next recording starts empty.
+    writer.hold();
+    writer.append(block(90, 10));
+    writer.drop();
+    writer.append(block(100, 10));
+    writer.hold();
+    writer.append(block(110, 10));
+    QVERIFY(!errorText([&] {
+                 writer.start(dir.filePath(QStringLiteral("gone/run.bin")), {});
+             }).isEmpty());
+    writer.append(block(120, 10));
+    writer.start(path, {});
+    writer.append(block(130, 10));
+    writer.stop();
+    QCOMPARE(fileBytes(path), toBytes(block(130, 10)));
 }
 
 void TestCaptureWriter::startReplacesTheFileAndEndsTheLastRecording()

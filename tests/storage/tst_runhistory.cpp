@@ -10,6 +10,7 @@
 #include "tests/common/ExportFiles.h"
 #include "tests/common/FailureLog.h"
 #include "tests/common/FrameBytes.h"
+#include "tests/common/RunFiles.h"
 #include "tests/common/UserErrorText.h"
 
 #include <QDir>
@@ -22,42 +23,25 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
 
-// Frames at 4300 rpm (period 10000) and 2100 rpm (period 20000).
 std::vector<std::uint8_t> frames(int at4300, int at2100)
 {
-    std::vector<std::uint8_t> bytes;
-    for (int i = 0; i < at4300; ++i)
-        appendFrame(bytes, frameBytes(1, 1, std::uint16_t(200 + i), 10000));
-    for (int i = 0; i < at2100; ++i)
-        appendFrame(bytes, frameBytes(1, 1, 300, 20000));
-    return bytes;
+    return runFrames(at4300, at2100);
 }
 
 QByteArray toBytes(const std::vector<std::uint8_t>& bytes)
 {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    return runBytes(bytes);
 }
 
 QJsonObject sidecarOf(const QString& capture)
 {
     return QJsonDocument::fromJson(fileBytes(sidecarPathOf(capture))).object();
-}
-
-// A finished run of n bytes of frames written straight into the folder, started at start.
-QString makeRun(const QString& folder, const QDateTime& start, int frameCount)
-{
-    RunInfo run;
-    run.capturePath = newRunPath(folder, start);
-    run.start = start;
-    run.end = start.addSecs(60);
-    run.frames = std::uint64_t(frameCount);
-    writeBytes(run.capturePath, toBytes(frames(frameCount, 0)));
-    writeSidecar(run);
-    return run.capturePath;
 }
 
 }  // namespace
@@ -67,6 +51,7 @@ class TestRunHistory : public QObject {
 
 private Q_SLOTS:
     void runHoldsItsBytesAndSidecar();
+    void bytesOnceTheCaptureIsThereAreKept();
     void eachStartBeginsTheNextRun();
     void runWithoutBytesIsNotKept();
     void boundRemovesTheOldest_data();
@@ -78,11 +63,18 @@ private Q_SLOTS:
     void settingsReadDefensively_data();
     void settingsReadDefensively();
     void menuTextSaysWhenHowLongAndWhat();
+    void boundSkipsKeptAndCountsNoShortRuns_data();
+    void boundSkipsKeptAndCountsNoShortRuns();
+    void notesAndKeepMarkRoundTrip_data();
+    void notesAndKeepMarkRoundTrip();
+    void hostileNotesAreRefused_data();
+    void hostileNotesAreRefused();
     void anotherInstancesRunIsLeftAlone_data();
     void anotherInstancesRunIsLeftAlone();
     void runWithoutFramesIsRemoved_data();
     void runWithoutFramesIsRemoved();
     void listingReadsSidecarsThenMendsOnce();
+    void keptRunsStayWhateverTheBound();
 };
 
 void TestRunHistory::runHoldsItsBytesAndSidecar()
@@ -124,6 +116,39 @@ void TestRunHistory::runHoldsItsBytesAndSidecar()
     QVERIFY(run.end <= QDateTime::currentDateTime().addSecs(1));
 }
 
+void TestRunHistory::bytesOnceTheCaptureIsThereAreKept()
+{
+    // As the reader hands them over, from its own thread, the moment the capture appears:
+    // start() is still making the run then.
+    QTemporaryDir dir;
+    RunHistory history(dir.path());
+    const auto bytes = frames(10, 12);
+    std::atomic<bool> started{false};
+    std::atomic<bool> appended{false};
+    std::thread reader([&] {
+        const QDir folder(dir.path());
+        for (;;) {
+            const bool last = started.load();
+            if (!folder.entryList({QStringLiteral("run-*.bin")}, QDir::Files).isEmpty()) {
+                history.append(bytes);
+                appended.store(true);
+                return;
+            }
+            if (last)
+                return;
+            std::this_thread::yield();
+        }
+    });
+    history.start(QStringLiteral("/dev/ttyS0"), 12, {});
+    started.store(true);
+    reader.join();
+    QVERIFY(appended.load());
+    const QString capture = history.currentPath();
+    history.finish();
+    QCOMPARE(fileBytes(capture), toBytes(bytes));
+    QCOMPARE(listRuns(dir.path()).front().frames, std::uint64_t(22));
+}
+
 void TestRunHistory::eachStartBeginsTheNextRun()
 {
     QTemporaryDir dir;
@@ -132,7 +157,8 @@ void TestRunHistory::eachStartBeginsTheNextRun()
     for (int i = 1; i <= 3; ++i) {
         history.start(QStringLiteral("/dev/pts/%1").arg(i), 12, {});
         captures << history.currentPath();
-        history.append(frames(i, 0));
+        // A second of frames each, or the next start would remove it.
+        history.append(frames(int(FramesOfASecond) + i, 0));
     }
     history.finish();
     QCOMPARE(captures.removeDuplicates(), 0);
@@ -142,7 +168,7 @@ void TestRunHistory::eachStartBeginsTheNextRun()
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(runs[std::size_t(i)].capturePath, captures[2 - i]);
         QCOMPARE(runs[std::size_t(i)].port, QStringLiteral("/dev/pts/%1").arg(3 - i));
-        QCOMPARE(fileBytes(captures[i]), toBytes(frames(i + 1, 0)));
+        QCOMPARE(fileBytes(captures[i]), toBytes(frames(int(FramesOfASecond) + i + 1, 0)));
     }
 }
 
@@ -183,7 +209,7 @@ void TestRunHistory::boundRemovesTheOldest()
     const QDateTime first = QDateTime::currentDateTime().addDays(-10);
     QStringList old;
     for (int i = 0; i < 6; ++i)
-        old << makeRun(dir.path(), first.addSecs(3600 * i), 10);
+        old << makeRun(dir.path(), first.addSecs(3600 * i), int(FramesOfASecond));
     const qint64 oneRun = QFileInfo(old[0]).size() + QFileInfo(sidecarPathOf(old[0])).size();
     RunBound bound{runs, RunBound().bytes};
     if (runsOfBytes > 0)
@@ -352,14 +378,140 @@ void TestRunHistory::menuTextSaysWhenHowLongAndWhat()
     run.frames = 3421;
     run.minRpm = 1000;
     run.maxRpm = 8500;
-    QCOMPARE(run.menuText(), QStringLiteral("2026-12-20 15:20, 12:34, 3421 frames, 1000-8500 rpm"));
+    QCOMPARE(run.menuText(),
+             QStringLiteral("2026-12-20 15:20:01, 12:34, 3421 frames, 1000-8500 rpm"));
     run.end = run.start.addSecs(3 * 3600 + 5);
     run.frames = 1;
     run.maxRpm = 1000;
-    QCOMPARE(run.menuText(), QStringLiteral("2026-12-20 15:20, 3:00:05, 1 frame, 1000-1000 rpm"));
+    QCOMPARE(run.menuText(),
+             QStringLiteral("2026-12-20 15:20:01, 3:00:05, 1 frame, 1000-1000 rpm"));
     run.end = QDateTime();
     run.frames = 0;
-    QCOMPARE(run.menuText(), QStringLiteral("2026-12-20 15:20, now, 0 frames"));
+    run.minRpm = 0;
+    run.maxRpm = 0;
+    QCOMPARE(run.menuText(), QStringLiteral("2026-12-20 15:20:01, now, 0 frames"));
+    // The port, and the notes' first line cut short.
+    run.end = run.start.addSecs(61);
+    run.port = QStringLiteral("/dev/ttyUSB0");
+    run.notes =
+        QStringLiteral("  Jawa 350, pickup gap 0.4 mm after the new stator plate\ncustomer");
+    QCOMPARE(run.menuText(), QStringLiteral("2026-12-20 15:20:01, 1:01, /dev/ttyUSB0, 0 frames, "
+                                            "Jawa 350, pickup gap 0.4 mm after the ne..."));
+}
+
+void TestRunHistory::boundSkipsKeptAndCountsNoShortRuns_data()
+{
+    // Six old runs, oldest first: "k" kept, "s" shorter than a second of frames, "r" real.
+    QTest::addColumn<QString>("old");
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<QString>("left");  // which of the six are still there, "1" or "0" each
+    QTest::newRow("short runs go, whatever the bound") << "srsrsr" << 200 << "010101";
+    QTest::newRow("short runs do not count") << "rrssss" << 3 << "110000";
+    QTest::newRow("kept runs stay and do not count") << "kkrrrr" << 2 << "110001";
+    QTest::newRow("a kept short run stays") << "ksrrkr" << 1 << "100010";
+    QTest::newRow("all kept") << "kkkkkk" << 1 << "111111";
+}
+
+void TestRunHistory::boundSkipsKeptAndCountsNoShortRuns()
+{
+    QFETCH(QString, old);
+    QFETCH(int, runs);
+    QFETCH(QString, left);
+    QTemporaryDir dir;
+    const QDateTime first = QDateTime::currentDateTime().addDays(-10);
+    QStringList paths;
+    for (int i = 0; i < old.size(); ++i) {
+        const bool shortRun = old[i] == u's';
+        paths << makeRun(dir.path(), first.addSecs(3600 * i),
+                         shortRun ? int(FramesOfASecond) - 1 : int(FramesOfASecond));
+        if (old[i] == u'k')
+            annotateRun(paths.back(), QString(), true);
+    }
+    // The new run counts itself: "runs" leaves runs - 1 of the old ones.
+    RunHistory history(dir.path(), RunBound{runs, RunBound().bytes});
+    history.start(QStringLiteral("/dev/ttyS0"), 12, {});
+    QString found;
+    for (const QString& path : paths)
+        found += QFile::exists(path) ? u'1' : u'0';
+    QCOMPARE(found, left);
+    QVERIFY(QFile::exists(history.currentPath()));
+    history.finish();
+}
+
+void TestRunHistory::notesAndKeepMarkRoundTrip_data()
+{
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("none") << QString() << false;
+    QTest::newRow("several lines")
+        << QStringLiteral("Jawa 350/634\nCustomer: Novák, \"quoted\"\nstator plate 2° on") << true;
+    QTest::newRow("as long as they may be") << QString(RunNotesLimit, u'x') << false;
+}
+
+void TestRunHistory::notesAndKeepMarkRoundTrip()
+{
+    QFETCH(QString, notes);
+    QFETCH(bool, kept);
+    QTemporaryDir dir;
+    const QString capture = makeRun(dir.path(), QDateTime::currentDateTime().addSecs(-60), 5);
+    annotateRun(capture, notes, kept);
+    RunInfo run;
+    QVERIFY(readRunSidecar(capture, run));
+    QCOMPARE(run.notes, notes);
+    QCOMPARE(run.keep, kept);
+    // The rest of the sidecar as it was.
+    QCOMPARE(run.frames, std::uint64_t(5));
+    const std::vector<RunInfo> listed = listRuns(dir.path());
+    QCOMPARE(listed.size(), std::size_t(1));
+    QCOMPARE(listed.front().state, RunState::Sound);
+    QCOMPARE(listed.front().notes, notes);
+    QCOMPARE(listed.front().keep, kept);
+}
+
+void TestRunHistory::hostileNotesAreRefused_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QString>("reason");
+    const QString notText =
+        QStringLiteral("Its notes are not a text of at most %1 characters.").arg(RunNotesLimit);
+    QTest::newRow("notes a number") << "notes" << QJsonValue(42) << notText;
+    QTest::newRow("notes an object") << "notes" << QJsonValue(QJsonObject{{"a", 1}}) << notText;
+    QTest::newRow("notes too long")
+        << "notes" << QJsonValue(QString(RunNotesLimit + 1, u'x')) << notText;
+    QTest::newRow("keep mark a text") << "keep" << QJsonValue(QStringLiteral("yes"))
+                                      << "Its keep mark is neither true nor false.";
+}
+
+void TestRunHistory::hostileNotesAreRefused()
+{
+    QFETCH(QString, key);
+    QFETCH(QJsonValue, value);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString capture = makeRun(dir.path(), QDateTime::currentDateTime().addSecs(-60), 5);
+    QJsonObject sidecar = sidecarOf(capture);
+    sidecar.insert(key, value);
+    writeBytes(sidecarPathOf(capture), QJsonDocument(sidecar).toJson());
+    // Listed as damaged, with why; the sidecar left as it was, and no change written over it.
+    const RunScan scan = scanRuns(dir.path());
+    QCOMPARE(scan.runs.size(), std::size_t(1));
+    QCOMPARE(scan.runs.front().state, RunState::Damaged);
+    QVERIFY2(scan.runs.front().damage.endsWith(reason), qPrintable(scan.runs.front().damage));
+    QVERIFY(scan.runs.front().notes.isEmpty());
+    const QByteArray before = fileBytes(sidecarPathOf(capture));
+    QVERIFY(
+        errorText([&] { annotateRun(capture, QStringLiteral("new"), false); }).endsWith(reason));
+    QCOMPARE(fileBytes(sidecarPathOf(capture)), before);
+    // Notes too long to keep are refused before anything is read.
+    const QString good = makeRun(dir.path(), QDateTime::currentDateTime().addSecs(-30), 5);
+    QVERIFY(
+        errorText([&] {
+            annotateRun(good, QString(RunNotesLimit + 1, u'y'), false);
+        }).endsWith(QStringLiteral("The notes are longer than %1 characters.").arg(RunNotesLimit)));
+    RunInfo run;
+    QVERIFY(readRunSidecar(good, run));
+    QVERIFY(run.notes.isEmpty());
 }
 
 namespace {
@@ -391,6 +543,9 @@ void TestRunHistory::anotherInstancesRunIsLeftAlone()
         a.append(frames(30, 0));
         QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(live).size(), qint64(30 * FrameSize), 10000);
     } else {
+#ifndef Q_OS_UNIX
+        QSKIP("needs flock(1)");
+#endif
         if (QStandardPaths::findExecutable(QStringLiteral("flock")).isEmpty())
             QSKIP("needs flock(1)");
         RunInfo run;
@@ -461,7 +616,8 @@ void TestRunHistory::runWithoutFramesIsRemoved()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, killed);
     QTemporaryDir dir;
-    const QString kept = makeRun(dir.path(), QDateTime::currentDateTime().addDays(-1), 3);
+    const QString kept =
+        makeRun(dir.path(), QDateTime::currentDateTime().addDays(-1), int(FramesOfASecond));
     QString capture;
     if (killed) {
         RunInfo run;
@@ -545,6 +701,41 @@ void TestRunHistory::listingReadsSidecarsThenMendsOnce()
     QCOMPARE(runOf(again, killed.capturePath).frames, std::uint64_t(7));
     QCOMPARE(runOf(again, damaged).frames, std::uint64_t(5));
     QCOMPARE(QFileInfo(sidecarPathOf(killed.capturePath)).lastModified(), mendedAt);
+}
+
+void TestRunHistory::keptRunsStayWhateverTheBound()
+{
+    QTemporaryDir dir;
+    const QDateTime first = QDateTime::currentDateTime().addDays(-3);
+    QStringList old;
+    // A second of frames each: shorter ones would not count at all.
+    for (int i = 0; i < 4; ++i)
+        old << makeRun(dir.path(), first.addSecs(3600 * i), int(FramesOfASecond));
+    annotateRun(old[0], QStringLiteral("CDI box B\nstator +2 mm"), true);
+    // Kept runs do not count: of the others, the newest old one and the new run stay.
+    RunHistory history(dir.path(), RunBound{2, RunBound().bytes});
+    history.start(QStringLiteral("/dev/ttyS0"), 12, {});
+    QVERIFY(QFile::exists(old[0]));
+    QVERIFY(!QFile::exists(old[1]));
+    QVERIFY(!QFile::exists(old[2]));
+    QVERIFY(QFile::exists(old[3]));
+    // The notes of the run being recorded go with it to its end.
+    history.annotate(history.currentPath(), QStringLiteral("after the change"), false);
+    const QString current = history.currentPath();
+    history.append(frames(2, 0));
+    history.finish();
+    const std::vector<RunInfo> runs = listRuns(dir.path());
+    QCOMPARE(runs.size(), std::size_t(3));
+    QCOMPARE(runs.front().capturePath, current);
+    QCOMPARE(runs.front().notes, QStringLiteral("after the change"));
+    QCOMPARE(runs.back().capturePath, old[0]);
+    QVERIFY(runs.back().keep);
+    QCOMPARE(runs.back().notes, QStringLiteral("CDI box B\nstator +2 mm"));
+    QCOMPARE(runs.back().frames, FramesOfASecond);
+    // Unkept, it is one more old run: the next start removes it.
+    annotateRun(old[0], QString(), false);
+    history.start(QStringLiteral("/dev/ttyS0"), 12, {});
+    QVERIFY(!QFile::exists(old[0]));
 }
 
 QTEST_GUILESS_MAIN(TestRunHistory)

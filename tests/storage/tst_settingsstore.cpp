@@ -379,7 +379,8 @@ void TestSettingsStore::writeFailureIsReported()
 
     FakePorts ports = Ports({"COM1"}, 0);
     QCOMPARE(errorText([&] { SaveSettings(blocked, ports, m_sensorPos); }),
-             QStringLiteral("Failed to set data for 'Port'"));
+             QStringLiteral("Failed to set data for 'Port' in \"%1\"")
+                 .arg(QDir::toNativeSeparators(blocked.fileName())));
     QCOMPARE(fileBytes(blocker), QByteArray());
 }
 
@@ -401,7 +402,8 @@ void TestSettingsStore::failedWriteKeepsEarlierValues()
     ports.selectPort(1);
     m_sensorPos = 20;
     QCOMPARE(errorText([&] { SaveSettings(inFolder, ports, m_sensorPos); }),
-             QStringLiteral("Failed to set data for 'Port'"));
+             QStringLiteral("Failed to set data for 'Port' in \"%1\"")
+                 .arg(QDir::toNativeSeparators(inFolder.fileName())));
 
     QVERIFY(QFile::remove(folder));
     QVERIFY(QDir().rename(aside, folder));
@@ -446,7 +448,8 @@ void TestSettingsStore::stuckLockFailsTheSave()
     ports.selectPort(1);
     m_sensorPos = 20;
     QCOMPARE(errorText([&] { SaveSettings(store(), ports, m_sensorPos); }),
-             QStringLiteral("Failed to set data for 'Port'"));
+             QStringLiteral("Failed to set data for 'Port' in \"%1\"")
+                 .arg(QDir::toNativeSeparators(storePath())));
     QCOMPARE(fileBytes(storePath()), before);
 
     // Once the lock has gone, saving works again.

@@ -6,6 +6,7 @@
 #include "storage/StorageNames.h"
 #include "tests/common/UserErrorText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -110,7 +111,8 @@ void TestStatsSettings::nonTextValueIsAnError()
         raw.setValue("Tolerance", QStringList{"1", "2"});
     }
     QCOMPARE(errorText([&] { readTolerance(s); }),
-             QStringLiteral("Invalid data type for 'Tolerance'"));
+             QStringLiteral("Invalid data type for 'Tolerance' in \"%1\"")
+                 .arg(QDir::toNativeSeparators(s.fileName())));
 }
 
 QTEST_GUILESS_MAIN(TestStatsSettings)

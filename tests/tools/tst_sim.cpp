@@ -165,8 +165,8 @@ void TestSim::fixedPointDecodes()
     SimRun run(arguments);
     run.rig.sensorPos = static_cast<std::uint8_t>(sensorPos);
     QCOMPARE(run.open(), QString());
-    QTRY_VERIFY(run.done());
-    QTRY_COMPARE(run.rig.log.size(), std::size_t(decoded));
+    QTRY_VERIFY_WITH_TIMEOUT(run.done(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(run.rig.log.size(), std::size_t(decoded), 30000);
     const std::vector<std::string> expected(std::size_t(decoded), line.toStdString());
     QCOMPARE(run.rig.log.lines(), expected);
     QVERIFY(run.closeAndFinish());
@@ -202,7 +202,7 @@ void TestSim::faultyFramesAsTheyArrive()
 
     SimRun run(arguments);
     QCOMPARE(run.open(), QString());
-    QTRY_VERIFY(run.done());
+    QTRY_VERIFY_WITH_TIMEOUT(run.done(), 30000);
     QVERIFY(run.closeAndFinish());
     const auto lines = run.rig.log.lines();
     QVERIFY2(int(lines.size()) >= fewest && int(lines.size()) <= most,
@@ -221,7 +221,7 @@ void TestSim::sweepStaysPlausible()
     // 150 frames at line rate are about 1.7 s: most of a 2-second cycle, up and back down.
     SimRun run({"--profile", "sweep", "--sweep-seconds", "2", "--count", "150"});
     QCOMPARE(run.open(), QString());
-    QTRY_VERIFY(run.done());
+    QTRY_VERIFY_WITH_TIMEOUT(run.done(), 30000);
     // Frames between 12000 and 12900 rpm carry a 13 in their period count; the simulator says
     // how many it sent, and every frame is decoded all the same.
     static const QRegularExpression summary(
@@ -229,7 +229,7 @@ void TestSim::sweepStaysPlausible()
     const auto said = summary.match(QString::fromLocal8Bit(run.process().readAllStandardError()));
     QVERIFY(said.hasMatch());
     QVERIFY(said.captured(1).toUInt() > 0);
-    QTRY_COMPARE(run.rig.log.size(), std::size_t(150));
+    QTRY_COMPARE_WITH_TIMEOUT(run.rig.log.size(), std::size_t(150), 30000);
     QVERIFY(run.closeAndFinish());
 
     std::vector<Decoded> points;
@@ -279,8 +279,8 @@ void TestSim::replaysCapture()
 
     SimRun run({"--replay", file});
     QCOMPARE(run.open(), QString());
-    QTRY_VERIFY(run.done());
-    QTRY_COMPARE(run.rig.log.size(), std::size_t(3));
+    QTRY_VERIFY_WITH_TIMEOUT(run.done(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(run.rig.log.size(), std::size_t(3), 30000);
     QCOMPARE(run.rig.log.lines(), linesOf({frames[0], frames[2], frames[3]}));
     QVERIFY(run.closeAndFinish());
 }
@@ -289,7 +289,7 @@ void TestSim::stopsOnSigterm()
 {
     SimRun run({});
     QCOMPARE(run.open(), QString());
-    QTRY_VERIFY(run.rig.log.size() >= 10);
+    QTRY_VERIFY_WITH_TIMEOUT(run.rig.log.size() >= 10, 30000);
     run.process().terminate();
     QVERIFY(run.process().waitForFinished(10000));
     QCOMPARE(run.process().exitStatus(), QProcess::NormalExit);

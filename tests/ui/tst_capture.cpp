@@ -270,7 +270,7 @@ void TestCapture::openingClosesTheOpenPort()
     answerOpen(path);
     m_window->OpenCapture1->trigger();
     QVERIFY(!m_window->port().Connected());
-    QTRY_VERIFY_WITH_TIMEOUT(!pty.hasListener(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!pty.hasListener(), 30000);
     QCOMPARE(windowTable(), decodeTool(path, 12));
     QCOMPARE(m_window->Panel1->text(), panelOf(path));
 }

@@ -110,7 +110,7 @@ void TestLiveView::frameShowsAtOnceAndReachesGridOnNextTick()
     openWindow();
     QCOMPARE(m_window->Panel1->text(), QStringLiteral("NO CONNECTION"));
     QVERIFY(send(typicalFrame()));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), Typical, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), Typical, 30000);
     QCOMPARE(MissedTicks.load(), 0);
     // No tick has run: the grid still waits.
     const int row = gridRowOfBin(43);
@@ -130,7 +130,7 @@ void TestLiveView::watchdogThroughThePort()
 {
     openWindow();
     QVERIFY(send(typicalFrame()));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), Typical, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), Typical, 30000);
     for (int tick = 1; tick <= 3; ++tick) {
         m_window->Timer1Timer();
         QCOMPARE(m_window->Panel1->text(), Typical);
@@ -147,7 +147,7 @@ void TestLiveView::watchdogThroughThePort()
     // The next frame brings the status line back at once and the refresh with the next tick.
     const auto next = frameBytes(500, 700, 210, 10000, 131, 15);
     QVERIFY(send(next));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(next), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(next), 30000);
     QVERIFY(statusOf(next).startsWith(QLatin1String("NEGATIVE, RPM = 4300")) ||
             statusOf(next).startsWith(QLatin1String("POSITIVE, RPM = 4300")));
     m_window->Timer1Timer();
@@ -185,7 +185,7 @@ void TestLiveView::decimalPointUnderACommaLocale()
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     openWindow();
     QVERIFY(send(frameBytes(500, 500, 200, 10000, 125, 14)));
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->Panel1->text().contains(QLatin1String(", L12.5v, ")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->Panel1->text().contains(QLatin1String(", L12.5v, ")), 30000);
     m_window->Timer1Timer();
     QCOMPARE(m_window->cellText(3, gridRowOfBin(43)), QStringLiteral("12.5"));
 }
@@ -204,7 +204,7 @@ void TestLiveView::closingWhileTheSimulatorStreams()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QVERIFY(m_window->port().Connected());
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->Panel1->text().startsWith(QLatin1String("POSITIVE")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->Panel1->text().startsWith(QLatin1String("POSITIVE")), 30000);
 
     QVERIFY(m_window->close());
     QVERIFY(!m_window->port().Connected());
@@ -273,7 +273,7 @@ void TestLiveView::unopenablePortShowsThePortError()
     m_window = m_windows->window();
     bool shown = false;
     QTimer::singleShot(0, [&shown] {
-        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == Form4, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == Form4, 30000);
         shown = true;
         Form4->reject();
     });

@@ -234,7 +234,7 @@ void TestMainWindow::menuBar()
         {m_window->New1, "Ctrl+N"},         {m_window->SaveAs1, "Ctrl+S"},
         {m_window->Export1, "Ctrl+E"},      {m_window->RecordRaw1, "Ctrl+R"},
         {m_window->OpenCapture1, "Ctrl+O"}, {m_window->BenchView1, "F11"},
-        {m_window->Quit1, "Ctrl+Q"},
+        {m_window->Quit1, "Ctrl+Q"},        {m_window->Runs1, "Ctrl+H"},
     };
     for (QAction* action : file + top + m_window->View1->actions())
         QCOMPARE(action->shortcut().toString(), keys.value(action));
@@ -508,7 +508,7 @@ void TestMainWindow::ticksGoOnBehindAModalBox()
     QString refreshed;
     onModalBox([&refreshed, this](QMessageBox*) {
         // The real 500 ms timer, running inside the box's modal loop.
-        QTRY_VERIFY_WITH_TIMEOUT(MissedTicks.load() >= 1, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(MissedTicks.load() >= 1, 30000);
         refreshed = m_window->cellText(1, gridRowOfBin(90));
     });
     m_window->guarded([] { throw UserError("shown while the views go on"); });

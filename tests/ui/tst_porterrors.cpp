@@ -7,6 +7,8 @@
 #include "tests/common/ProgramRun.h"
 #include "tests/common/ProgramWindows.h"
 #include "tests/common/PtyPath.h"
+// Also lets the child start under ThreadSanitizer.
+#include "tests/common/SerialFixture.h"
 #include "tools/common/PseudoTerminal.h"
 
 #include <sys/stat.h>
@@ -58,11 +60,12 @@ void TestPortErrors::reasonUnderTheDesignedText_data()
                                     << "<path>: not a serial device: <path> is a regular file. "
                                        "Choose the adapter's port (such as ttyUSB0 or ttyACM0)."
                                     << false;
-    QTest::newRow("a device that is no terminal")
-        << "null"
-        << "<path>: not a serial device: <path> is a device that is no terminal. Choose the "
-           "adapter's port (such as ttyUSB0 or ttyACM0)."
-        << false;
+    // Not /dev/null: every user of a device takes its lock file by the device's name, so tests
+    // running side by side would find each other holding it.
+    QTest::newRow("a folder") << "folder"
+                              << "<path>: not a serial device: <path> is a folder. Choose the "
+                                 "adapter's port (such as ttyUSB0 or ttyACM0)."
+                              << false;
 }
 
 void TestPortErrors::reasonUnderTheDesignedText()
@@ -83,8 +86,8 @@ void TestPortErrors::reasonUnderTheDesignedText()
     } else if (kind == QLatin1String("file")) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-    } else if (kind == QLatin1String("null")) {
-        path = QStringLiteral("/dev/null");
+    } else if (kind == QLatin1String("folder")) {
+        path = dir.path();
     }
     reason.replace(QStringLiteral("<path>"), path)
         .replace(QStringLiteral("<pid>"), QString::number(QCoreApplication::applicationPid()));

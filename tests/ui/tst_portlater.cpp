@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -88,11 +89,19 @@ void TestPortLater::aPortThatComesLaterIsTaken()
     QFETCH(QString, message);
     QFETCH(QString, reason);
     reason.replace(QStringLiteral("<link>"), m_link);
-    auto candidates = std::make_shared<QStringList>();
+    // The ports the system lists, asked on the probing thread: set at once, under a lock.
+    struct Candidates {
+        std::mutex lock;
+        QStringList names;
+    };
+    auto candidates = std::make_shared<Candidates>();
     m_windows = std::make_unique<ProgramWindows>(QStringList(),
                                                  asked == Asked::StartPort ? m_link : QString());
     TForm1* window = m_windows->window();
-    window->setPortCandidates([candidates] { return *candidates; });
+    window->setPortCandidates([candidates] {
+        const std::lock_guard<std::mutex> hold(candidates->lock);
+        return candidates->names;
+    });
     if (asked == Asked::SavedPort)
         window->settings().write(m_link, DefaultSensorPos);
 
@@ -109,21 +118,26 @@ void TestPortLater::aPortThatComesLaterIsTaken()
                           QVERIFY(QFile::link(pathOf(*m_first), m_link));
                           return;
                       }
-                      *candidates << pathOf(*m_first);
+                      QStringList plugged{pathOf(*m_first)};
                       if (asked == Asked::NoneTwoPlugged) {
                           m_second = std::make_unique<PseudoTerminal>();
-                          *candidates << pathOf(*m_second);
+                          plugged << pathOf(*m_second);
                       }
+                      const std::lock_guard<std::mutex> hold(candidates->lock);
+                      candidates->names = plugged;
                   });
-    // Of two, Config offers both and the user chooses the second.
+    // Of two, Config offers both and the user chooses the second. Asked for in that row alone:
+    // a poll left waiting would answer a later row's dialog.
     QStringList offered;
-    const auto configUp = whenModal([] { return Form2; },
-                                    [&] {
-                                        for (int i = 0; i < Form2->portCount(); ++i)
-                                            offered << Form2->portAt(i);
-                                        Form2->selectPort(Form2->findPort(pathOf(*m_second)));
-                                        Form2->Button1->click();
-                                    });
+    const auto configUp = asked != Asked::NoneTwoPlugged
+                              ? std::make_shared<bool>(false)
+                              : whenModal([] { return Form2; },
+                                          [&] {
+                                              for (int i = 0; i < Form2->portCount(); ++i)
+                                                  offered << Form2->portAt(i);
+                                              Form2->selectPort(Form2->findPort(pathOf(*m_second)));
+                                              Form2->Button1->click();
+                                          });
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QTRY_VERIFY_WITH_TIMEOUT(*cameUp, 10000);

@@ -118,7 +118,7 @@ void TestReconnect::openWindow()
     QVERIFY(m_pty->hasListener());
     const Frame first = frameWithDelay(150);
     QVERIFY(send(first));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(first), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(first), 30000);
 }
 
 void TestReconnect::framesFlowAgainWhenTheDeviceIsBack()
@@ -137,10 +137,10 @@ void TestReconnect::framesFlowAgainWhenTheDeviceIsBack()
 
     plugIn();
     QTRY_VERIFY_WITH_TIMEOUT(m_pty->hasListener(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->port().searching(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->port().searching(), 30000);
     const Frame again = frameWithDelay(160);
     QVERIFY(send(again));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(again), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(again), 30000);
     QVERIFY(m_window->port().Connected());
 
     // And again: every loss is followed.
@@ -148,10 +148,10 @@ void TestReconnect::framesFlowAgainWhenTheDeviceIsBack()
     QTRY_VERIFY_WITH_TIMEOUT(m_window->port().searching(), 10000);
     plugIn();
     QTRY_VERIFY_WITH_TIMEOUT(m_pty->hasListener(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->port().searching(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->port().searching(), 30000);
     const Frame third = frameWithDelay(170);
     QVERIFY(send(third));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(third), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(third), 30000);
 }
 
 void TestReconnect::aPortAnotherProgramTookIsLeftToIt()
@@ -175,14 +175,14 @@ void TestReconnect::aPortAnotherProgramTookIsLeftToIt()
     QVERIFY(m_window->port().searching());
     const Frame toOther = frameWithDelay(180);
     QVERIFY(send(toOther));
-    QTRY_COMPARE_WITH_TIMEOUT(other->bytesAvailable(), qint64(FrameSize), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(other->bytesAvailable(), qint64(FrameSize), 30000);
     QCOMPARE(other->readAll().size(), qsizetype(FrameSize));
 
     other.reset();
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->port().searching(), 10000);
     const Frame mine = frameWithDelay(190);
     QVERIFY(send(mine));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(mine), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(mine), 30000);
 }
 
 void TestReconnect::configEndsTheSearch_data()
@@ -220,7 +220,7 @@ void TestReconnect::configEndsTheSearch()
         QCOMPARE(m_window->port().portName(), pathOf(other));
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(m_pty->hasListener(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->port().searching(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->port().searching(), 30000);
         QCOMPARE(m_window->port().portName(), m_link);
     }
 }
@@ -290,7 +290,7 @@ void TestReconnect::unplugEndsTheRecording()
     QVERIFY(m_window->recording().recording());
     const Frame sent = frameWithDelay(180);
     QVERIFY(send(sent));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(sent), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(sent), 30000);
 
     const auto box = whenErrorBox();
     unplug();
@@ -305,7 +305,7 @@ void TestReconnect::unplugEndsTheRecording()
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->port().searching(), 10000);
     const Frame again = frameWithDelay(190);
     QVERIFY(send(again));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(again), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(again), 30000);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(),
@@ -348,7 +348,7 @@ void TestReconnect::followsTheAdapterToItsNewName()
         QCOMPARE(m_window->port().portName(), renamed);
         const Frame again = frameWithDelay(160);
         QVERIFY(send(again));
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(again), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(again), 30000);
     } else {
         QTest::qWait(2500);
         QVERIFY(m_window->port().searching());

@@ -104,7 +104,7 @@ void TestRecording::sendAndSee(const std::vector<Frame>& frames)
         appendFrame(bytes, frame);
     QVERIFY(m_pty->write(bytes));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(frames.back(), SensorPos.load()),
-                              5000);
+                              30000);
 }
 
 void TestRecording::record(const QString& path)

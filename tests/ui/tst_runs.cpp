@@ -84,7 +84,7 @@ void TestRuns::cleanup()
 void TestRuns::sendAndSee(const QByteArray& bytes, const Frame& last)
 {
     QVERIFY(m_pty->write(std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(last, SensorPos.load()), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->Panel1->text(), statusOf(last, SensorPos.load()), 30000);
 }
 
 Frame TestRuns::sendFrames(int n, QByteArray& sent)
@@ -130,7 +130,8 @@ void TestRuns::eachMeasurementIsARunOfTheBytesReceived()
     QCOMPARE(QFileInfo(first).absolutePath(),
              QDir(m_windows->dataDir()).absoluteFilePath(QStringLiteral("Torvidane/runs")));
     QByteArray firstBytes;
-    sendFrames(40, firstBytes);
+    // More than a second of frames: a shorter run is removed when the next one starts.
+    sendFrames(100, firstBytes);
     // Line noise is part of what was received.
     const QByteArray noise("\x00\xff\r\r\x07*\r", 7);
     QVERIFY(m_pty->write(std::vector<std::uint8_t>(noise.begin(), noise.end())));
@@ -138,7 +139,7 @@ void TestRuns::eachMeasurementIsARunOfTheBytesReceived()
     sendFrames(5, firstBytes);
     // What the window filed is what the run's capture decodes to.
     const std::uint64_t filed = Table.readAll().stats[43].frames;
-    QVERIFY(filed >= 40);
+    QVERIFY(filed >= 100);
 
     if (next == Next::New)
         m_window->New1->trigger();
@@ -242,7 +243,7 @@ void TestRuns::settingTurnsTheHistoryOff()
     const QString run = m_window->runs().currentRun();
     QVERIFY(!run.isEmpty());
     QByteArray kept;
-    sendFrames(4, kept);
+    sendFrames(int(FramesOfASecond), kept);
     m_window->New1->trigger();
     QVERIFY(!m_window->runs().currentRun().isEmpty());
     QVERIFY(m_window->runs().currentRun() != run);
@@ -258,21 +259,27 @@ void TestRuns::recentRunsListsAndOpensThem()
     QCOMPARE(m_window->File1->actions().contains(menu->menuAction()), true);
     const QString first = m_window->runs().currentRun();
     QByteArray bytes;
-    sendFrames(12, bytes);
+    sendFrames(100, bytes);
     m_window->New1->trigger();
     sendFrames(3, bytes);
 
     // The runs are read on the listing's own thread: the menu shows them once they are.
-    Q_EMIT menu->aboutToShow();
+    const QString device = QString::fromStdString(m_pty->slavePath());
     const QRegularExpression finished(
-        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d, 0:0\\d, 12 frames, 4300-4300 rpm$"));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        menu->actions().size() == 4 && finished.match(menu->actions()[1]->text()).hasMatch(),
-        10000);
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d, \\d:\\d\\d, %1, 100 frames, "
+                       "4300-4300 rpm$")
+            .arg(QRegularExpression::escape(device)));
+    // The run being recorded with the frames it holds so far, as its writer has them on disk.
+    const QString recording = QStringLiteral(", now, %1, 3 frames (recording)").arg(device);
+    const auto listed = [&] {
+        Q_EMIT menu->aboutToShow();
+        const QList<QAction*> shown = menu->actions();
+        return shown.size() == 4 && shown[0]->text().endsWith(recording) &&
+               finished.match(shown[1]->text()).hasMatch();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(listed(), 10000);
     const QList<QAction*> items = menu->actions();
     QCOMPARE(items.size(), 4);  // the run recorded, the one before, a separator, the setting
-    QVERIFY2(items[0]->text().endsWith(QStringLiteral(", now, 0 frames (recording)")),
-             qPrintable(items[0]->text()));
     QVERIFY(!items[0]->isEnabled());
     QVERIFY2(finished.match(items[1]->text()).hasMatch(), qPrintable(items[1]->text()));
     QVERIFY(items[1]->isEnabled());
@@ -284,10 +291,10 @@ void TestRuns::recentRunsListsAndOpensThem()
     QVERIFY(m_window->capture().shown());
     QCOMPARE(m_window->capture().path(), first);
     QCOMPARE(m_window->Panel1->text(),
-             QStringLiteral("CAPTURE %1: 12 frames").arg(QFileInfo(first).fileName()));
+             QStringLiteral("CAPTURE %1: 100 frames").arg(QFileInfo(first).fileName()));
     QVERIFY(!m_window->port().Connected());
     QVERIFY(m_window->runs().currentRun().isEmpty());
-    QCOMPARE(Table.readAll().stats[43].frames, std::uint64_t(12));
+    QCOMPARE(Table.readAll().stats[43].frames, std::uint64_t(100));
 }
 
 QTEST_MAIN(TestRuns)

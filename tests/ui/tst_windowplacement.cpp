@@ -1,9 +1,12 @@
-// The main window and its dialogs under a real window manager: openbox on a virtual X screen of
-// 1366x768 and of 1920x1080, at scale factors 1, 1.25, 1.5 and 2. Each row starts its own Xvfb
-// and openbox and runs the window in a child process on them; the frames are read back once
-// the window manager has put them round the windows. Whole on the screen, frame and title bar
-// included; as designed wherever that fits; elsewhere only the pages scroll, in one direction
-// where one suffices, the menu and the status line in view.
+// The main window, its dialogs and the bench view under a real window manager: openbox on a
+// virtual X screen of 1366x768 and of 1920x1080, at scale factors 1, 1.25, 1.5 and 2. Each row
+// starts its own Xvfb and openbox and runs the window in a child process on them; the frames
+// are read back once the window manager has put them round the windows. Whole on the screen,
+// frame and title bar included; as designed wherever that fits; elsewhere only the pages
+// scroll, in one direction where one suffices, the menu and the status line in view.
+#include "core/UserError.h"
+#include "ui/bench/BenchWindow.h"
+#include "ui/commands/BenchViewCommand.h"
 #include "ui/forms/AboutBox.h"
 #include "ui/forms/Startup.h"
 #include "ui/forms/Unit1.h"
@@ -13,8 +16,6 @@
 #include "ui/look/Style.h"
 #include "ui/widgets/ScreenFit.h"
 #include "ui/widgets/TextGrid.h"
-
-#include "core/UserError.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -32,7 +33,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
+#include <cstdio>
 #include <functional>
 #include <utility>
 
@@ -62,15 +65,23 @@ QString readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
 }
 
+// The frame as the window system tells it now (the widget's copy is refreshed only when the
+// window moves).
+QRect frameOf(const QWidget& window)
+{
+    return window.windowHandle() ? window.windowHandle()->frameGeometry() : window.frameGeometry();
+}
+
 // Whether the window manager has put its frame round window.
 bool framed(const QWidget& window)
 {
-    return window.isVisible() && window.frameGeometry() != window.geometry();
+    return window.isVisible() && window.windowHandle() &&
+           window.windowHandle()->frameGeometry() != window.windowHandle()->geometry();
 }
 
 bool onScreen(const QWidget& window)
 {
-    return availableAreaOf(window).contains(window.frameGeometry());
+    return availableAreaOf(window).contains(frameOf(window));
 }
 
 void saveScreen(const QString& name)
@@ -113,8 +124,7 @@ QList<Seen> modalFrames(const std::function<void()>& open, const QString& shot)
         // Given up waiting, the frame as it is fails the caller's check.
         if ((!framed(*dialog) || !onScreen(*dialog)) && clock.elapsed() < WindowManagerMs)
             return;
-        seen.append(
-            {QString::fromLatin1(dialog->metaObject()->className()), dialog->frameGeometry()});
+        seen.append({QString::fromLatin1(dialog->metaObject()->className()), frameOf(*dialog)});
         if (!shot.isEmpty())
             saveScreen(QStringLiteral("%1-%2.png").arg(shot).arg(seen.size()));
         if (qobject_cast<QInputDialog*>(dialog))
@@ -227,6 +237,9 @@ void TestWindowPlacement::underWindowManager()
         {QStringLiteral("placedInChild"), QStringLiteral("-o"), log + QStringLiteral(",txt")});
     QVERIFY(child.waitForFinished(240000));
     const QString output = QString::fromLocal8Bit(child.readAll()) + readFile(log);
+    // The whole of it: a failure's message is cut short.
+    if (child.exitCode() != 0)
+        std::fprintf(stderr, "%s\n", qPrintable(output));
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
              qPrintable(output));
     QVERIFY2(output.contains(QStringLiteral("PASS   : TestWindowPlacement::placedInChild()")),
@@ -257,11 +270,11 @@ void TestWindowPlacement::placedInChild()
     auto* scroll = window.findChild<QScrollArea*>(QString::fromLatin1(ClientScrollName));
     qInfo("scale %s: free area %dx%d, frame %d,%d %dx%d (title bar %d), client %dx%d, %s",
           qgetenv("QT_SCALE_FACTOR").constData(), available.width(), available.height(),
-          window.frameGeometry().x(), window.frameGeometry().y(), window.frameGeometry().width(),
-          window.frameGeometry().height(), frame.top(), window.width(), window.height(),
+          frameOf(window).x(), frameOf(window).y(), frameOf(window).width(),
+          frameOf(window).height(), frame.top(), window.width(), window.height(),
           scroll ? "pages scroll" : "as designed");
     // The title bar lies on the screen: the frame's top is at or below the free area's.
-    QVERIFY(window.frameGeometry().top() >= available.top());
+    QVERIFY(frameOf(window).top() >= available.top());
     QCOMPARE(scroll != nullptr, expected == QLatin1String("scrolls"));
 
     if (!scroll) {
@@ -270,8 +283,8 @@ void TestWindowPlacement::placedInChild()
         QCOMPARE(window.minimumSize(), window.maximumSize());
         QCOMPARE(window.PageControl1->geometry(), QRect(0, 0, 737, 586));
         QCOMPARE(window.Panel1->geometry(), QRect(0, 586, 737, 52));
-        QTRY_VERIFY(qAbs(window.frameGeometry().center().x() - available.center().x()) <= 1);
-        QTRY_VERIFY(qAbs(window.frameGeometry().center().y() - available.center().y()) <= 1);
+        QTRY_VERIFY(qAbs(frameOf(window).center().x() - available.center().x()) <= 1);
+        QTRY_VERIFY(qAbs(frameOf(window).center().y() - available.center().y()) <= 1);
     } else {
         // The menu along the top and the status line along the bottom, at the window's width.
         QVERIFY(window.menuBar()->isVisible());
@@ -295,11 +308,11 @@ void TestWindowPlacement::placedInChild()
         // CHART: the designed page scrolls; across only where the width is short.
         window.PageControl1->setCurrentWidget(window.CHART);
         QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
-        QCOMPARE(window.PageControl1->size(), QSize(737, 586));
+        QTRY_COMPARE(window.PageControl1->size(), QSize(737, 586));
         qInfo("pages scroll in %dx%d, viewport %dx%d, bar %d (hint %d)", scroll->width(),
               scroll->height(), scroll->viewport()->width(), scroll->viewport()->height(),
               scroll->verticalScrollBar()->width(), bar);
-        QCOMPARE(scroll->horizontalScrollBar()->isVisible(), !widthFree);
+        QTRY_COMPARE(scroll->horizontalScrollBar()->isVisible(), !widthFree);
         if (widthFree)
             QVERIFY(scroll->viewport()->width() >= 737);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
@@ -325,6 +338,16 @@ void TestWindowPlacement::placedInChild()
             saveScreen(QStringLiteral("about.png"));
         dialog->hide();
     }
+    // The bench view, a window of its own.
+    window.BenchView1->trigger();
+    BenchWindow* bench = window.benchView().window();
+    QVERIFY(bench);
+    QTRY_VERIFY_WITH_TIMEOUT(framed(*bench), WindowManagerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(onScreen(*bench), WindowManagerMs);
+    qInfo("bench view: frame %d,%d %dx%d", frameOf(*bench).x(), frameOf(*bench).y(),
+          frameOf(*bench).width(), frameOf(*bench).height());
+    bench->close();
+
     // The boxes and dialogs the window's commands open, as they open them.
     const QList<std::pair<QString, std::function<void()>>> commands = {
         {QStringLiteral("error"),

@@ -291,7 +291,8 @@ void TestWorkflow::stuckSettingsLockStillCloses()
 
     const auto shown = whenErrorBox();
     QVERIFY(Form1->close());
-    QCOMPARE(*shown, QStringLiteral("Torvidane|Failed to set data for 'Port'"));
+    QCOMPARE(*shown, QStringLiteral("Torvidane|Failed to set data for 'Port' in \"%1\"")
+                         .arg(QDir::toNativeSeparators(Form1->settings().fileName())));
     QVERIFY(!Form1->isVisible());
     QVERIFY(!Form1->port().Connected());
     QVERIFY2(!heldHere(a), qPrintable(holdersOf(a)));

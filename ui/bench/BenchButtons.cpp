@@ -27,7 +27,6 @@ BenchButtons::BenchButtons(QWidget* parent)
       m_fullScreen(button(this, "BenchFullScreenButton"))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setMinimumHeight(BenchButtonLeast + 8);
     m_look->setCheckable(true);
     m_look->setToolTip(QStringLiteral("Light or dark look (Ctrl+D)"));
     m_fullScreen->setText(QStringLiteral("Full screen"));

@@ -23,6 +23,7 @@ public:
     void setLook(const BenchLook& look);
     // The full-screen button says what it does next.
     void setFullScreen(bool fullScreen);
+    QSize minimumSizeHint() const override { return {0, BenchButtonLeast + 8}; }
 
     QToolButton* newRunButton() const { return m_newRun; }
     QToolButton* recordButton() const { return m_record; }

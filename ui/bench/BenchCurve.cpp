@@ -1,5 +1,6 @@
 #include "ui/bench/BenchCurve.h"
 
+#include "core/CellText.h"
 #include "core/StatsReport.h"
 #include "ui/look/PoolPainting.h"
 
@@ -201,14 +202,17 @@ QString BenchCurve::readoutText(int bin) const
                          QString::fromStdString(oneDecimalText(stats.advanceDeviation())));
     }
     if (m_reference && m_reference->advance[bin]) {
-        text += QStringLiteral("\nref %1\u00b0").arg(*m_reference->advance[bin]);
+        // An export's whole degrees as they are; a run's mean with its tenth.
+        const double ref = *m_reference->advance[bin];
+        text += QStringLiteral("\nref %1\u00b0")
+                    .arg(ref == std::round(ref) ? QString::number(ref)
+                                                : QString::fromStdString(oneDecimalText(ref)));
         if (stats.measured()) {
             const Comparison c = compare(stats, *m_reference->advance[bin], m_tolerance);
-            text += QStringLiteral(" (%1%2)").arg(
-                c.difference >= 0.05 ? QStringLiteral("+") : QString(),
-                QString::fromStdString(oneDecimalText(c.difference)));
+            text +=
+                QStringLiteral(" (%1)").arg(QString::fromStdString(signedOneDecimal(c.difference)));
             if (c.outside)
-                text += QStringLiteral(" !");
+                text += QString::fromLatin1(OutOfToleranceMark);
         }
     }
     return text;

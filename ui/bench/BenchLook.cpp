@@ -11,7 +11,7 @@ namespace {
 // Larger than on paper: the plot is read from a distance.
 void enlargePlot(AdvancePlotLook& plot)
 {
-    plot.labelPixels = 19;
+    plot.labelPixels = 24;
     plot.curveWidth = 4;
     plot.pointRadius = 4.5;
     plot.referenceWidth = 2.5;

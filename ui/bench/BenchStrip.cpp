@@ -73,7 +73,8 @@ BenchStrip::Layout BenchStrip::layout() const
     at.plot = QRectF(rect()).adjusted(at.labelWidth, metrics.height() * 0.8, -at.labelWidth * 0.8,
                                       -metrics.height() * 1.4);
     at.lineWidth = std::max(2.0, height() * 0.018);
-    at.series = at.plot.adjusted(0, at.lineWidth + 1, 0, -(at.lineWidth + 1));
+    const double inset = 2 * at.lineWidth + 2;
+    at.series = at.plot.adjusted(0, inset, -inset, -inset);
     at.drawable = at.plot.width() >= 10 && at.series.height() >= 10;
     at.rpm = spanOf<Span>(
         m_history, [](const HistoryPoint& p) { return p.rpm; }, 1000);
@@ -106,13 +107,13 @@ void BenchStrip::drawBackground(QPainter& painter, const Layout& at) const
     constexpr int Parts = 3;
     painter.setPen(QPen(m_look.plot.grid, 1));
     for (int i = 0; i <= Parts; ++i) {
-        const double x = plot.right() - i * plot.width() / Parts;
+        const double x = at.series.right() - i * at.series.width() / Parts;
         painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
     }
     painter.setPen(QPen(m_look.plot.frame, 1));
     painter.drawRect(plot);
     for (int i = 0; i <= Parts; ++i) {
-        const double x = plot.right() - i * plot.width() / Parts;
+        const double x = at.series.right() - i * at.series.width() / Parts;
         const int back = static_cast<int>(std::lround(i * extent() / Parts));
         const QString label =
             m_frames    ? QStringLiteral("frame %1").arg(static_cast<qint64>(m_now) - back)

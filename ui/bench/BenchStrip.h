@@ -48,8 +48,8 @@ private:
         double labelWidth = 0;
         QRectF plot;
         double lineWidth = 2;
-        // Where the scales' ends lie: inside the frame by a line's width, so a value at the top
-        // or the bottom of its scale is never drawn on the frame.
+        // Where the scales' ends and the newest point lie: inside the frame by twice a line's
+        // width, so a value at the top or the bottom of its scale is never drawn on the frame.
         QRectF series;
         bool drawable = false;  // room for a plot at all
         Span rpm;

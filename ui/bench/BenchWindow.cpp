@@ -9,12 +9,16 @@
 #include "ui/bench/DesktopScheme.h"
 #include "ui/widgets/ScreenFit.h"
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -27,6 +31,8 @@ constexpr int StripStretch = 17;
 // The size the view opens at, where the screen has room for it.
 constexpr QSize OpeningSize{1280, 800};
 constexpr QSize SmallestSize{480, 320};
+// The buttons' row: this share of the height, never less than its buttons need.
+constexpr int ButtonsPercent = 7;
 
 }  // namespace
 
@@ -108,6 +114,27 @@ void BenchWindow::setActions(const BenchActions& actions)
 {
     addActions(actions.all());
     m_buttons->setActions(actions);
+    for (QAction* action : actions.all()) {
+        action->installEventFilter(this);
+        // Connected after the main window's handler, so this runs once the action has run:
+        // a dialog it opened was the main window's, which it left in front.
+        connect(action, &QAction::triggered, this, [this] {
+            if (!std::exchange(m_frontAfter, false) || !isVisible())
+                return;
+            raise();
+            activateWindow();
+        });
+    }
+    for (QToolButton* button : {m_buttons->newRunButton(), m_buttons->recordButton()})
+        connect(button, &QToolButton::pressed, this, [this] { m_frontAfter = true; });
+}
+
+bool BenchWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // A key of the view's: the shortcut reaches the action while the view is the active window.
+    if (event->type() == QEvent::Shortcut && isActiveWindow())
+        m_frontAfter = true;
+    return QWidget::eventFilter(watched, event);
 }
 
 double BenchWindow::now() const
@@ -225,4 +252,11 @@ void BenchWindow::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     m_timer->stop();
     m_stripAt.reset();
+}
+
+void BenchWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_buttons->setFixedHeight(
+        std::max(m_buttons->minimumSizeHint().height(), height() * ButtonsPercent / 100));
 }

@@ -63,7 +63,8 @@ public:
     // Forgets the figures and the history: a new measurement, a capture opened.
     void clear();
     // Carries the main window's actions: their keys work here, and the run and recording
-    // buttons trigger them.
+    // buttons trigger them. One taken from here leaves the view in front once it has run,
+    // whatever dialog it showed over the main window meanwhile.
     void setActions(const BenchActions& actions);
 
     // Shows the view whole on the screen of near (or the primary one) and raises it.
@@ -89,6 +90,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyLook();
@@ -99,6 +102,8 @@ private:
     BenchLook m_look = BenchLook::light();
     // Set once the user toggles the look: the desktop's scheme is no longer followed.
     bool m_lookChosen = false;
+    // Set while an action taken from this view runs: it is brought to the front again after.
+    bool m_frontAfter = false;
     std::shared_ptr<const TableReading> m_reading;
     std::optional<std::uint64_t> m_clears;  // of the last reading shown
     QElapsedTimer m_clock;

@@ -1,6 +1,5 @@
 #include "ui/commands/BenchViewCommand.h"
 
-#include "core/ProcessState.h"
 #include "serial/PortUnit.h"
 #include "storage/SystemPath.h"
 #include "ui/bench/BenchCurve.h"
@@ -9,8 +8,14 @@
 #include "ui/commands/ReferenceCommands.h"
 
 BenchViewCommand::BenchViewCommand(QWidget* mainWindow, PortUnit& port, const CaptureView& capture,
-                                   const ReferenceCommands& reference)
-    : m_mainWindow(mainWindow), m_port(port), m_capture(capture), m_reference(reference)
+                                   const ReferenceCommands& reference, const AdvanceTable& table,
+                                   const std::atomic<std::int32_t>& missedTicks)
+    : m_mainWindow(mainWindow),
+      m_port(port),
+      m_capture(capture),
+      m_reference(reference),
+      m_table(table),
+      m_missedTicks(missedTicks)
 {
     m_clock.start();
 }
@@ -23,7 +28,7 @@ void BenchViewCommand::open()
         BenchFeed feed;
         feed.link = [this] {
             LinkInput input;
-            input.missedTicks = MissedTicks.load();
+            input.missedTicks = m_missedTicks.load();
             input.captureShown = m_capture.shown();
             if (input.captureShown) {
                 input.counters = m_capture.counters();
@@ -44,7 +49,7 @@ void BenchViewCommand::open()
     }
     if (!m_window->isVisible()) {
         m_window->curve()->setExtras(m_reference.plotExtras());
-        m_window->showReading(Table.readAll(), m_reference.curve(), m_reference.tolerance());
+        m_window->showReading(m_table.readAll(), m_reference.curve(), m_reference.tolerance());
     }
     m_window->open(m_mainWindow);
 }

@@ -11,6 +11,8 @@
 
 #include <QElapsedTimer>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -22,8 +24,10 @@ class ReferenceCommands;
 
 class BenchViewCommand {
 public:
+    // table is the one the reader files into, missedTicks the tick's watchdog count.
     BenchViewCommand(QWidget* mainWindow, PortUnit& port, const CaptureView& capture,
-                     const ReferenceCommands& reference);
+                     const ReferenceCommands& reference, const AdvanceTable& table,
+                     const std::atomic<std::int32_t>& missedTicks);
     ~BenchViewCommand();
 
     // The main window's actions the bench window carries too, keys included.
@@ -51,6 +55,8 @@ private:
     PortUnit& m_port;
     const CaptureView& m_capture;
     const ReferenceCommands& m_reference;
+    const AdvanceTable& m_table;
+    const std::atomic<std::int32_t>& m_missedTicks;
     BenchActions m_actions;
     QElapsedTimer m_clock;
     std::optional<FrameFigures> m_figures;

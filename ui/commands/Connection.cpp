@@ -1,6 +1,5 @@
 #include "ui/commands/Connection.h"
 
-#include "core/ProcessState.h"
 #include "serial/DevicePath.h"
 #include "serial/PortDiagnosis.h"
 #include "serial/PortDiscovery.h"
@@ -22,8 +21,13 @@ constexpr int ReconnectPauseMs = 500;
 
 }  // namespace
 
-Connection::Connection(PortUnit& port, CaptureView& capture, QAction* config, Window window)
-    : m_port(port), m_capture(capture), m_config(config), m_window(std::move(window))
+Connection::Connection(PortUnit& port, CaptureView& capture, std::atomic<std::uint8_t>& sensorPos,
+                       QAction* config, Window window)
+    : m_port(port),
+      m_capture(capture),
+      m_sensorPos(sensorPos),
+      m_config(config),
+      m_window(std::move(window))
 {
     m_port.setOpenedLater([this] {
         // The port awaited is the one chosen, also where the list did not hold it.
@@ -127,20 +131,21 @@ void Connection::connectAtStart(PortChoice& ports, const SettingsStore& settings
     };
     // Read whether or not a port is there, so that a bad value is said now and a saved port
     // can be waited for.
-    const bool loaded = LoadSettings(settings, ports, SensorPos, &problems);
+    const bool loaded = LoadSettings(settings, ports, m_sensorPos, &problems);
     if (!m_startCapture.isEmpty()) {
         // The list and the saved position as usual, so that Config can connect later; the
         // capture is decoded at the saved position.
         if (!loaded && ports.portCount() > 0)
             ports.selectPort(0);
-        ports.setPosition(SensorPos.load());
+        ports.setPosition(m_sensorPos.load());
         sayProblems();
         m_window.openCapture(m_startCapture);
         return;
     }
     if (ports.portCount() == 0) {
         // The saved port is awaited; with none saved, the first port plugged in is looked for.
-        const QString saved = problems.isEmpty() ? settings.read().port : QString();
+        // (A port value that could not be read reads as none.)
+        const QString saved = settings.read().port;
         if (!saved.isEmpty())
             m_port.awaitPort(saved);
         else
@@ -151,7 +156,7 @@ void Connection::connectAtStart(PortChoice& ports, const SettingsStore& settings
     }
     if (!m_startPort.isEmpty()) {
         ports.selectPort(0);
-        ports.setPosition(SensorPos.load());
+        ports.setPosition(m_sensorPos.load());
     } else if (!loaded) {
         ports.selectPort(0);
     }
@@ -180,12 +185,12 @@ bool Connection::beforeConfig(PortChoice& ports)
 void Connection::afterConfig(PortChoice& ports)
 {
     m_configuring = false;
-    const std::uint8_t before = SensorPos.load();
-    SensorPos.store(static_cast<std::uint8_t>(ports.position()));
+    const std::uint8_t before = m_sensorPos.load();
+    m_sensorPos.store(static_cast<std::uint8_t>(ports.position()));
     if (m_capture.shown()) {
         // A new position reads the capture again at it; otherwise Config goes back to the port,
         // into a fresh table, so that live frames never mix with the capture's.
-        if (SensorPos.load() != m_capture.sensorPos()) {
+        if (m_sensorPos.load() != m_capture.sensorPos()) {
             m_window.openCapture(m_capture.path());
             return;
         }
@@ -199,7 +204,7 @@ void Connection::afterConfig(PortChoice& ports)
         // and so does its run.
         const QString chosen = ports.portAt(ports.selectedPort());
         const QString wanted = m_port.wantedName();
-        if (SensorPos.load() == before && !wanted.isEmpty() && sameDevice(chosen, wanted)) {
+        if (m_sensorPos.load() == before && !wanted.isEmpty() && sameDevice(chosen, wanted)) {
             if (m_port.Connected())
                 m_window.saveSettings();
             return;

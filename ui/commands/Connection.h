@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 
 class CaptureView;
@@ -38,8 +40,10 @@ public:
         std::function<void()> offerPorts;
     };
 
-    // config is the menu item, disabled while a reconnection pauses.
-    Connection(PortUnit& port, CaptureView& capture, QAction* config, Window window);
+    // config is the menu item, disabled while a reconnection pauses; sensorPos is the sensor
+    // position the reader files frames with, which the configuration dialog sets.
+    Connection(PortUnit& port, CaptureView& capture, std::atomic<std::uint8_t>& sensorPos,
+               QAction* config, Window window);
 
     // A device named on the command line: listed first and opened, whatever port was saved.
     void setStartPort(const QString& device) { m_startPort = device; }
@@ -74,13 +78,12 @@ public:
     void close() { m_closing = true; }
     bool closing() const { return m_closing; }
 
-    // Why the named port did not open, in --list-ports' words; it is awaited from now on
-    // unless it is no serial device at all.
-    QString failedToOpen(const QString& name);
-
     static constexpr int NewPortLookMs = 1000;
 
 private:
+    // Why the named port did not open, in --list-ports' words; it is awaited from now on
+    // unless it is no serial device at all.
+    QString failedToOpen(const QString& name);
     // The ports listed without probing: the one named on the command line (if it cannot be
     // opened, the port error says so) and the one open or awaited now, which this program
     // holds itself or waits for.
@@ -99,6 +102,7 @@ private:
 
     PortUnit& m_port;
     CaptureView& m_capture;
+    std::atomic<std::uint8_t>& m_sensorPos;  // written here on the UI thread, read by the reader
     QAction* m_config;
     Window m_window;
     QString m_startPort;

@@ -35,7 +35,7 @@ bool ReferenceCommands::load(const QString& path)
     // An export is read at once; a capture may take a while and shows its progress.
     if (!(isCapturePath(path) ? withCaptureProgress(m_owner, path, read) : read({})))
         return false;
-    m_curve = std::move(loaded->curve);
+    m_curve = loaded->curve;
     m_origin = std::move(loaded->origin);
     m_fileName = path;
     m_layer = QImage();

@@ -11,12 +11,13 @@
 RunHistoryControl::RunHistoryControl(QMenu* menu, const SettingsStore& settings,
                                      std::function<void(const QString&)> openRun,
                                      std::function<void(const QString&)> reportError,
-                                     std::function<void()> turnedOn)
+                                     std::function<void()> turnedOn, QString folder)
     : m_menu(menu),
       m_settings(settings),
       m_openRun(std::move(openRun)),
       m_reportError(std::move(reportError)),
       m_turnedOn(std::move(turnedOn)),
+      m_history(std::move(folder)),
       m_listing(m_history.folder(), [this](const RunScan& scan) {
           // On the listing's thread: the menu belongs to the UI thread.
           QMetaObject::invokeMethod(
@@ -120,6 +121,26 @@ MoreSettings RunHistoryControl::stored() const
     return runHistoryStored(m_keeping);
 }
 
+void RunHistoryControl::annotate(const QString& capturePath, const QString& notes, bool keep)
+{
+    try {
+        m_history.annotate(capturePath, notes, keep);
+    } catch (const UserError& error) {
+        m_reportError(QString::fromStdString(error.what()));
+    }
+    refresh();
+}
+
+void RunHistoryControl::remove(const QString& capturePath)
+{
+    try {
+        m_history.remove(capturePath);
+    } catch (const UserError& error) {
+        m_reportError(QString::fromStdString(error.what()));
+    }
+    refresh();
+}
+
 void RunHistoryControl::take(const RunScan& scan)
 {
     m_listed = scan.runs;
@@ -136,6 +157,8 @@ void RunHistoryControl::take(const RunScan& scan)
         }
     }
     fillMenu();
+    if (m_onListed)
+        m_onListed();
     if (!unnamed.isEmpty())
         m_reportError(unnamed.join(u'\n'));
 }
@@ -150,8 +173,10 @@ void RunHistoryControl::fillMenu()
         m_menu->addAction(QString::fromLatin1(NoRunsText))->setEnabled(false);
     }
     for (std::size_t i = 0; i < m_listed.size() && i < std::size_t(RecentRunsShown); ++i) {
-        const RunInfo& run = m_listed[i];
+        RunInfo run = m_listed[i];
         const bool recording = run.capturePath == current;
+        if (recording)
+            run.frames = m_history.framesSoFar();
         QString text = run.menuText();
         if (recording || run.state == RunState::Live)
             text += QString::fromLatin1(RecordingRunMark);

@@ -41,7 +41,7 @@ public:
     RunHistoryControl(QMenu* menu, const SettingsStore& settings,
                       std::function<void(const QString&)> openRun,
                       std::function<void(const QString&)> reportError,
-                      std::function<void()> turnedOn);
+                      std::function<void()> turnedOn, QString folder = defaultRunsFolder());
 
     // Reader thread: every byte the reader receives, before framing.
     void append(std::span<const std::uint8_t> bytes) { m_history.append(bytes); }
@@ -62,12 +62,22 @@ public:
     // False once writing failed; until the program starts again.
     bool stopped() const { return m_stopped; }
     QString currentRun() const { return m_history.currentPath(); }
+    // The frames the run being recorded holds so far.
+    std::uint64_t currentFrames() const { return m_history.framesSoFar(); }
     const QString& folder() const { return m_history.folder(); }
     QAction* keepItem() const { return m_keepItem; }
     // The latest listing, newest first; empty until the first one has come.
     const std::vector<RunInfo>& listed() const { return m_listed; }
     // Any thread: the runs folder is read again, the menu filled anew when that is done.
     void refresh() { m_listing.refresh(); }
+    // UI thread: called after every listing that has come (the run browser's rows).
+    void setListed(std::function<void()> listed) { m_onListed = std::move(listed); }
+    // UI thread: a run's notes and keep mark; a run removed. An error goes to the error box,
+    // and the folder is read again either way.
+    void annotate(const QString& capturePath, const QString& notes, bool keep);
+    void remove(const QString& capturePath);
+    // Opens a run's capture, as Recent runs does.
+    void open(const QString& capturePath) { m_openRun(capturePath); }
     // Asked before the history is turned off; the history stays on unless it answers true.
     void setConfirmTurningOff(std::function<bool()> confirm) { m_confirmOff = std::move(confirm); }
 
@@ -83,6 +93,7 @@ private:
     std::function<void(const QString&)> m_openRun;
     std::function<void(const QString&)> m_reportError;
     std::function<void()> m_turnedOn;
+    std::function<void()> m_onListed;
     std::function<bool()> m_confirmOff;
     QAction* m_keepItem = nullptr;
     bool m_keeping = true;

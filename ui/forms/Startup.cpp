@@ -23,7 +23,8 @@ namespace {
 
 // Each size's pixels as the window system takes them, straight from the resources (drawn and
 // converted at build time by tools/artwork) and kept in that format, so that no start decodes
-// the four PNGs or converts them for the window (bench/README.md has what that costs).
+// the four PNGs or converts them for the window
+// (perf/runs/2026-12-20-earlier-live-decode-start-up.md has what that costs).
 QIcon programIcon()
 {
     QIcon icon;
@@ -73,13 +74,29 @@ bool TrySetStyle(const QString& name)
     return true;
 }
 
+namespace {
+
+void createMessages()
+{
+    Form3 = new TForm3(Form1);
+    Form4 = new TForm4(Form1);
+}
+
+}  // namespace
+
 void createForms()
 {
     // TForm1 points Form1 at itself before its creation steps run.
     new TForm1;
     Form2 = new TForm2(Form1);
-    Form3 = new TForm3(Form1);
-    Form4 = new TForm4(Form1);
+    createMessages();
+}
+
+void createFormsForStart()
+{
+    new TForm1;
+    Form2 = new TForm2(Form1);
+    Form1->setMessagesMaker(createMessages);
 }
 
 void destroyForms()

@@ -17,3 +17,7 @@ bool TrySetStyle(const QString& name);
 // destroys them once the message loop has ended.
 void createForms();
 void destroyForms();
+// The program's start: the same, but the port's message boxes (Form3, Form4) are made when
+// one is first to be shown. Their Cyrillic texts are measured as they are made, which loads
+// fonts for that script: most starts show neither box and need not wait for that.
+void createFormsForStart();

@@ -3,6 +3,7 @@
 
 #include "core/CellText.h"
 #include "core/ProcessState.h"
+#include "core/Watchdog.h"
 #include "storage/FileName.h"
 #include "storage/ReferenceSource.h"
 #include "storage/StatsExport.h"
@@ -10,6 +11,7 @@
 #include "storage/SystemPath.h"
 #include "storage/TextExport.h"
 #include "storage/XmlExport.h"
+#include "ui/bench/BenchWindow.h"
 #include "ui/commands/BenchViewCommand.h"
 #include "ui/commands/CaptureView.h"
 #include "ui/commands/Connection.h"
@@ -23,6 +25,7 @@
 #include "ui/forms/Unit4.h"
 #include "ui/look/ChartPictures.h"
 #include "ui/look/Fonts.h"
+#include "ui/runs/RunBrowser.h"
 #include "ui/widgets/FileDrop.h"
 #include "ui/widgets/LiveToolTip.h"
 #include "ui/widgets/PanelTrace.h"
@@ -31,6 +34,7 @@
 #include "ui/widgets/StatsPage.h"
 #include "ui/widgets/StatusPanel.h"
 #include "ui/widgets/TextGrid.h"
+#include "ui/widgets/WindowSleep.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,6 +62,7 @@
 #include <clocale>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -169,6 +174,7 @@ constexpr MenuLine MenuLines[] = {
          &TForm1::ExportStats1Click),
     separator(&TForm1::File1),
     menu(&TForm1::File1, "RecentRuns1", "Recent r&uns", &TForm1::RecentRuns1),
+    item(&TForm1::File1, "Runs1", "Ru&ns...", &TForm1::Runs1, &TForm1::Runs1Click, "Ctrl+H"),
     item(&TForm1::File1, "PrintReport1", "Print rep&ort...", &TForm1::PrintReport1,
          &TForm1::PrintReport1Click),
     item(&TForm1::File1, "ExportReport1", "Export report as P&DF...", &TForm1::ExportReport1,
@@ -247,11 +253,10 @@ void TForm1::createPages()
     PageControl1->addTab(TabSheet1, QStringLiteral("DATA"));
     auto* dataLayout = new QVBoxLayout(TabSheet1);
     dataLayout->setContentsMargins(0, 0, 0, 0);
-    StringGrid1 = new TextGrid(GridColumns, GridRows, TabSheet1);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     // The style sheet cuts the font's inheritance from the tab control, so the page's font is
-    // handed down explicitly.
-    StringGrid1->setFont(PageControl1->font());
+    // handed down explicitly, before the grid measures its header row.
+    StringGrid1 = new TextGrid(GridColumns, GridRows, TabSheet1, PageControl1->font());
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setDefaultColWidth(DefaultColWidth);
     StringGrid1->setDefaultRowHeight(DefaultRowHeight);
     dataLayout->addWidget(StringGrid1);
@@ -342,14 +347,20 @@ void TForm1::FormCreate()
         });
     m_port->setReconnecting(true);
     m_connection = std::make_unique<Connection>(
-        *m_port, *m_captureView, ConfigPort1,
+        *m_port, *m_captureView, SensorPos, ConfigPort1,
         Connection::Window{
             [this] { closePort(); },
             [this] { NewMeasurement(); },
             [this](const QString& path) { openCapture(path); },
             [this] { saveSettings(); },
-            [this] { showPortMessage(Form3, QString()); },
-            [this](const QString& reason) { showPortMessage(Form4, reason); },
+            [this] {
+                makeMessages();
+                showPortMessage(Form3, QString());
+            },
+            [this](const QString& reason) {
+                makeMessages();
+                showPortMessage(Form4, reason);
+            },
             [this] { startRun(); },
             [this](const QString& problems) { reportError(problems); },
             [] {
@@ -368,11 +379,15 @@ void TForm1::FormCreate()
         });
     m_reference.setCurrentRun(
         [this] { return m_captureView->shown() ? m_captureView->path() : m_runs->currentRun(); });
-    m_benchView = std::make_unique<BenchViewCommand>(this, *m_port, *m_captureView, m_reference);
+    m_benchView = std::make_unique<BenchViewCommand>(this, *m_port, *m_captureView, m_reference,
+                                                     Table, MissedTicks);
     m_benchView->shareActions(
         {New1, RecordRaw1, StopRecording1, {SaveAs1, Export1, OpenCapture1, Quit1}});
     m_statusRelay.setShowFigures([this](const FrameFigures& f) { m_benchView->showFrame(f); });
     addTableView([this](const TableReading& reading) { m_benchView->show(reading); });
+    // Behind a full-screen bench view or minimised, the window's own views wait; the table,
+    // the bench view and the run history go on.
+    m_sleep = std::make_unique<WindowSleep>(*this, [this] { guarded([this] { wakeViews(); }); });
     keepDialogFolders();
     SensorPos.store(DefaultSensorPos);
     NewMeasurement();
@@ -554,6 +569,14 @@ void TForm1::OpenReference1Click()
         showReference();
 }
 
+bool TForm1::useAsReference(const QString& path)
+{
+    if (!m_reference.load(path))
+        return false;
+    showReference();
+    return true;
+}
+
 void TForm1::ClearReference1Click()
 {
     m_reference.clear();
@@ -587,6 +610,20 @@ void TForm1::ExportReport1Click()
 void TForm1::ExportChart1Click()
 {
     m_reports->exportPng();
+}
+
+void TForm1::Runs1Click()
+{
+    if (!m_runBrowser) {
+        m_runBrowser = new RunBrowser(*m_runs, this);
+        m_runBrowser->setUseAsReference(
+            [this](const QString& path) { guarded([this, &path] { useAsReference(path); }); });
+        m_runBrowser->setExports({m_reference, m_settings, m_folders,
+                                  [this](const QString& text) { reportError(text); }});
+    }
+    m_runBrowser->show();
+    m_runBrowser->raise();
+    m_runBrowser->activateWindow();
 }
 
 ReportInput TForm1::reportInput(const QString& notes)
@@ -633,6 +670,7 @@ void TForm1::Quit1Click()
 void TForm1::BenchView1Click()
 {
     m_benchView->open();
+    m_sleep->watchCover(m_benchView->window());
 }
 
 void TForm1::About1Click()
@@ -732,6 +770,11 @@ void TForm1::drawChartFrom(const std::array<BinCells, TableBins>& bins)
 
 void TForm1::ShowStatusLine(const QString& text)
 {
+    if (m_sleep && m_sleep->asleep()) {
+        m_heldCaption = text;
+        m_captionHeld = true;
+        return;
+    }
     Panel1->showCaption(text);
 }
 
@@ -740,19 +783,34 @@ void TForm1::Timer1Timer()
     const std::int32_t n = MissedTicks.fetch_add(1) + 1;
     refreshLinkHealth();
     // No port is open while a capture is shown: the panel keeps saying what is shown.
-    if (n > 3 && !m_captureView->shown())
+    if (watchdogFired(n) && !m_captureView->shown())
         ShowStatusLine(QString::fromLatin1(NoConnectionText));
-    if (n < 4)
+    if (!watchdogFired(n))
         showTable(Table.readAll());
 }
 
 void TForm1::showTable(const TableReading& reading)
 {
+    if (!m_sleep || !m_sleep->asleep())
+        showOwnViews(reading);
+    for (const TableView& view : m_tableViews)
+        view(reading);
+}
+
+void TForm1::showOwnViews(const TableReading& reading)
+{
     RefreshGrid(reading);
     DrawChart(reading);
     refreshStats(reading);
-    for (const TableView& view : m_tableViews)
-        view(reading);
+}
+
+void TForm1::wakeViews()
+{
+    showOwnViews(Table.readAll());
+    if (m_captionHeld) {
+        m_captionHeld = false;
+        Panel1->showCaption(m_heldCaption);
+    }
 }
 
 void TForm1::addTableView(TableView view)
@@ -789,6 +847,12 @@ void TForm1::refreshStats()
 void TForm1::refreshStats(const TableReading& reading)
 {
     TabSheet3->refresh(reading, m_reference.curve(), m_reference.tolerance());
+}
+
+void TForm1::makeMessages()
+{
+    if (m_makeMessages)
+        std::exchange(m_makeMessages, {})();
 }
 
 void TForm1::showPortMessage(QDialog* message, const QString& reason)

@@ -32,6 +32,7 @@ class BenchViewCommand;
 class CaptureView;
 class RecordingControl;
 class ReportCommands;
+class RunBrowser;
 class RunHistoryControl;
 struct ReportInput;
 class PictureBox;
@@ -45,6 +46,7 @@ class QTimer;
 class QWidget;
 class StatsPage;
 class TextGrid;
+class WindowSleep;
 
 constexpr int GridColumns = 5;
 constexpr const char* NoConnectionText = "NO CONNECTION";
@@ -80,6 +82,7 @@ public:
     QAction* ExportStats1 = nullptr;
     // The run history and the reports.
     QMenu* RecentRuns1 = nullptr;  // "Recent runs", filled when it opens
+    QAction* Runs1 = nullptr;      // the run browser
     QAction* PrintReport1 = nullptr;
     QAction* ExportReport1 = nullptr;
     QAction* ExportChart1 = nullptr;
@@ -133,6 +136,7 @@ public:
     void PrintReport1Click();
     void ExportReport1Click();
     void ExportChart1Click();
+    void Runs1Click();
     void Quit1Click();
     void BenchView1Click();
     void About1Click();
@@ -172,8 +176,15 @@ public:
     // --bench-view: the bench view opens at first show.
     void setStartBenchView(bool open) { m_startBenchView = open; }
 
+    // Makes the port's message boxes (Form3 and Form4) when one is first to be shown, when the
+    // program's start leaves them to then.
+    void setMessagesMaker(std::function<void()> make) { m_makeMessages = std::move(make); }
+
     // The bench view (View > Bench view); exists from FormCreate on.
     BenchViewCommand& benchView() { return *m_benchView; }
+    // Whether the window can be seen: while it cannot, the grid, the chart, the STATS page and
+    // the panel are left as they are; exists from FormCreate on.
+    const WindowSleep& sleep() const { return *m_sleep; }
 
     // A reference file named on the command line (--reference): loaded at first show in place
     // of the one saved.
@@ -181,6 +192,10 @@ public:
 
     // The reference curve and the tolerance in use.
     ReferenceCommands& reference() { return m_reference; }
+    // Makes the export, capture or kept run at path the reference and shows it everywhere (the
+    // run browser's "Use as reference"). False when the user cancelled its decoding; throws
+    // UserError as ReferenceCommands::load, the reference in use then staying as it was.
+    bool useAsReference(const QString& path);
 
     // Where FormShow finds the ports to probe; none until set. The program gives it the
     // system's serial ports, tests their pseudo-terminals.
@@ -197,6 +212,8 @@ public:
     CaptureView& capture() { return *m_captureView; }
     // The run history and the report commands; they exist from FormCreate on.
     RunHistoryControl& runs() { return *m_runs; }
+    // The run browser, made at its first opening; nullptr before.
+    RunBrowser* runBrowser() const { return m_runBrowser; }
     ReportCommands& reports() { return *m_reports; }
 
     // Decodes the capture at path at SensorPos into a fresh table and shows it; the port, if
@@ -237,6 +254,10 @@ private:
     // A port has opened or New runs with one open: the next run of the history begins.
     void startRun();
     void refreshGridFrom(const std::array<BinCells, TableBins>& bins);
+    // The grid, the chart and the STATS page from one reading, unless the window is asleep.
+    void showOwnViews(const TableReading& reading);
+    // The window can be seen again: its views show the table and the newest status line.
+    void wakeViews();
     void drawChartFrom(const std::array<BinCells, TableBins>& bins);
     // The rows of the filled bins as the grid shows them, the grid first brought up to date
     // with the table, so that no exported row has empty fields.
@@ -247,6 +268,7 @@ private:
     // The no-port or port-error message, the port error with why the port did not open; its
     // texts go to standard error too.
     void showPortMessage(QDialog* message, const QString& reason);
+    void makeMessages();
     // A slot that runs handler through guarded().
     auto handler(void (TForm1::*method)())
     {
@@ -257,6 +279,8 @@ private:
     // Before the port: the reader hands its raw bytes to the recording until it has ended.
     std::unique_ptr<RecordingControl> m_recording;
     std::unique_ptr<RunHistoryControl> m_runs;
+    // A child window; it outlives m_runs and never touches it once that is gone.
+    RunBrowser* m_runBrowser = nullptr;
     std::unique_ptr<ReportCommands> m_reports;
     std::unique_ptr<CaptureView> m_captureView;
     LinkHealth m_linkHealth;
@@ -271,8 +295,13 @@ private:
     // The port choice and the switch between port and capture; exists from FormCreate on.
     std::unique_ptr<Connection> m_connection;
     std::unique_ptr<BenchViewCommand> m_benchView;
+    std::unique_ptr<WindowSleep> m_sleep;
+    // The newest status line that came while the window was asleep, shown when it wakes.
+    QString m_heldCaption;
+    bool m_captionHeld = false;
     bool m_startBenchView = false;
     bool m_shownOnce = false;
+    std::function<void()> m_makeMessages;
     bool m_placed = false;
     bool m_reportingError = false;
 };

@@ -41,12 +41,12 @@ int binStep(const CurveRange& range, double plotWidth, double labelWidth)
 
 int degreeStep(const CurveRange& range, double plotHeight, double labelHeight)
 {
-    for (const int step : {1, 2, 5, 10, 20}) {
+    for (const int step : {1, 2, 5, 10, 20, 50, 100}) {
         const double spacing = plotHeight * step / (range.maxAdvance - range.minAdvance);
         if (spacing >= labelHeight * 1.6)
             return step;
     }
-    return 20;
+    return 100;
 }
 
 QString degreesText(int degrees)

@@ -50,10 +50,14 @@ CaptureReportResult writeCaptureReport(const CaptureReportRequest& request,
         result.warnings << QString::fromStdString(error.what());
     }
     QString notes;
-    try {
-        notes = store.readText(ReportNotesValueName);
-    } catch (const UserError& error) {
-        result.warnings << QString::fromStdString(error.what());
+    if (request.notes) {
+        notes = *request.notes;
+    } else {
+        try {
+            notes = store.readText(ReportNotesValueName);
+        } catch (const UserError& error) {
+            result.warnings << QString::fromStdString(error.what());
+        }
     }
 
     int binFrames = DefaultBinFrames;
@@ -85,6 +89,7 @@ CaptureReportResult writeCaptureReport(const CaptureReportRequest& request,
         input.curveName = runLegend(measured, notes);
     input.heading = reportHeading(QDateTime::currentDateTime(), readableFileName(request.capture),
                                   true, position, notes, referenceText, tolerance, measured);
+    input.link = replay.counters();
     result.written = forceExtension(request.output, QString::fromLatin1(ReportExtension));
     replaceFileWith(result.written, reportPdf(input, request.paper ? pageSizeOf(*request.paper)
                                                                    : defaultReportPageSize()));

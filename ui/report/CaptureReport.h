@@ -17,6 +17,7 @@ struct CaptureReportRequest {
     std::optional<int> sensorPos;      // the stored position when not given
     QString reference;                 // none when empty
     std::optional<ReportPaper> paper;  // the user's own when not given
+    std::optional<QString> notes;      // the notes typed last when not given (a run's own)
 };
 
 struct CaptureReportResult {

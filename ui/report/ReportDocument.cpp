@@ -129,14 +129,20 @@ void paintFirstPage(PageLayout& page, const ReportInput& input)
     const QFont value = reportFont(TextPoints);
     const double line = page.lineHeight(value) * 1.2;
     const double labelWidth = page.mm(35);
-    for (const auto& [name, content] : reportHeadingLines(input.heading)) {
+    const LinkCounters* link = input.link ? &*input.link : nullptr;
+    for (const auto& [name, content] : reportHeadingLines(input.heading, link)) {
         painter.setFont(label);
         painter.drawText(QRectF(0, y, labelWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
                          text(name));
         painter.setFont(value);
-        painter.drawText(QRectF(labelWidth, y, page.width() - labelWidth, line),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text(content));
-        y += line;
+        // A long value (a reference named with its date) goes on over a second line.
+        const QRectF room(labelWidth, y, page.width() - labelWidth, line);
+        const QRectF needed =
+            painter.boundingRect(room, Qt::AlignLeft | Qt::TextWordWrap, text(content));
+        const double height = std::max(line, needed.height());
+        painter.drawText(QRectF(labelWidth, y, room.width(), height),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text(content));
+        y += height;
     }
     y += page.mm(3);
 
@@ -176,6 +182,12 @@ void paintFirstPage(PageLayout& page, const ReportInput& input)
     enum class Mark { Line, Tick, Hollow };
     const auto entry = [&](const QColor& colour, double width, const QString& what,
                            Mark mark = Mark::Line) {
+        // An entry that would run off the page starts the next line.
+        const double textWidth = QFontMetricsF(value, painter.device()).horizontalAdvance(what);
+        if (x > 0 && x + page.mm(10) + textWidth > page.width()) {
+            x = 0;
+            y += line;
+        }
         painter.setPen(QPen(colour, width));
         painter.setBrush(Qt::white);
         if (mark == Mark::Hollow)
@@ -186,7 +198,6 @@ void paintFirstPage(PageLayout& page, const ReportInput& input)
         else
             painter.drawLine(QPointF(x, y + line / 2), QPointF(x + page.mm(8), y + line / 2));
         painter.setPen(Qt::black);
-        const double textWidth = QFontMetricsF(value, painter.device()).horizontalAdvance(what);
         painter.drawText(QRectF(x + page.mm(10), y, textWidth + page.mm(1), line),
                          Qt::AlignLeft | Qt::AlignVCenter, what);
         x += page.mm(16) + textWidth;

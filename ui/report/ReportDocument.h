@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/AdvanceTable.h"
+#include "core/LinkCounters.h"
 #include "core/ReferenceCurve.h"
 #include "core/ReportContent.h"
 
@@ -29,6 +30,7 @@ struct ReportInput {
     // The legend's names of the two curves, given when a run is the reference.
     QString curveName;
     QString referenceName;
+    std::optional<LinkCounters> link;  // a capture's: what the framer made of it
 
     const ReferenceCurve* curve() const { return reference ? &*reference : nullptr; }
 };

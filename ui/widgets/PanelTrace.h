@@ -1,4 +1,4 @@
-// Opt-in timing of the status panel, for scripts/live-bench: when the environment variable
+// Opt-in timing of the status panel, for scripts/perf-live: when the environment variable
 // TORVIDANE_PANEL_TRACE names a file, every paint of the panel appends one line to it, the
 // steady-clock time in nanoseconds at which the paint ended and the caption it painted.
 // Without the variable nothing is installed and the panel behaves exactly as always.

@@ -60,9 +60,13 @@ QSize withScrollBars(const QSize& natural, int scrollBarExtent, const QSize& roo
 
 namespace {
 
-// The frame the window system has told for window; null while it has told none.
+// The frame the window system has told for window; null while it has told none. Asked of the
+// native window, which asks the window system again once its frame may have changed (the
+// widget's own copy is refreshed only when the window moves).
 QMargins toldFrame(const QWidget& window)
 {
+    if (const QWindow* handle = window.windowHandle())
+        return handle->frameMargins();
     const QRect frame = window.frameGeometry();
     const QRect client = window.geometry();
     return {client.left() - frame.left(), client.top() - frame.top(),
@@ -127,11 +131,10 @@ void keepOnScreen(QWidget& window)
 
 namespace {
 
-// Puts window's frame, not its client area, at framePlace. Before the window exists, a move is
-// the frame's place, which the window system is told as such (under X11 the north-west gravity
-// a window manager places the frame by); once it exists and its frame is known, QWidget::move
-// takes the frame's place too. In between (made, not yet framed) the native window is told the
-// frame's place itself.
+// Puts window's frame, not its client area, at framePlace, at its first show. Before the window
+// exists, a move is the frame's place, which the window system is told as such (under X11 the
+// north-west gravity a window manager places the frame by). A window made already but not yet
+// framed has its native window told the frame's place itself.
 void moveFrameTo(QWidget& window, QPoint framePlace)
 {
     const bool made = window.testAttribute(Qt::WA_WState_Created);
@@ -159,26 +162,32 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // The events that follow the window manager's framing: the client moved into the
+        // frame, the window drawn and made active.
         const QEvent::Type type = event->type();
-        if (watched != m_window || (type != QEvent::Move && type != QEvent::Resize))
+        if (watched != m_window || (type != QEvent::Move && type != QEvent::Resize &&
+                                    type != QEvent::Paint && type != QEvent::WindowActivate))
             return false;
         const QMargins frame = toldFrame(*m_window);
-        if (frame.isNull())
+        // No window manager frames it (a bare X server): nothing more to learn.
+        if (frame.isNull() && ++m_waited < GiveUpAfter)
             return false;
         m_window->removeEventFilter(this);
         deleteLater();
         const QRect available = availableAreaOf(*m_window);
-        if (available.isEmpty())
+        if (frame.isNull() || available.isEmpty())
             return false;
         QSize size = m_window->size();
         if (m_scrolled) {
             const QSize room = clientRoom(*m_window, available, frame);
             size = withScrollBars(m_natural, m_scrollBarExtent, room).boundedTo(room);
-            m_window->resize(size);
         }
-        const QPoint place = centredIn(size.grownBy(frame), available);
-        if (place != m_window->frameGeometry().topLeft())
-            m_window->move(place);
+        // The client's place inside the frame now told, given as the client's geometry, which
+        // every window system takes as such (the widget's copy of the frame may be stale).
+        const QRect client(
+            centredIn(size.grownBy(frame), available) + QPoint(frame.left(), frame.top()), size);
+        if (client != m_window->geometry())
+            m_window->setGeometry(client);
         return false;
     }
 
@@ -187,6 +196,8 @@ private:
     bool m_scrolled = false;
     QSize m_natural;
     int m_scrollBarExtent = 0;
+    static constexpr int GiveUpAfter = 500;
+    int m_waited = 0;
 };
 
 // The client of a window that does not fit: the pages' scroll area over the foot, which keeps

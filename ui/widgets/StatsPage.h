@@ -74,5 +74,5 @@ private:
     std::vector<std::uint64_t> m_shownFrames;
     std::optional<std::uint64_t> m_shownClears;
     std::optional<ReferenceCurve> m_shownReference;
-    int m_shownTolerance = -1;
+    double m_shownTolerance = -1;
 };

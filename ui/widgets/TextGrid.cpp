@@ -118,14 +118,17 @@ Qt::ItemFlags TextGridModel::flags(const QModelIndex& index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
-TextGrid::TextGrid(int columns, int rows, QWidget* parent)
-    : TextGrid(new TextGridModel(columns, rows), parent)
+TextGrid::TextGrid(int columns, int rows, QWidget* parent, const std::optional<QFont>& font)
+    : TextGrid(new TextGridModel(columns, rows), parent, font)
 {
 }
 
-TextGrid::TextGrid(TextGridModel* model, QWidget* parent) : QTableView(parent), m_model(model)
+TextGrid::TextGrid(TextGridModel* model, QWidget* parent, const std::optional<QFont>& font)
+    : QTableView(parent), m_model(model)
 {
     m_model->setParent(this);
+    if (font)
+        setFont(*font);
     // Hidden before the model arrives: a visible row header would measure every row's section
     // to size itself.
     verticalHeader()->hide();

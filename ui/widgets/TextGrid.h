@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTableView>
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -45,9 +46,13 @@ private:
 class TextGrid : public QTableView {
     Q_OBJECT
 public:
-    TextGrid(int columns, int rows, QWidget* parent = nullptr);
+    // Given a font, the grid and its header row wear it from the start, so that the header is
+    // measured in it alone and no other font is loaded for that.
+    TextGrid(int columns, int rows, QWidget* parent = nullptr,
+             const std::optional<QFont>& font = std::nullopt);
     // A grid over a model of its own kind, which the grid takes over.
-    explicit TextGrid(TextGridModel* model, QWidget* parent = nullptr);
+    explicit TextGrid(TextGridModel* model, QWidget* parent = nullptr,
+                      const std::optional<QFont>& font = std::nullopt);
 
     int colCount() const { return m_model->columns(); }
     int rowCount() const { return m_model->rows(); }

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The script a hobbyist would write instead of Torvidane: pyserial, cut at CR, decode, print.
 
-  status_script.py DEVICE              (the baseline of scripts/live-bench; Debian's python3-serial)
+  status_script.py DEVICE              (the baseline of scripts/perf-live; Debian's python3-serial)
   status_script.py --table FILE DEVICE (appends "rpm advance" per frame to FILE instead, for a
                                         plotting program that follows the growing file)
 """

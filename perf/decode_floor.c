@@ -1,6 +1,7 @@
 /* The floor for torvidane-decode: the same framing (the framer's rules, data bytes 13, the
- * confirmation by the next CR and the search out of step included), decoding, filing and formatting written as plain C with no
- * allocation per frame, to measure the tool against. scripts/floor-bench checks that both print
+ * confirmation by the frames after, refused frames, text and the search out of step included),
+ * decoding, filing and formatting written as plain C with no allocation per frame, to measure
+ * the tool against. scripts/perf-floor checks that both print
  * the same bytes, on streams with data bytes 13 too, before it times them.
  *
  *   decode_floor [--table] [FILE]      (sensor position 12; standard input without FILE)
@@ -126,26 +127,32 @@ static void decode(const uint8_t* f, int sensorPos, int lines)
 }
 
 /* The framing: the framer's rules, in plain C. A frame is 11 bytes ending in a CR whose 11th
- * byte back is a CR too (the stream's start counts as one); one with 13s inside must pass the
- * hard limits. In step, a frame with no other CR is taken at its CR, one with 13s inside once
- * the next frame's CR confirms it, unless another alignment puts its 13s where the frames
- * before had them and this one does not. Out of step the framer looks through the bytes held
- * since the last frame it took, one CR at a time: a plain chunk after another or after the
- * last frame taken locks at once, a chain of three locks once every other alignment has been
- * contradicted since it began (or loses on where it puts its 13s), and the chain's held frames
- * are handed over (but for a first one with 13s behind a lone CR after the last frame). In step with nothing held, plain frames are judged where they lie in the
- * read buffer. */
+ * byte back is a CR too (the stream's start counts as one) within the hard limits. In step, a
+ * frame with no other CR is taken at its CR (refused, and the framer stays in step, when it
+ * breaks a hard limit); one with 13s inside once the frames after it confirm it (one, or
+ * three when it holds three 13s or more besides the stream's), unless another alignment puts
+ * its 13s where the frames before had them and this one does not; bytes that may be text
+ * wait for the next frame. Out of step the framer looks through the bytes held since the
+ * last frame it took, one CR at a time: a run of frames whose 13s noise makes too rarely
+ * locks once every other alignment has been contradicted since it began (or loses on where
+ * it puts its 13s), text is never part of a run, and the run's held frames are handed over
+ * (but for first ones with many 13s after skipped bytes, and a first one with 13s behind a
+ * lone CR after the last frame). In step with nothing held, plain frames are judged where
+ * they lie in the read buffer. */
 enum {
     HoldLimit = 2048,
     Storage = 2 * HoldLimit,
-    LowestFiledPeriod = 1713,
-    LockFrames = 3,
+    LowestPeriod = 1713,
+    LockEvidence = 80,
     LongestCompared = 32,
     ThirteensMoveAfter = 3,
     ThirteensForgottenAfter = 3,
+    MostConfirming = 4,
+    LineFeed = 10,
 };
 enum { AnchorNone, AnchorStreamStart, AnchorFrame };
-enum { Take, Lose, LoseAfter, LoseBefore };
+enum { Take, Refuse, Lose, LoseAfter, LoseBefore };
+enum { Yes, No, Later };
 #define UNBROKEN ((ptrdiff_t)-1)
 
 static uint8_t held[Storage]; /* held bytes are held[begin, end) */
@@ -160,11 +167,34 @@ static inline unsigned word(const uint8_t* f, int at)
     return f[at] | f[at + 1] << 8;
 }
 
-static inline int plausible(const uint8_t* f)
+static inline int within(const uint8_t* f)
 {
     const unsigned period = word(f, 6);
     return word(f, 0) <= 60000 && word(f, 2) <= 60000 && period <= 60000 &&
-           period >= LowestFiledPeriod && word(f, 4) < period;
+           period >= LowestPeriod && word(f, 4) < period;
+}
+
+static inline int printable(uint8_t b)
+{
+    return b >= 0x20 && b <= 0x7e;
+}
+
+static inline int textLike(const uint8_t* f)
+{
+    for (int i = 0; i < FrameSize - 1; ++i)
+        if (!printable(f[i]) && f[i] != LineFeed)
+            return 0;
+    return 1;
+}
+
+static int evidenceOf(unsigned mask)
+{
+    switch (__builtin_popcount(mask)) {
+    case 0: return 40;
+    case 1: return 27;
+    case 2: return 20;
+    default: return 4;
+    }
 }
 
 static int boundaryBefore(size_t start)
@@ -189,9 +219,30 @@ static int fits(size_t endAt)
     if (endAt < begin + FrameSize - 1 || endAt >= end || held[endAt] != Cr)
         return 0;
     const size_t start = endAt - (FrameSize - 1);
-    if (!boundaryBefore(start))
+    return boundaryBefore(start) && within(held + start);
+}
+
+static int mayBeText(size_t endAt)
+{
+    return textLike(held + endAt - (FrameSize - 1));
+}
+
+/* Printable bytes holding an LF, ending in CR LF or following text: a line of text. */
+static int isText(size_t endAt)
+{
+    if (!mayBeText(endAt))
         return 0;
-    return memchr(held + start, Cr, FrameSize - 1) == NULL || plausible(held + start);
+    const size_t start = endAt - (FrameSize - 1);
+    if (memchr(held + start, LineFeed, FrameSize - 1))
+        return 1;
+    if (endAt + 1 < end && held[endAt + 1] == LineFeed)
+        return 1;
+    return start >= begin + 2 && (printable(held[start - 2]) || held[start - 2] == LineFeed);
+}
+
+static int links(size_t endAt)
+{
+    return fits(endAt) && !isText(endAt);
 }
 
 static ptrdiff_t chainStart(size_t endAt)
@@ -245,6 +296,12 @@ static int losesOnThirteens(size_t ours, size_t endAt)
            !thirteensAsBefore(thirteensAt(endAt));
 }
 
+static int thirteensElsewhere(size_t endAt)
+{
+    const unsigned mask = thirteensAt(endAt);
+    return thirteens != 0 && mask != 0 && !thirteensAsBefore(mask);
+}
+
 /* A frame with 13s inside right after a lone CR behind the last frame taken: the CR may begin
  * a frame that gained a byte after it, so it is left out, unless it puts its 13s as before and
  * the last frame did not (then that one was read a byte early). */
@@ -258,23 +315,23 @@ static int behindAStrayCr(size_t start)
 
 static int tryLock(size_t cr)
 {
-    if (!fits(cr))
+    if (!fits(cr) || mayBeText(cr))
+        return 0;
+    if (cr + 1 < end && held[cr + 1] == Cr && !thirteensAsBefore(thirteensAt(cr)) &&
+        fits(cr + 1) && thirteensAsBefore(thirteensAt(cr + 1)))
         return 0;
     const size_t newest = cr - (FrameSize - 1);
-    const int plain = thirteensAt(cr) == 0;
-    if (plain) {
-        const int anchored = newest == begin && anchor != AnchorNone;
-        if (!anchored &&
-            !(newest >= begin + FrameSize && fits(newest - 1) && thirteensAt(newest - 1) == 0))
-            return 0;
-    } else {
-        size_t start = newest;
-        int frames = 1;
-        while (frames < LockFrames && start >= begin + FrameSize && fits(start - 1)) {
-            start -= FrameSize;
-            ++frames;
-        }
-        if (frames < LockFrames)
+    size_t oldest = newest;
+    int evidence = evidenceOf(thirteensAt(cr));
+    int plain = thirteensAt(cr) == 0;
+    while (oldest >= begin + FrameSize && links(oldest - 1)) {
+        oldest -= FrameSize;
+        evidence += evidenceOf(thirteensAt(oldest + FrameSize - 1));
+        plain = plain && thirteensAt(oldest + FrameSize - 1) == 0;
+    }
+    const int anchored = oldest == begin && anchor != AnchorNone;
+    if (!(plain && anchored && anchor == AnchorStreamStart)) {
+        if (evidence < LockEvidence)
             return 0;
         const ptrdiff_t ours = chainStart(cr);
         for (size_t back = 1; back < FrameSize && cr >= begin + back; ++back) {
@@ -285,13 +342,16 @@ static int tryLock(size_t cr)
                 return 0;
         }
     }
-    size_t oldest = newest;
-    while (oldest >= begin + FrameSize && fits(oldest - 1))
-        oldest -= FrameSize;
-    if (plain && oldest < newest && !(oldest == begin && anchor != AnchorNone) &&
-        thirteensAt(oldest + FrameSize - 1) != 0)
-        oldest += FrameSize;
-    else if (oldest < newest && behindAStrayCr(oldest))
+    if (!anchored) {
+        for (;;) {
+            const unsigned mask = thirteensAt(oldest + FrameSize - 1);
+            if (oldest == newest || __builtin_popcount(mask & ~thirteens) <= 1 ||
+                mask == thirteensAt(oldest + 2 * FrameSize - 1))
+                break;
+            oldest += FrameSize;
+        }
+    }
+    if (oldest < newest && behindAStrayCr(oldest))
         oldest += FrameSize;
     readyCount = (newest - oldest) / FrameSize + 1;
     for (size_t i = 0; i < readyCount; ++i)
@@ -303,10 +363,40 @@ static int tryLock(size_t cr)
     return 1;
 }
 
-static int thirteensElsewhere(size_t endAt)
+/* Whether the frames after the one ending at endAt confirm it (see FrameSync). */
+static int confirmation(size_t endAt)
 {
-    const unsigned mask = thirteensAt(endAt);
-    return thirteens != 0 && mask != 0 && !thirteensAsBefore(mask);
+    int needed = __builtin_popcount(thirteensAt(endAt) & ~thirteens) > 2 ? 3 : 1;
+    size_t at = endAt;
+    for (int k = 1; k <= needed; ++k) {
+        if (k > MostConfirming)
+            return No;
+        at += FrameSize;
+        if (at >= end)
+            return Later;
+        if (held[at] != Cr)
+            return No;
+        if (fits(at))
+            continue;
+        const unsigned refused = thirteensAt(at);
+        if (refused != 0 && refused != thirteens)
+            ++needed;
+    }
+    return Yes;
+}
+
+/* Another alignment with a CR inside this frame fits and puts its 13s as before, while this
+ * one does not: the line gained or lost a byte. */
+static int readAcrossAShift(unsigned mask)
+{
+    if (thirteensAsBefore(mask))
+        return 0;
+    for (size_t i = 0; i + 1 < FrameSize; ++i) {
+        const size_t rivalEnd = begin + i + FrameSize;
+        if ((mask >> i & 1u) != 0 && fits(rivalEnd) && thirteensAsBefore(thirteensAt(rivalEnd)))
+            return 1;
+    }
+    return 0;
 }
 
 /* The frame and the next put 13s where the stream has none, the next begins with one, and the
@@ -324,23 +414,25 @@ static int judgeInStep(void)
     const size_t endAt = begin + FrameSize - 1;
     if (held[endAt] != Cr)
         return Lose;
+    if (mayBeText(endAt) &&
+        (isText(endAt) || confirmation(endAt) != Yes || mayBeText(endAt + FrameSize)))
+        return Lose;
     const unsigned mask = thirteensAt(endAt);
+    const int ok = within(held + begin);
     if (mask == 0) {
+        if (!ok)
+            return Refuse;
         rememberThirteens(0);
         return Take;
     }
-    if (!plausible(held + begin))
-        return Lose;
-    if (!fits(endAt + FrameSize))
-        return LoseAfter;
-    if (!thirteensAsBefore(mask)) {
-        for (size_t i = 0; i + 1 < FrameSize; ++i) {
-            const size_t rivalEnd = begin + i + FrameSize;
-            if ((mask >> i & 1u) != 0 && fits(rivalEnd) && thirteensAsBefore(thirteensAt(rivalEnd)))
-                return LoseBefore;
-        }
+    if (!ok) {
+        if (readAcrossAShift(mask))
+            return LoseBefore;
+        return confirmation(endAt) == Yes ? Refuse : Lose;
     }
-    if (gainedAByte(endAt))
+    if (confirmation(endAt) == No)
+        return LoseAfter;
+    if (readAcrossAShift(mask) || gainedAByte(endAt))
         return LoseBefore;
     rememberThirteens(mask);
     return Take;
@@ -350,16 +442,19 @@ static int judgeInStep(void)
 static int process(void)
 {
     readyCount = 0;
-    if (inStep) {
+    while (inStep) {
         const size_t n = end - begin;
         if (n < FrameSize)
             return 0;
         const size_t endAt = begin + FrameSize - 1;
-        if (held[endAt] == Cr && memchr(held + begin, Cr, FrameSize - 1) &&
-            plausible(held + begin) &&
+        if (held[endAt] == Cr && (memchr(held + begin, Cr, FrameSize - 1) || mayBeText(endAt)) &&
             (n < 2 * FrameSize ||
-             (n == 2 * FrameSize && thirteensElsewhere(endAt) && fits(endAt + FrameSize) &&
-              held[endAt + 1] == Cr && thirteensElsewhere(endAt + FrameSize))))
+             (n == 2 * FrameSize && within(held + begin) && thirteensElsewhere(endAt) &&
+              fits(endAt + FrameSize) && held[endAt + 1] == Cr &&
+              thirteensElsewhere(endAt + FrameSize)) ||
+             (confirmation(endAt) == Later &&
+              !(n >= 2 * FrameSize && !within(held + begin) &&
+                readAcrossAShift(thirteensAt(endAt))))))
             return 0;
         const int verdict = judgeInStep();
         if (verdict == Take) {
@@ -367,6 +462,11 @@ static int process(void)
             readyCount = 1;
             commitTo = begin + FrameSize;
             return 1;
+        }
+        if (verdict == Refuse) {
+            lastThirteens = thirteensAt(endAt);
+            begin += FrameSize;
+            continue;
         }
         inStep = 0;
         if (verdict == LoseAfter) {
@@ -378,7 +478,10 @@ static int process(void)
         scan = begin;
     }
     while (scan < end) {
-        const size_t at = scan++;
+        const size_t at = scan;
+        if (held[at] == Cr && at + 1 == end && fits(at) && thirteensElsewhere(at))
+            return 0; /* its verdict needs the byte after it */
+        ++scan;
         if (held[at] == Cr && tryLock(at))
             return 1;
     }
@@ -431,9 +534,13 @@ static void feed(const uint8_t* bytes, size_t n, int lines)
     while (at < n) {
         if (inStep && end == begin) {
             while (n - at >= FrameSize && bytes[at + FrameSize - 1] == Cr &&
-                   !memchr(bytes + at, Cr, FrameSize - 1)) {
-                rememberThirteens(0);
-                decode(bytes + at, 12, lines);
+                   !memchr(bytes + at, Cr, FrameSize - 1) && !textLike(bytes + at)) {
+                if (within(bytes + at)) {
+                    rememberThirteens(0);
+                    decode(bytes + at, 12, lines);
+                } else {
+                    lastThirteens = 0;
+                }
                 at += FrameSize;
             }
             if (at == n)

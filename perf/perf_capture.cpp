@@ -1,9 +1,9 @@
 // Recording and replay: opening a one-hour capture (320 000 frames) into a table as File > Open
 // capture... does, and what recording the raw stream at line rate costs the process.
-#include "bench/HourCapture.h"
 #include "core/AdvanceTable.h"
 #include "core/CaptureReplay.h"
 #include "core/SensorFrame.h"
+#include "perf/HourCapture.h"
 #include "storage/CaptureFile.h"
 #include "storage/CaptureWriter.h"
 

@@ -1,8 +1,8 @@
 // Speed of the main window's refreshing tick with every shown bin filled: the grid refresh, the
 // chart redraw and the STATS page, apart and together, and with the repaint of the visible page.
-#include "bench/WindowBenchMain.h"
 #include "core/AdvanceTable.h"
 #include "core/ProcessState.h"
+#include "perf/WindowPerfMain.h"
 #include "storage/TextExport.h"
 #include "ui/bench/BenchCurve.h"
 #include "ui/bench/BenchStrip.h"

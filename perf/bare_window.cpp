@@ -1,10 +1,10 @@
 // The floor for Torvidane's window: a bare Qt 6 window with the same menu bar, a label and the
-// main window's flags and size, and nothing else. scripts/floor-bench measures start to window
+// main window's flags and size, and nothing else. scripts/perf-floor measures start to window
 // mapped and resident memory of both.
 //
 // Given a serial device (bare_window DEVICE), it also shows every frame's status line in the
 // label, read and decoded on its one thread with the plain framing rule: the floor that
-// scripts/live-bench holds the window's streaming CPU against, what any Qt Widgets program pays
+// scripts/perf-live holds the window's streaming CPU against, what any Qt Widgets program pays
 // to put 87 lines a second on the screen. With --fill (bare_window --fill DEVICE) each frame
 // only fills the label's rectangle with another colour, drawing no text at all: the least a Qt
 // Widgets window pays to change some of its pixels 87 times a second.

@@ -1,8 +1,8 @@
 // File > Open capture... in the window, an hour's capture (320 000 frames): reading, framing and
 // decoding aside, the table replaced, the grid, the chart and the STATS page redrawn.
-#include "bench/HourCapture.h"
-#include "bench/WindowBenchMain.h"
 #include "core/ProcessState.h"
+#include "perf/HourCapture.h"
+#include "perf/WindowPerfMain.h"
 #include "ui/commands/CaptureView.h"
 #include "ui/forms/Unit1.h"
 

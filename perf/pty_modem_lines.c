@@ -1,4 +1,4 @@
-/* Preloaded into a peer terminal under scripts/live-bench: a pseudo-terminal has no modem lines,
+/* Preloaded into a peer terminal under scripts/perf-live: a pseudo-terminal has no modem lines,
  * and a terminal program that reads or sets them (QSerialPort's pinout signals) gives up on the
  * port when the call fails. Here those calls succeed on any device that lacks the lines, which
  * then read as all off; every other call goes through unchanged. */

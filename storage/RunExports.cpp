@@ -1,0 +1,81 @@
+#include "storage/RunExports.h"
+
+#include "core/CaptureReplay.h"
+#include "core/FramesCsv.h"
+#include "core/StatsReport.h"
+#include "core/UserError.h"
+#include "storage/CaptureFile.h"
+#include "storage/RegularFile.h"
+#include "storage/ReplaceFile.h"
+#include "storage/StorageNames.h"
+#include "storage/SystemPath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr qint64 CopyBlock = qint64{1} << 18;
+
+[[noreturn]] void fail(const char* text, const QString& path, const QString& reason)
+{
+    throw UserError(QString::fromLatin1(text)
+                        .arg(QDir::toNativeSeparators(readablePath(path)), reason)
+                        .toStdString());
+}
+
+void replaceWith(const QString& path, const std::string& text)
+{
+    replaceFileWith(path, QByteArray(text.data(), qsizetype(text.size())));
+}
+
+}  // namespace
+
+void copyCapture(const QString& capturePath, const QString& path)
+{
+    QFile from;
+    if (const QString reason = openRegularFile(from, capturePath, QIODevice::ReadOnly);
+        !reason.isEmpty())
+        fail(CannotReadFileText, capturePath, reason);
+    // Written beside its place and put there once whole.
+    QSaveFile to(path);
+    if (!to.open(QIODevice::WriteOnly))
+        fail(CannotCreateFileText, path, to.errorString());
+    std::vector<char> block(static_cast<std::size_t>(CopyBlock));
+    for (;;) {
+        const qint64 n = from.read(block.data(), CopyBlock);
+        if (n < 0)
+            fail(CannotReadFileText, capturePath, from.errorString());
+        if (n == 0)
+            break;
+        if (to.write(block.data(), n) != n)
+            fail(CannotWriteFileText, path, to.errorString());
+    }
+    if (!to.commit())
+        fail(CannotWriteFileText, path, to.errorString());
+}
+
+void writeCaptureStatsCsv(const QString& capturePath, std::uint8_t sensorPos,
+                          const ReferenceCurve* reference, const QString& path)
+{
+    AdvanceTable table;
+    CaptureReplay replay(table, sensorPos);
+    replayCaptureFile(capturePath, replay);
+    replaceWith(path, formatStatsCsv(table.readAll(), reference));
+}
+
+void writeCaptureFramesCsv(const QString& capturePath, std::uint8_t sensorPos, const QString& path)
+{
+    AdvanceTable table;
+    CaptureReplay replay(table, sensorPos);
+    std::string csv = framesCsvHeader();
+    std::uint64_t framesBefore = 0;
+    replayCaptureFrames(capturePath, replay, [&](const Measurement& m) {
+        appendFramesCsvRow(csv, lineTimeOfFrame(framesBefore++, replay.counters().bytesSkipped), m);
+    });
+    replaceWith(path, csv);
+}
