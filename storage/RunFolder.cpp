@@ -4,6 +4,7 @@
 #include "core/ProcessState.h"
 #include "core/SensorFrame.h"
 #include "core/UserError.h"
+#include "storage/ArrivalFile.h"
 #include "storage/CaptureFile.h"
 #include "storage/DataFolders.h"
 #include "storage/RegularFile.h"
@@ -514,6 +515,7 @@ void removeRun(const QString& capturePath)
 {
     QFile::remove(capturePath);
     QFile::remove(sidecarPathOf(capturePath));
+    QFile::remove(arrivalIndexPathOf(capturePath));
 }
 
 void annotateRun(const QString& capturePath, const QString& notes, bool keep)
