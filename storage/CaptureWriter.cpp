@@ -33,10 +33,10 @@ void CaptureWriter::hold()
         m_queue.clear();
         m_arrivals.clear();
         m_taken = 0;
+        m_heldAt = std::chrono::steady_clock::now();
         m_stopping = false;
         m_overflowed = false;
     }
-    m_heldAt = std::chrono::steady_clock::now();
     m_holding = true;
     m_accepting.store(true);
 }
@@ -109,15 +109,17 @@ void CaptureWriter::append(std::span<const std::uint8_t> bytes)
 {
     if (bytes.empty() || !m_accepting.load())
         return;
-    const auto since = std::chrono::steady_clock::now() - m_heldAt;
-    const auto ms = static_cast<std::uint32_t>(std::clamp<std::int64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(since).count(), 0,
-        std::numeric_limits<std::uint32_t>::max()));
+    // Timed as the reader hands the batch over, before waiting for the lock.
+    const auto now = std::chrono::steady_clock::now();
     bool wake = false;
     {
         const std::lock_guard hold(m_lock);
         if (m_overflowed || m_stopping)
             return;
+        const auto since = now - m_heldAt;
+        const auto ms = static_cast<std::uint32_t>(std::clamp<std::int64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(since).count(), 0,
+            std::numeric_limits<std::uint32_t>::max()));
         // Only the first bytes of a batch wake the writer; it gathers the rest by itself.
         wake = m_queue.empty();
         if (m_queue.size() + bytes.size() > CaptureQueueLimit) {

@@ -119,7 +119,7 @@ private:
     // m_lock.
     std::vector<ArrivalRecord> m_arrivals;
     std::uint64_t m_taken = 0;
-    // Set by hold() on the UI thread before m_accepting lets append() read it.
+    // When hold() started taking bytes; under m_lock.
     std::chrono::steady_clock::time_point m_heldAt;
     // Set under m_lock by stop() (UI thread) and append() on overflow; read by the writer.
     bool m_stopping = false;

@@ -92,8 +92,8 @@ private Q_SLOTS:
             << QStringList{"0.000", "0.005", "0.007", "0.009"};
         // Cut inside its third record: the first two are used, the rest goes at the pace from
         // the second's time (frame 4's CR is the 9th byte past what they cover: 9.38 ms).
-        QTest::newRow("truncated index") << true << three.left(40)
-                                         << QStringList{"0.040", "0.250", "0.250", "0.259"};
+        QTest::newRow("truncated index")
+            << true << three.left(40) << QStringList{"0.040", "0.250", "0.250", "0.259"};
         QByteArray garbled = three;
         // The second record's offset no longer follows the first: the first alone is used,
         // the CRs 7, 18 and 29 bytes past it at the pace.
@@ -103,9 +103,8 @@ private Q_SLOTS:
         QTest::newRow("earlier time than the record before")
             << true << records({{0, 15, 40}, {15, 20, 30}, {35, 9, 50}})
             << QStringList{"0.040", "0.047", "0.059", "0.070"};
-        QTest::newRow("past the capture's end")
-            << true << records({{0, 11, 3}, {11, 1000, 9}})
-            << QStringList{"0.003", "0.014", "0.026", "0.037"};
+        QTest::newRow("past the capture's end") << true << records({{0, 11, 3}, {11, 1000, 9}})
+                                                << QStringList{"0.003", "0.014", "0.026", "0.037"};
         QTest::newRow("foreign bytes") << true << QByteArray(100, char(0xff)) << pace;
     }
     void framesCsvTimes()
