@@ -279,6 +279,14 @@ QString clockText(qint64 seconds)
                  : QStringLiteral("%1:%2").arg(m).arg(two(s));
 }
 
+// What a run takes on the disk: its capture, its sidecar and its arrival index.
+qint64 runBytes(const QFileInfo& capture)
+{
+    const QString path = capture.absoluteFilePath();
+    return capture.size() + QFileInfo(sidecarPathOf(path)).size() +
+           QFileInfo(arrivalIndexPathOf(path)).size();
+}
+
 }  // namespace
 
 QString RunInfo::durationText() const
@@ -493,7 +501,7 @@ int pruneRuns(const QString& folder, const RunBound& bound, const QString& keep)
             ++removed;
             continue;
         }
-        bytes += capture.size() + QFileInfo(sidecarPathOf(capture.absoluteFilePath())).size();
+        bytes += runBytes(capture);
         ++count;
         candidates << capture;
     }
@@ -503,7 +511,7 @@ int pruneRuns(const QString& folder, const RunBound& bound, const QString& keep)
         const QString path = capture.absoluteFilePath();
         if (!removable(path))
             continue;
-        bytes -= capture.size() + QFileInfo(sidecarPathOf(path)).size();
+        bytes -= runBytes(capture);
         removeRun(path);
         --count;
         ++removed;
