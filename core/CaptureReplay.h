@@ -36,6 +36,7 @@ public:
     {
         m_framer.feed(bytes, [&](std::span<const std::uint8_t, FrameSize> frame) {
             if (const auto m = m_decoder.add(frame)) {
+                m_lastCr = m_framer.streamOffsetOf(frame) + FrameSize - 1;
                 if (m_trace)
                     m_trace->add(*m);
                 onMeasured(*m);
@@ -44,6 +45,9 @@ public:
         m_decoder.flush();
     }
 
+    // Where in the capture the CR of the frame handed to onMeasured lies; valid during that
+    // call.
+    std::uint64_t lastCrOffset() const { return m_lastCr; }
     // Frames the framer handed to the decoder so far.
     std::uint64_t frames() const { return m_framer.counters().framesDecoded; }
     const LinkCounters& counters() const { return m_framer.counters(); }
@@ -54,4 +58,5 @@ private:
     FrameSync m_framer;
     CaptureDecoder m_decoder;
     CaptureTrace* m_trace = nullptr;
+    std::uint64_t m_lastCr = 0;
 };

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -30,6 +31,9 @@ void CaptureWriter::hold()
     {
         const std::lock_guard hold(m_lock);
         m_queue.clear();
+        m_arrivals.clear();
+        m_taken = 0;
+        m_heldAt = std::chrono::steady_clock::now();
         m_stopping = false;
         m_overflowed = false;
     }
@@ -45,9 +49,10 @@ void CaptureWriter::drop()
     m_accepting.store(false);
     const std::lock_guard hold(m_lock);
     m_queue.clear();
+    m_arrivals.clear();
 }
 
-void CaptureWriter::start(const QString& path, Failed failed)
+void CaptureWriter::start(const QString& path, Failed failed, const QString& indexPath)
 {
     if (!m_holding)
         hold();
@@ -61,6 +66,17 @@ void CaptureWriter::start(const QString& path, Failed failed)
         throw UserError(QString::fromLatin1(CannotCreateFileText)
                             .arg(QDir::toNativeSeparators(readablePath(path)), reason)
                             .toStdString());
+    }
+    if (!indexPath.isEmpty()) {
+        const QString indexReason = openRegularFile(
+            m_index, indexPath, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+        if (!indexReason.isEmpty()) {
+            m_file.close();
+            drop();
+            throw UserError(QString::fromLatin1(CannotCreateFileText)
+                                .arg(QDir::toNativeSeparators(readablePath(indexPath)), indexReason)
+                                .toStdString());
+        }
     }
     m_holding = false;
     m_path = path;
@@ -86,17 +102,24 @@ void CaptureWriter::stop()
     m_wake.notify_one();
     m_thread.join();
     m_file.close();
+    m_index.close();
 }
 
 void CaptureWriter::append(std::span<const std::uint8_t> bytes)
 {
     if (bytes.empty() || !m_accepting.load())
         return;
+    // Timed as the reader hands the batch over, before waiting for the lock.
+    const auto now = std::chrono::steady_clock::now();
     bool wake = false;
     {
         const std::lock_guard hold(m_lock);
         if (m_overflowed || m_stopping)
             return;
+        const auto since = now - m_heldAt;
+        const auto ms = static_cast<std::uint32_t>(std::clamp<std::int64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(since).count(), 0,
+            std::numeric_limits<std::uint32_t>::max()));
         // Only the first bytes of a batch wake the writer; it gathers the rest by itself.
         wake = m_queue.empty();
         if (m_queue.size() + bytes.size() > CaptureQueueLimit) {
@@ -106,6 +129,15 @@ void CaptureWriter::append(std::span<const std::uint8_t> bytes)
             wake = true;
         } else {
             m_queue.insert(m_queue.end(), bytes.begin(), bytes.end());
+            // Reads within one millisecond make one record: the index stays small however
+            // the port splits the stream.
+            const auto length = static_cast<std::uint32_t>(bytes.size());
+            if (!m_arrivals.empty() && m_arrivals.back().ms == ms &&
+                m_arrivals.back().length <= std::numeric_limits<std::uint32_t>::max() - length)
+                m_arrivals.back().length += length;
+            else
+                m_arrivals.push_back({m_taken, length, ms});
+            m_taken += length;
         }
     }
     if (wake)
@@ -116,6 +148,7 @@ void CaptureWriter::writeLoop()
 {
     using Clock = std::chrono::steady_clock;
     std::vector<std::uint8_t> block;
+    std::vector<ArrivalRecord> arrivals;
     // Bytes written since the last sync wait for it until syncDue.
     bool unsynced = false;
     Clock::time_point syncDue;
@@ -147,11 +180,14 @@ void CaptureWriter::writeLoop()
             // rate rather than one per read.
             m_wake.wait_for(hold, CaptureGatherTime, [this] { return m_stopping || m_overflowed; });
             block.swap(m_queue);
+            arrivals.swap(m_arrivals);
             stopping = m_stopping;
             overflowed = m_overflowed;
         }
         if (!writeBlock(block))
             return;
+        writeArrivals(arrivals);
+        arrivals.clear();
         if (!block.empty() && !unsynced) {
             unsynced = true;
             syncDue = Clock::now() + CaptureSyncTime;
@@ -192,6 +228,20 @@ bool CaptureWriter::writeBlock(const std::vector<std::uint8_t>& block)
     return true;
 }
 
+void CaptureWriter::writeArrivals(const std::vector<ArrivalRecord>& arrivals)
+{
+    if (!m_index.isOpen() || arrivals.empty())
+        return;
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(arrivals.size() * ArrivalRecordSize);
+    for (const ArrivalRecord& record : arrivals)
+        appendArrivalRecord(bytes, record);
+    // Whole records or none: a short write leaves a cut record, which the reading leaves out.
+    if (m_index.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) !=
+        qint64(bytes.size()))
+        m_index.close();
+}
+
 CaptureSummary CaptureWriter::written() const
 {
     if (!m_count)
@@ -210,9 +260,20 @@ bool CaptureWriter::sync()
 #else
     const bool synced = ::fdatasync(m_file.handle()) == 0;
 #endif
-    if (!synced)
+    if (!synced) {
         fail(QString::fromLocal8Bit(std::strerror(errno)));
-    return synced;
+        return false;
+    }
+    // The index goes to the disk with the bytes it times; one it cannot hand over is left as
+    // far as it got.
+#ifdef Q_OS_WIN
+    if (m_index.isOpen() && m_index.handle() >= 0 && ::_commit(m_index.handle()) != 0)
+        m_index.close();
+#else
+    if (m_index.isOpen() && ::fdatasync(m_index.handle()) != 0)
+        m_index.close();
+#endif
+    return true;
 }
 
 bool CaptureWriter::placeLost()
@@ -224,6 +285,7 @@ bool CaptureWriter::placeLost()
     {
         const std::lock_guard hold(m_lock);
         m_queue.clear();
+        m_arrivals.clear();
         m_overflowed = true;
     }
     if (m_failed)
@@ -237,6 +299,7 @@ void CaptureWriter::fail(const QString& reason)
     {
         const std::lock_guard hold(m_lock);
         m_queue.clear();
+        m_arrivals.clear();
         m_overflowed = true;  // later appends are dropped at once
     }
     if (m_failed)

@@ -2,6 +2,7 @@
 // thread of its own behind a bounded queue, so the reader never waits for the disk.
 #pragma once
 
+#include "core/ArrivalIndex.h"
 #include "storage/CaptureSummary.h"
 
 #include <QFile>
@@ -54,13 +55,17 @@ public:
     // running ends first. After a hold(), what it took is written first. Throws UserError
     // naming the file and the reason when it cannot be created or is not a regular file (a
     // FIFO, a device: never waited for); what a hold() took is dropped then.
-    void start(const QString& path, Failed failed);
+    // With an indexPath, the arrival of every batch taken (its offset in the file, its size,
+    // the milliseconds from the hold() or start() to the append()) goes into that file too,
+    // written with the bytes; when it cannot be created, nothing is started (UserError).
+    void start(const QString& path, Failed failed, const QString& indexPath = {});
 
     // UI thread. Stops taking bytes, writes what is queued and closes the file; returns once
     // that is done. Does nothing when not recording.
     void stop();
 
-    // Any thread (the reader's): queues the bytes while recording, without waiting for the disk.
+    // Any thread (the reader's): queues the bytes while recording, without waiting for the disk;
+    // they are timed here, as the reader hands them over.
     void append(std::span<const std::uint8_t> bytes);
 
     // UI thread: between a start() and the stop() that follows it.
@@ -76,6 +81,7 @@ public:
 private:
     void writeLoop();
     bool writeBlock(const std::vector<std::uint8_t>& block);
+    void writeArrivals(const std::vector<ArrivalRecord>& arrivals);
     // Hands what was written to the disk itself; false (and the recording failed) when it
     // cannot.
     bool sync();
@@ -88,6 +94,9 @@ private:
     Failed m_failed;
     // Opened on the UI thread in start(); used only by the writer thread until stop() joins it.
     QFile m_file;
+    // Likewise the arrival index, when one is kept; closed for good by the writer thread when
+    // a write to it fails (what it holds stays valid, the rest is timed at the line's pace).
+    QFile m_index;
     // Every block written goes through it; made in start() on the UI thread, then used by the
     // writer thread alone until stop() joins it.
     std::unique_ptr<AdvanceTable> m_countTable;
@@ -106,6 +115,12 @@ private:
     std::condition_variable m_wake;
     // Filled by append(), emptied by the writer thread; under m_lock.
     std::vector<std::uint8_t> m_queue;
+    // The batches in m_queue as they arrived, and the bytes taken since the hold(); under
+    // m_lock.
+    std::vector<ArrivalRecord> m_arrivals;
+    std::uint64_t m_taken = 0;
+    // When hold() started taking bytes; under m_lock.
+    std::chrono::steady_clock::time_point m_heldAt;
     // Set under m_lock by stop() (UI thread) and append() on overflow; read by the writer.
     bool m_stopping = false;
     bool m_overflowed = false;

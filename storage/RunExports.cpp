@@ -4,6 +4,7 @@
 #include "core/FramesCsv.h"
 #include "core/StatsReport.h"
 #include "core/UserError.h"
+#include "storage/ArrivalFile.h"
 #include "storage/CaptureFile.h"
 #include "storage/RegularFile.h"
 #include "storage/ReplaceFile.h"
@@ -74,8 +75,12 @@ void writeCaptureFramesCsv(const QString& capturePath, std::uint8_t sensorPos, c
     CaptureReplay replay(table, sensorPos);
     std::string csv = framesCsvHeader();
     std::uint64_t framesBefore = 0;
+    const ArrivalIndex arrivals = readArrivalIndex(capturePath);
     replayCaptureFrames(capturePath, replay, [&](const Measurement& m) {
-        appendFramesCsvRow(csv, lineTimeOfFrame(framesBefore++, replay.counters().bytesSkipped), m);
+        appendFramesCsvRow(csv,
+                           frameSeconds(arrivals, replay.lastCrOffset(), framesBefore++,
+                                        replay.counters().bytesSkipped),
+                           m);
     });
     replaceWith(path, csv);
 }

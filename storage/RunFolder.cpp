@@ -4,6 +4,7 @@
 #include "core/ProcessState.h"
 #include "core/SensorFrame.h"
 #include "core/UserError.h"
+#include "storage/ArrivalFile.h"
 #include "storage/CaptureFile.h"
 #include "storage/DataFolders.h"
 #include "storage/RegularFile.h"
@@ -286,6 +287,14 @@ QString clockText(qint64 seconds)
                  : QStringLiteral("%1:%2").arg(m).arg(two(s));
 }
 
+// What a run takes on the disk: its capture, its sidecar and its arrival index.
+qint64 runBytes(const QFileInfo& capture)
+{
+    const QString path = capture.absoluteFilePath();
+    return capture.size() + QFileInfo(sidecarPathOf(path)).size() +
+           QFileInfo(arrivalIndexPathOf(path)).size();
+}
+
 }  // namespace
 
 QString RunInfo::durationText() const
@@ -500,7 +509,7 @@ int pruneRuns(const QString& folder, const RunBound& bound, const QString& keep)
             ++removed;
             continue;
         }
-        bytes += capture.size() + QFileInfo(sidecarPathOf(capture.absoluteFilePath())).size();
+        bytes += runBytes(capture);
         ++count;
         candidates << capture;
     }
@@ -510,7 +519,7 @@ int pruneRuns(const QString& folder, const RunBound& bound, const QString& keep)
         const QString path = capture.absoluteFilePath();
         if (!removable(path))
             continue;
-        bytes -= capture.size() + QFileInfo(sidecarPathOf(path)).size();
+        bytes -= runBytes(capture);
         removeRun(path);
         --count;
         ++removed;
@@ -522,6 +531,7 @@ void removeRun(const QString& capturePath)
 {
     QFile::remove(capturePath);
     QFile::remove(sidecarPathOf(capturePath));
+    QFile::remove(arrivalIndexPathOf(capturePath));
 }
 
 void annotateRun(const QString& capturePath, const QString& notes, bool keep)

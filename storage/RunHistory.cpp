@@ -1,6 +1,7 @@
 #include "storage/RunHistory.h"
 
 #include "core/UserError.h"
+#include "storage/ArrivalFile.h"
 #include "storage/StorageNames.h"
 
 #include <QDir>
@@ -45,7 +46,7 @@ void RunHistory::start(const QString& port, std::uint8_t sensorPos, Failed faile
     }
     try {
         writeSidecar(run);
-        m_writer.start(run.capturePath, std::move(failed));
+        m_writer.start(run.capturePath, std::move(failed), arrivalIndexPathOf(run.capturePath));
     } catch (const UserError&) {
         m_writer.drop();
         removeRun(run.capturePath);

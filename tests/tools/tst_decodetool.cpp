@@ -1,5 +1,6 @@
 // torvidane-decode as a user runs it: recorded streams in, status lines, the text table and
 // error reports out, with their exit statuses.
+#include "core/ArrivalIndex.h"
 #include "core/Measurement.h"
 #include "core/ProcessState.h"
 #include "tests/common/FrameBytes.h"
@@ -70,6 +71,8 @@ private Q_SLOTS:
     void failedWriteIsAnError_data();
     void failedWriteIsAnError();
     void framesCsv();
+    void framesCsvArrivals_data();
+    void framesCsvArrivals();
     void statsAgainstReference_data();
     void statsAgainstReference();
 
@@ -456,6 +459,46 @@ void TestDecodeTool::failedWriteIsAnError()
     QCOMPARE(result.exitCode, 2);
     QCOMPARE(result.err,
              QByteArray("torvidane-decode: cannot write output: No space left on device\n"));
+}
+
+void TestDecodeTool::framesCsvArrivals_data()
+{
+    QTest::addColumn<bool>("withIndex");
+    QTest::addColumn<QByteArray>("times");
+    // The 13 V frame waits for the next one, yet is timed by the batch that held its CR.
+    QTest::newRow("index") << true << QByteArray("0.100,0.350,0.350,0.900");
+    QTest::newRow("no index: the line's pace") << false << QByteArray("0.000,0.011,0.023,0.034");
+}
+
+void TestDecodeTool::framesCsvArrivals()
+{
+    QFETCH(bool, withIndex);
+    QFETCH(QByteArray, times);
+    const QByteArray stream = frame(5, 9, 1000, 20000, 125, 14) + frame(9, 5, 500, 10000, 120, 13) +
+                              plain(300, 7000, 3, 0) + plain(200, 5000);
+    const QString capture = writeFile(QStringLiteral("run-1.bin"), stream);
+    QFile::remove(m_dir->filePath(QStringLiteral("run-1.idx")));
+    if (withIndex) {
+        std::vector<std::uint8_t> index;
+        for (const ArrivalRecord& r :
+             {ArrivalRecord{0, 15, 100}, ArrivalRecord{15, 20, 350}, ArrivalRecord{35, 9, 900}})
+            appendArrivalRecord(index, r);
+        writeFile(QStringLiteral("run-1.idx"),
+                  QByteArray(reinterpret_cast<const char*>(index.data()), qsizetype(index.size())));
+    }
+    const QString out = m_dir->filePath(QStringLiteral("frames.csv"));
+    const Result result = run({"--frames-csv", out, "--table", capture});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QByteArray());
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QList<QByteArray> rows = file.readAll().split('\n');
+    rows.removeFirst();
+    QByteArrayList got;
+    for (const QByteArray& row : rows)
+        if (!row.isEmpty())
+            got << row.split(',').first();
+    QCOMPARE(got.join(','), times);
 }
 
 void TestDecodeTool::framesCsv()

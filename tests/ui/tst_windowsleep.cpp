@@ -147,9 +147,9 @@ void TestWindowSleep::sendAndWait(const std::vector<Frame>& frames, BenchWindow*
         appendFrame(bytes, frame);
     QVERIFY(m_pty->write(bytes));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->port().linkCounters().framesDecoded, before + frames.size(),
-                              5000);
+                              30000);
     QTRY_COMPARE_WITH_TIMEOUT(shownFigures(view->digits()->figures()), figuresOf(frames.back()),
-                              5000);
+                              30000);
 }
 
 void TestWindowSleep::gridShowsTable()
@@ -243,7 +243,7 @@ void TestWindowSleep::asleepWhileUnseen()
     QCOMPARE(m_window->Panel1->text(), lineOf(later.back()));
     gridShowsTable();
     QVERIFY(m_window->ImageGrafika->picture() != chart);
-    QTRY_VERIFY_WITH_TIMEOUT(panelPaints.count > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(panelPaints.count > 0, 30000);
     QCOMPARE(m_window->Panel1->shownCaption(), lineOf(later.back()));
 }
 

@@ -14,6 +14,7 @@
 #include "core/TextTable.h"
 #include "core/UserError.h"
 #include "core/Version.h"
+#include "storage/ArrivalFile.h"
 #include "storage/ReferenceSource.h"
 
 #include <QFile>
@@ -60,7 +61,8 @@ constexpr const char* UsageText =
     "                  text or XML export, or a capture (*.bin) decoded at the same sensor\n"
     "                  position and compared by its mean advance per bin\n"
     "  --frames-csv OUT  write one CSV row per decoded frame to OUT: Time s (from the\n"
-    "                  stream's start, at the line's pace: 11 bytes = 11.46 ms), RPM, Delay us,\n"
+    "                  run's start, as the .idx beside a run's capture has it, else at the\n"
+    "                  line's pace: 11 bytes = 11.46 ms), RPM, Delay us,\n"
     "                  Advance deg, Volt L V, Volt H V, Polarity\n"
     "  --stats         after the stream, print the link counters on standard error: bytes\n"
     "                  received, frames decoded, bytes skipped while out of step, steps lost\n"
@@ -248,14 +250,21 @@ int run(const Options& options)
     // Status lines are written straight into one buffer, which goes out a block at a time.
     std::vector<char> lines(OutputBlock + StatusText::Capacity + 1);
     char* linesEnd = lines.data();
-    // The frames' rows, timed at the line's pace by the frames and skipped bytes before each.
+    // The frames' rows, timed by the arrival index beside a run's capture, else at the line's
+    // pace by the frames and skipped bytes before each.
     std::string frames = options.framesCsv ? framesCsvHeader() : std::string();
+    const ArrivalIndex arrivals =
+        framesFile && !fromStdin
+            ? readArrivalIndex(QFile::decodeName(QByteArray::fromStdString(*options.file)))
+            : ArrivalIndex();
     std::uint64_t framesBefore = 0;
     int framesErrno = 0;
     const auto onMeasured = [&](const Measurement& m) {
         if (framesFile) {
             appendFramesCsvRow(frames,
-                               lineTimeOfFrame(framesBefore++, replay.counters().bytesSkipped), m);
+                               frameSeconds(arrivals, replay.lastCrOffset(), framesBefore++,
+                                            replay.counters().bytesSkipped),
+                               m);
             if (frames.size() >= OutputBlock) {
                 if (std::fwrite(frames.data(), 1, frames.size(), framesFile) != frames.size())
                     framesErrno = framesErrno ? framesErrno : (errno ? errno : EIO);
