@@ -1,6 +1,7 @@
 // Windows that lie whole on the screen: the placement rules, and the main window shown at scale
 // factors 1, 1.25, 1.5 and 2 on a 1920x1080 and a 1366x768 screen (each run in a child process on
 // an offscreen screen of that size), whole on screen and unchanged wherever it fits.
+#include "tests/common/ChildRun.h"
 #include "ui/forms/Startup.h"
 #include "ui/forms/Unit1.h"
 #include "ui/look/Style.h"
@@ -159,14 +160,7 @@ void TestScreenFit::mainWindowOnScreen()
     QString output = QString::fromLocal8Bit(child.readAll());
     if (logFile.open(QIODevice::ReadOnly))
         output += QString::fromLocal8Bit(logFile.readAll());
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-             qPrintable(output));
-    QVERIFY2(output.contains(QStringLiteral("PASS   : TestScreenFit::placedInChild()")),
-             qPrintable(output));
-    for (const QString& line : output.split(u'\n')) {
-        if (line.startsWith(QLatin1String("QINFO")))
-            qInfo("%s", qPrintable(line.section(u')', 1).trimmed()));
-    }
+    checkChildPassed(child, output, "TestScreenFit::placedInChild()");
 }
 
 void TestScreenFit::placedInChild()

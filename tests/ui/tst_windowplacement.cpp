@@ -5,6 +5,7 @@
 // frame and title bar included; as designed wherever that fits; elsewhere only the pages
 // scroll, in one direction where one suffices, the menu and the status line in view.
 #include "core/UserError.h"
+#include "tests/common/ChildRun.h"
 #include "ui/bench/BenchWindow.h"
 #include "ui/commands/BenchViewCommand.h"
 #include "ui/forms/AboutBox.h"
@@ -240,14 +241,7 @@ void TestWindowPlacement::underWindowManager()
     // The whole of it: a failure's message is cut short.
     if (child.exitCode() != 0)
         std::fprintf(stderr, "%s\n", qPrintable(output));
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-             qPrintable(output));
-    QVERIFY2(output.contains(QStringLiteral("PASS   : TestWindowPlacement::placedInChild()")),
-             qPrintable(output));
-    for (const QString& line : output.split(u'\n')) {
-        if (line.startsWith(QLatin1String("QINFO")))
-            qInfo("%s", qPrintable(line.section(u')', 1).trimmed()));
-    }
+    checkChildPassed(child, output, "TestWindowPlacement::placedInChild()");
 }
 
 void TestWindowPlacement::placedInChild()
