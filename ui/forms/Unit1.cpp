@@ -764,6 +764,15 @@ void TForm1::drawChartFrom(const std::array<BinCells, TableBins>& bins)
     // Painting on the copy detaches it from the blank picture, which stays white.
     QImage layer = m_reference.layerOver(Image2->picture());
     ImageGrafika->setTransparent(true);
+    // Behind another page the curve is drawn only when the layer is next painted or asked
+    // for, from this reading: a tick on the DATA page copies and draws no picture.
+    if (!ImageGrafika->isVisible()) {
+        ImageGrafika->setPictureSource(LayerSize, [layer, bins]() mutable {
+            drawCurve(layer, bins);
+            return layer;
+        });
+        return;
+    }
     drawCurve(layer, bins);
     ImageGrafika->setPicture(std::move(layer));
 }
