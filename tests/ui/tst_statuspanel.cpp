@@ -7,11 +7,14 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QTest>
+#include <QtMath>
 
 #include <chrono>
 #include <memory>
@@ -69,6 +72,24 @@ private:
     StatusPanel* m_panel;
 };
 
+// Every region a panel was asked to paint.
+class PaintRegions final : public QObject {
+public:
+    explicit PaintRegions(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+};
+
 // What a plain label shows for text, once its window is on screen.
 QImage labelPixels(const QString& text)
 {
@@ -113,6 +134,20 @@ private Q_SLOTS:
                                  << QStringLiteral("RPM = 1000, 7uS, 5deg, L0.5v, H0v");
         QTest::newRow("lost") << QStringLiteral("RPM = 1000, 7uS, 5deg, L0.5v, H0v")
                               << QStringLiteral("NO CONNECTION");
+        // In place: only some glyphs change.
+        QTest::newRow("one digit")
+            << QStringLiteral("POSITIVE, RPM = 1000, 1495uS, 3deg, L12.5v, H14v")
+            << QStringLiteral("POSITIVE, RPM = 1000, 1495uS, 3deg, L12.6v, H14v");
+        QTest::newRow("digits apart")
+            << QStringLiteral("POSITIVE, RPM = 9200, 46uS, 9deg, L12.6v, H14v")
+            << QStringLiteral("POSITIVE, RPM = 9300, 45uS, 9deg, L12.5v, H14v");
+        QTest::newRow("a word") << QStringLiteral("POSITIVE, RPM = 5500, 188uS, 6deg, L12.6v, H14v")
+                                << QStringLiteral(
+                                       "NEGATIVE, RPM = 5500, 188uS, 6deg, L12.6v, H14v");
+        QTest::newRow("neighbours") << QStringLiteral("RPM = 1999, 7uS, 5deg, L0.5v, H0v")
+                                    << QStringLiteral("RPM = 2000, 7uS, 5deg, L0.5v, H0v");
+        QTest::newRow("cyrillic") << QStringLiteral("Запись run-1.bin, 1740 кадров")
+                                  << QStringLiteral("Запись run-2.bin, 1741 кадров");
     }
 
     void paintsAsALabel()
@@ -133,6 +168,100 @@ private Q_SLOTS:
         QTRY_COMPARE(ours->shownCaption(), second);
         QTRY_COMPARE(panel.shown(), plain.shown());
         QVERIFY(panel.shown() != PanelWindow(new QLabel(QStringLiteral("other"))).shown());
+    }
+
+    // A caption that differs from the one shown in a few glyphs repaints those glyphs and what
+    // their pixels can reach, not the rest of the caption; moved, it repaints where either lies.
+    void repaintsChangedGlyphs_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("moved");  // otherwise of one length, the rest in place
+        QTest::newRow("one digit")
+            << QStringLiteral("POSITIVE, RPM = 1000, 1495uS, 3deg, L12.5v, H14v")
+            << QStringLiteral("POSITIVE, RPM = 1000, 1495uS, 3deg, L12.6v, H14v") << false;
+        QTest::newRow("digits apart")
+            << QStringLiteral("POSITIVE, RPM = 1000, 1495uS, 3deg, L12.5v, H14v")
+            << QStringLiteral("POSITIVE, RPM = 1000, 1494uS, 3deg, L12.6v, H14v") << false;
+        QTest::newRow("first and last")
+            << QStringLiteral("RPM = 1000, 7uS, 5deg, L0.5v, H0v")
+            << QStringLiteral("RPM = 2000, 7uS, 5deg, L0.5v, H9v") << false;
+        QTest::newRow("moved") << QStringLiteral("RPM = 9000, 38uS, 10deg, L12.6v, H14v")
+                               << QStringLiteral("RPM = 9000, 138uS, 10deg, L12.6v, H14v") << true;
+        QTest::newRow("another word")
+            << QStringLiteral("POSITIVE, RPM = 5500, 188uS, 6deg, L12.6v, H14v")
+            << QStringLiteral("NEGATIVE, RPM = 5500, 188uS, 6deg, L12.6v, H14v") << true;
+    }
+
+    void repaintsChangedGlyphs()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, moved);
+        auto* ours = new StatusPanel(first);
+        ours->setPace(std::chrono::nanoseconds(1));
+        PanelWindow panel(ours);
+        QVERIFY(QTest::qWaitForWindowExposed(&panel.window));
+        PaintRegions paints(ours);
+        ours->showCaption(second);
+        QTRY_COMPARE(ours->shownCaption(), second);
+        QVERIFY(!paints.painted.isEmpty());
+
+        // Where a plain label puts the characters, give or take a line's height either side,
+        // which is more than any glyph reaches beyond its advance.
+        const QFontMetricsF metrics(captionFont());
+        const QRect inside = ours->contentsRect();
+        const auto left = [&](const QString& text) {
+            return inside.left() + (inside.width() - metrics.horizontalAdvance(text)) / 2;
+        };
+        const int reach = qCeil(metrics.height());
+        QRegion allowed;
+        const auto allow = [&](qreal from, qreal to) {
+            allowed += QRect(qFloor(from) - reach, 0, qCeil(to - from) + 2 * reach, ours->height());
+        };
+        if (moved) {
+            for (const QString& text : {first, second})
+                allow(left(text), left(text) + metrics.horizontalAdvance(text));
+        } else {
+            QCOMPARE(first.size(), second.size());
+            for (qsizetype i = 0; i < second.size(); ++i) {
+                if (first[i] == second[i])
+                    continue;
+                const qreal from = left(second) + metrics.horizontalAdvance(second.left(i));
+                const qreal to = from + metrics.horizontalAdvance(second[i]);
+                allow(from, to);
+                QVERIFY(paints.painted.intersects(
+                    QRect(qRound((from + to) / 2), inside.top(), 1, inside.height())));
+            }
+            // The rest of the caption stays as it was.
+            QVERIFY(paints.painted.boundingRect().width() < inside.width() / 2);
+        }
+        QVERIFY2((paints.painted - allowed).isEmpty(),
+                 qPrintable(QStringLiteral("painted from x %1 to %2")
+                                .arg(paints.painted.boundingRect().left())
+                                .arg(paints.painted.boundingRect().right())));
+        QTRY_COMPARE(panel.shown(), labelPixels(second));
+    }
+
+    // Caption after caption in place, each painted over the last, the panel ends as a label
+    // showing the last one does.
+    void inPlaceSeriesAsALabel()
+    {
+        auto* ours = new StatusPanel(QStringLiteral("NO CONNECTION"));
+        ours->setPace(std::chrono::nanoseconds(1));
+        PanelWindow panel(ours);
+        QVERIFY(QTest::qWaitForWindowExposed(&panel.window));
+        QString last;
+        for (int i = 0; i < 30; ++i) {
+            last = QStringLiteral("POSITIVE, RPM = %1, %2uS, %3deg, L12.%4v, H14v")
+                       .arg(9000 + 100 * (i / 3))
+                       .arg(46 - i / 4)
+                       .arg(9 + i / 20)
+                       .arg(5 + i % 2);
+            ours->showCaption(last);
+            QTRY_COMPARE(ours->shownCaption(), last);
+        }
+        QTRY_COMPARE(panel.shown(), labelPixels(last));
     }
 
     // A burst faster than the pace: the first caption is painted at once, then no older

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -13,11 +14,15 @@
 #include <QTextOption>
 #include <QtMath>
 
+#include <algorithm>
+
 namespace {
 
 constexpr double FallbackRefreshRate = 60.0;
 // What QPainter::drawText() gives a line it does not wrap.
 constexpr qreal UnboundedLineWidth = 0x01000000;
+// Pixels beyond a glyph's outline that its drawing may touch.
+constexpr int GlyphSpill = 2;
 
 }  // namespace
 
@@ -81,17 +86,69 @@ void StatusPanel::paintCaption()
         m_laidOut = false;
         return;
     }
-    // Only where the old caption was and the new one goes: the frame and the empty ends of
-    // the panel stay as the backing store holds them. Painted now, in the event that brought
-    // the caption, rather than by an update request for a later pass of the event loop.
+    // Only where the glyphs of the old caption and the new one differ: a status line mostly
+    // changes a digit or two in place, and the frame, the empty ends of the panel and the
+    // glyphs the two share stay as the backing store holds them. Every pixel left alone is one
+    // that only unchanged glyphs can reach, so it is what a paint of the whole panel would
+    // give. Painted now, in the event that brought the caption, rather than by an update
+    // request for a later pass of the event loop.
     layOutShown();
-    QRect area = m_shownArea;
+    const QRect earlierArea = m_shownArea;
+    m_earlierFaces.swap(m_shownFaces);
+    m_earlierGlyphs.swap(m_shownGlyphs);
     m_shown = text();
     m_laidOut = false;
     layOutShown();
-    area |= m_shownArea;
+    QRegion area = changedGlyphs();
+    // Texts that differ in no glyph (a character that draws nothing) still get their paint,
+    // which is when the caption counts as shown.
+    if (area.isEmpty())
+        area = earlierArea | m_shownArea;
     m_sincePaint.start();
     repaint(area);
+}
+
+QRegion StatusPanel::changedGlyphs()
+{
+    m_changed.clear();
+    const std::size_t count = std::max(m_earlierGlyphs.size(), m_shownGlyphs.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const Glyph* before = i < m_earlierGlyphs.size() ? &m_earlierGlyphs[i] : nullptr;
+        const Glyph* after = i < m_shownGlyphs.size() ? &m_shownGlyphs[i] : nullptr;
+        if (before && after && before->index == after->index && before->at == after->at &&
+            m_earlierFaces[before->face] == m_shownFaces[after->face])
+            continue;
+        if (before)
+            m_changed.push_back(before->reach & rect());
+        if (after)
+            m_changed.push_back(after->reach & rect());
+    }
+    // As spans of one band, left to right, as high as every changed glyph together; spans
+    // closer than a line's height are one, which costs fewer pixels than a pass of its own.
+    std::erase_if(m_changed, [](const QRect& part) { return part.isEmpty(); });
+    if (m_changed.empty())
+        return {};
+    std::sort(m_changed.begin(), m_changed.end(),
+              [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+    int top = m_changed.front().top();
+    int bottom = m_changed.front().bottom();
+    for (const QRect& part : m_changed) {
+        top = std::min(top, part.top());
+        bottom = std::max(bottom, part.bottom());
+    }
+    const int gap = qCeil(QFontMetricsF(font()).height());
+    std::size_t spans = 0;
+    for (const QRect& part : m_changed) {
+        if (spans > 0 && part.left() <= m_changed[spans - 1].right() + 1 + gap) {
+            m_changed[spans - 1].setRight(std::max(m_changed[spans - 1].right(), part.right()));
+            continue;
+        }
+        m_changed[spans++] = QRect(QPoint(part.left(), top), QPoint(part.right(), bottom));
+    }
+    m_changed.resize(spans);
+    QRegion changed;
+    changed.setRects(m_changed.data(), static_cast<int>(spans));
+    return changed;
 }
 
 void StatusPanel::layOutShown()
@@ -139,6 +196,29 @@ void StatusPanel::layOutShown()
     m_shownArea =
         QRect(qFloor(x) - reach, inside.top(), qCeil(advance) + 2 * reach + 1, inside.height()) &
         inside;
+
+    m_shownFaces.clear();
+    m_shownGlyphs.clear();
+    const QList<QGlyphRun> runs = m_shownText.glyphRuns();
+    for (const QGlyphRun& run : runs) {
+        const QRawFont face = run.rawFont();
+        const auto known = std::find(m_shownFaces.begin(), m_shownFaces.end(), face);
+        const int faceIndex = static_cast<int>(known - m_shownFaces.begin());
+        if (known == m_shownFaces.end())
+            m_shownFaces.push_back(face);
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i) {
+            const QPointF at = m_shownAt + positions[i];
+            // The glyph's outline, and around it what antialiasing and the rounding of its
+            // place can add.
+            const QRect covers = face.boundingRect(indexes[i])
+                                     .translated(at)
+                                     .toAlignedRect()
+                                     .adjusted(-GlyphSpill, -GlyphSpill, GlyphSpill, GlyphSpill);
+            m_shownGlyphs.push_back({faceIndex, indexes[i], at, covers});
+        }
+    }
 }
 
 bool StatusPanel::event(QEvent* event)
@@ -149,6 +229,8 @@ bool StatusPanel::event(QEvent* event)
         case QEvent::StyleChange:
             updateOpacity();
             m_laidOut = false;
+            // A new style sheet may paint the same options differently.
+            m_background = QImage();
             break;
         case QEvent::FontChange:
         case QEvent::Resize:
@@ -171,20 +253,90 @@ void StatusPanel::updateOpacity()
 void StatusPanel::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    if (testAttribute(Qt::WA_OpaquePaintEvent)) {
-        // What the widget machinery paints for a styled background when the widget is not
-        // opaque, drawn here instead.
-        painter.setClipRegion(event->region());
-        QStyleOption option;
-        option.initFrom(this);
-        style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
-    }
+    layOutShown();
+    const QColor pen =
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole());
     // What QLabel paints for a plain-text caption, with the caption shown rather than text():
     // a paint for some other reason (an expose, a tooltip going away) never shows part of a
     // caption whose turn has not come. The caption is shaped once, not on every paint.
+    if (!keepBackground()) {
+        if (testAttribute(Qt::WA_OpaquePaintEvent)) {
+            // What the widget machinery paints for a styled background when the widget is
+            // not opaque, drawn here instead.
+            painter.setClipRegion(event->region());
+            QStyleOption option;
+            option.initFrom(this);
+            style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+        }
+        drawFrame(&painter);
+        painter.setPen(pen);
+        m_shownText.draw(&painter, m_shownAt);
+        return;
+    }
+    // A rectangle at a time: within a plain rectangle a glyph's pixels outside it are passed
+    // over at once, where a region of several would send every line of it through the
+    // clipping; and only the glyphs that reach the rectangle are drawn. A glyph across two
+    // rectangles is drawn in each, each of its pixels once.
+    painter.setPen(pen);
+    for (const QRect& part : event->region()) {
+        painter.setClipRect(part);
+        painter.drawImage(part.topLeft(), m_background, part);
+        drawGlyphsIn(painter, part);
+    }
+}
+
+bool StatusPanel::keepBackground()
+{
+    // Kept only where the widget machinery paints nothing beneath the panel and an image
+    // pixel is a screen pixel.
+    if (!testAttribute(Qt::WA_OpaquePaintEvent) || devicePixelRatio() != 1.0) {
+        m_background = QImage();
+        return false;
+    }
+    QStyleOption option;
+    option.initFrom(this);
+    const BackgroundLook look{option.state, option.direction, option.palette.cacheKey(),
+                              style(),      size(),           frameStyle(),
+                              lineWidth(),  midLineWidth()};
+    if (!m_background.isNull() && look == m_backgroundLook)
+        return true;
+    m_backgroundLook = look;
+    // The style's background covers every pixel.
+    m_background = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    m_background.fill(Qt::transparent);
+    QPainter painter(&m_background);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
     drawFrame(&painter);
-    layOutShown();
-    painter.setPen(
-        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
-    m_shownText.draw(&painter, m_shownAt);
+    return true;
+}
+
+void StatusPanel::drawGlyphsIn(QPainter& painter, const QRect& part)
+{
+    // The glyphs of one face in a row go out as one run, at the places the caption's layout
+    // gave them.
+    QList<quint32> indexes;
+    QList<QPointF> places;
+    int face = -1;
+    const auto drawRun = [&] {
+        if (indexes.isEmpty())
+            return;
+        QGlyphRun run;
+        run.setRawFont(m_shownFaces[face]);
+        run.setGlyphIndexes(indexes);
+        run.setPositions(places);
+        painter.drawGlyphRun(QPointF(), run);
+        indexes.clear();
+        places.clear();
+    };
+    for (const Glyph& glyph : m_shownGlyphs) {
+        if (!glyph.reach.intersects(part))
+            continue;
+        if (glyph.face != face) {
+            drawRun();
+            face = glyph.face;
+        }
+        indexes.append(glyph.index);
+        places.append(glyph.at);
+    }
+    drawRun();
 }

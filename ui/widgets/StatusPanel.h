@@ -1,19 +1,26 @@
 // The status panel along the bottom of the main window (Panel1): a label that paints every
 // pixel of its rectangle itself, so that a new caption, up to 87 a second, repaints the panel
-// alone and not the window behind it, and that paints new captions at the screen's pace: a
-// caption after a quiet spell at once, faster ones at most once per screen refresh, always the
-// newest.
+// alone and not the window behind it, and of the panel only the glyphs that changed; and that
+// paints new captions at the screen's pace: a caption after a quiet spell at once, faster ones
+// at most once per screen refresh, always the newest.
 #pragma once
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QPointF>
+#include <QRawFont>
 #include <QRect>
+#include <QRegion>
 #include <QString>
+#include <QStyle>
 #include <QTextLayout>
 #include <QTimer>
 
 #include <chrono>
+#include <vector>
+
+class QPainter;
 
 class StatusPanel final : public QLabel {
     Q_OBJECT
@@ -42,16 +49,53 @@ private:
     // Opaque exactly while a style sheet gives the panel a background of its own, which
     // paintEvent then draws; otherwise the window behind it shows through as for any label.
     void updateOpacity();
+    // One glyph of a laid-out caption: which, where its origin lies, what its pixels can cover.
+    struct Glyph {
+        int face = 0;  // into the caption's faces
+        quint32 index = 0;
+        QPointF at;
+        QRect reach;
+    };
     // Lays the shown caption out once for all its paints: where it goes and what it can cover.
     void layOutShown();
-    // Paints text() where the shown caption and it lie.
+    // Paints text() where its glyphs differ from the shown caption's.
     void paintCaption();
+    // The pixels that differ between the caption laid out before and the shown one: where a
+    // glyph of either is not the same glyph of the same face at the same place in the other.
+    QRegion changedGlyphs();
+    // Whether the panel's background and frame are painted from m_background, made anew when
+    // what they look like has changed.
+    bool keepBackground();
+    // Draws the shown caption's glyphs that reach part.
+    void drawGlyphsIn(QPainter& painter, const QRect& part);
+
+    // What the background and the frame are painted from.
+    struct BackgroundLook {
+        QStyle::State state;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        qint64 palette = 0;
+        const QStyle* style = nullptr;
+        QSize size;
+        int frameStyle = 0;
+        int lineWidth = 0;
+        int midLineWidth = 0;
+        bool operator==(const BackgroundLook&) const = default;
+    };
 
     // Written and read on the UI thread only, as all of the panel.
     QString m_shown;
-    QTextLayout m_shownText;  // m_shown shaped for the panel's font, while m_laidOut
-    QPointF m_shownAt;        // where QLabel would put m_shown's top left
-    QRect m_shownArea;        // the part of the panel m_shown's pixels can cover
+    QTextLayout m_shownText;             // m_shown shaped for the panel's font, while m_laidOut
+    QPointF m_shownAt;                   // where QLabel would put m_shown's top left
+    QRect m_shownArea;                   // the part of the panel m_shown's pixels can cover
+    std::vector<QRawFont> m_shownFaces;  // the fonts of m_shown's glyphs, while m_laidOut
+    std::vector<Glyph> m_shownGlyphs;    // m_shown's glyphs in the order laid out
+    // The caption shown before m_shown was laid out, while paintCaption() compares the two;
+    // their buffers are kept from one caption to the next.
+    std::vector<QRawFont> m_earlierFaces;
+    std::vector<Glyph> m_earlierGlyphs;
+    std::vector<QRect> m_changed;  // changedGlyphs()' own, kept for its buffer
+    QImage m_background;           // the background and the frame, without the caption
+    BackgroundLook m_backgroundLook;
     bool m_laidOut = false;
     QElapsedTimer m_sincePaint;  // since the last caption was painted; invalid before the first
     QTimer m_paceTimer;          // runs while a caption waits for its paint
