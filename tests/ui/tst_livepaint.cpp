@@ -62,9 +62,9 @@ TableReading filled(int from, int to)
 {
     TableReading reading;
     for (int bin = from; bin <= to; ++bin)
-        reading.cells[bin] = cellsOf(static_cast<std::uint16_t>(3000 - 10 * bin),
-                                     static_cast<std::int16_t>(bin % 12),
-                                     static_cast<std::uint16_t>(120 + bin % 7));
+        reading.cells[bin] =
+            cellsOf(static_cast<std::uint16_t>(3000 - 10 * bin),
+                    static_cast<std::int16_t>(bin % 12), static_cast<std::uint16_t>(120 + bin % 7));
     return reading;
 }
 
@@ -126,6 +126,8 @@ private Q_SLOTS:
 private:
     // Shows reading on a window seen, and waits until what it asked to be painted has been.
     void showAndPaint(TForm1& window, const TableReading& reading);
+    // Every cell of the grid is what reading files there.
+    void gridShows(const TableReading& reading);
 
     std::unique_ptr<TForm1> m_window;
 };
@@ -151,6 +153,23 @@ void TestLivePaint::showAndPaint(TForm1& window, const TableReading& reading)
     // A paint asked for is done at the next pass of the event loop.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+}
+
+void TestLivePaint::gridShows(const TableReading& reading)
+{
+    for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
+        const int row = gridRowOfBin(bin);
+        if (!reading.cells[bin].filled()) {
+            for (int column = 1; column < GridColumns; ++column)
+                QCOMPARE(m_window->cellText(column, row), QString());
+            continue;
+        }
+        const BinTexts texts = cellTexts(reading.cells[bin]);
+        QCOMPARE(m_window->cellText(1, row), QString::fromStdString(texts.delay));
+        QCOMPARE(m_window->cellText(2, row), QString::fromStdString(texts.advance));
+        QCOMPARE(m_window->cellText(3, row), QString::fromStdString(texts.voltLow));
+        QCOMPARE(m_window->cellText(4, row), QString::fromStdString(texts.voltHigh));
+    }
 }
 
 void TestLivePaint::gridRepaintsChangedCells_data()
@@ -197,7 +216,8 @@ void TestLivePaint::gridRepaintsChangedCells()
         QVERIFY(paints.painted.contains(cell.center()));
     for (const BinChange& change : changes) {
         const BinTexts texts = cellTexts(reading.cells[change.bin]);
-        QCOMPARE(m_window->cellText(1, gridRowOfBin(change.bin)), QString::fromStdString(texts.delay));
+        QCOMPARE(m_window->cellText(1, gridRowOfBin(change.bin)),
+                 QString::fromStdString(texts.delay));
     }
 }
 
@@ -205,7 +225,8 @@ void TestLivePaint::unchangedPaintsNothing()
 {
     const TableReading reading = filled(10, 120);
     showAndPaint(*m_window, reading);
-    m_window->Panel1->showCaption(QStringLiteral("POSITIVE, RPM = 1200, 1000uS, 4deg, L12.5v, H14v"));
+    m_window->Panel1->showCaption(
+        QStringLiteral("POSITIVE, RPM = 1200, 1000uS, 4deg, L12.5v, H14v"));
     QTRY_VERIFY(!m_window->Panel1->paintDue());
     PaintRegions grid(m_window->StringGrid1->viewport());
     PaintRegions panel(m_window->Panel1);
@@ -236,18 +257,12 @@ void TestLivePaint::burstShowsTable()
         }
         showAndPaint(*m_window, reading);
     }
-    for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
-        const int row = gridRowOfBin(bin);
-        if (!reading.cells[bin].filled()) {
-            QCOMPARE(m_window->cellText(1, row), QString());
-            continue;
-        }
-        const BinTexts texts = cellTexts(reading.cells[bin]);
-        QCOMPARE(m_window->cellText(1, row), QString::fromStdString(texts.delay));
-        QCOMPARE(m_window->cellText(2, row), QString::fromStdString(texts.advance));
-        QCOMPARE(m_window->cellText(3, row), QString::fromStdString(texts.voltLow));
-        QCOMPARE(m_window->cellText(4, row), QString::fromStdString(texts.voltHigh));
-    }
+    gridShows(reading);
+    // A new measurement empties the grid; the same reading after it fills it again.
+    m_window->NewMeasurement();
+    QCOMPARE(m_window->cellText(1, gridRowOfBin(10)), QString());
+    showAndPaint(*m_window, reading);
+    gridShows(reading);
 
     // Painted cell by cell, the grid looks as it does painted whole from the last reading.
     QImage burst;

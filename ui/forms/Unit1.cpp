@@ -704,6 +704,7 @@ void TForm1::NewMeasurement()
 
 void TForm1::InitGrid()
 {
+    m_gridCells.fill(BinCells{});
     for (int col = 0; col < GridColumns; ++col)
         StringGrid1->setCellText(col, 0, QString::fromLatin1(GridHeaders[col]));
     for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
@@ -729,6 +730,13 @@ void TForm1::refreshGridFrom(const std::array<BinCells, TableBins>& bins)
     for (int bin = FirstShownBin; bin <= LastShownBin; ++bin) {
         if (!bins[bin].filled())
             continue;
+        // A tick changes a few bins: the others are not formatted again to find their texts
+        // unchanged.
+        BinCells& shown = m_gridCells[bin];
+        if (shown.delay == bins[bin].delay && shown.advance == bins[bin].advance &&
+            shown.voltLow == bins[bin].voltLow && shown.voltHigh == bins[bin].voltHigh)
+            continue;
+        shown = bins[bin];
         const BinTexts texts = cellTexts(bins[bin]);
         const int row = gridRowOfBin(bin);
         StringGrid1->setCellText(1, row, texts.delay);

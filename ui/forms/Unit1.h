@@ -22,6 +22,7 @@
 
 #include <QStringList>
 
+#include <array>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -292,6 +293,8 @@ private:
     SettingsStore m_settings;
     DialogFolders m_folders;
     std::vector<TableView> m_tableViews;
+    // The cells each bin's grid row shows, as last filed into it; empty for a row showing none.
+    std::array<BinCells, TableBins> m_gridCells{};
     // The port choice and the switch between port and capture; exists from FormCreate on.
     std::unique_ptr<Connection> m_connection;
     std::unique_ptr<BenchViewCommand> m_benchView;
