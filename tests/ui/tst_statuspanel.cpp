@@ -208,7 +208,8 @@ private Q_SLOTS:
         QVERIFY(!paints.painted.isEmpty());
 
         // Where a plain label puts the characters, give or take a line's height either side,
-        // which is more than any glyph reaches beyond its advance.
+        // which is more than any glyph reaches beyond its advance, and a pixel or two for the
+        // rounding of where they begin.
         const QFontMetricsF metrics(captionFont());
         const QRect inside = ours->contentsRect();
         const auto left = [&](const QString& text) {
@@ -217,7 +218,8 @@ private Q_SLOTS:
         const int reach = qCeil(metrics.height());
         QRegion allowed;
         const auto allow = [&](qreal from, qreal to) {
-            allowed += QRect(qFloor(from) - reach, 0, qCeil(to - from) + 2 * reach, ours->height());
+            allowed += QRect(qFloor(from) - reach - 2, 0, qCeil(to - from) + 2 * reach + 4,
+                             ours->height());
         };
         if (moved) {
             for (const QString& text : {first, second})

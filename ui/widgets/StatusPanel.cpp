@@ -93,17 +93,22 @@ void StatusPanel::paintCaption()
     // give. Painted now, in the event that brought the caption, rather than by an update
     // request for a later pass of the event loop.
     layOutShown();
-    const QRect earlierArea = m_shownArea;
-    m_earlierFaces.swap(m_shownFaces);
-    m_earlierGlyphs.swap(m_shownGlyphs);
+    std::swap(m_laid, m_earlier);
     m_shown = text();
     m_laidOut = false;
     layOutShown();
-    QRegion area = changedGlyphs();
+    // A caption put elsewhere (longer or shorter, centred) moves every glyph: no glyph is
+    // compared then.
+    QRegion area;
+    if (m_laid->at == m_earlier->at) {
+        findGlyphs(*m_earlier);
+        findGlyphs(*m_laid);
+        area = changedGlyphs();
+    }
     // Texts that differ in no glyph (a character that draws nothing) still get their paint,
     // which is when the caption counts as shown.
     if (area.isEmpty())
-        area = earlierArea | m_shownArea;
+        area = m_earlier->area | m_laid->area;
     m_sincePaint.start();
     repaint(area);
 }
@@ -111,12 +116,14 @@ void StatusPanel::paintCaption()
 QRegion StatusPanel::changedGlyphs()
 {
     m_changed.clear();
-    const std::size_t count = std::max(m_earlierGlyphs.size(), m_shownGlyphs.size());
+    const std::vector<Glyph>& earlier = m_earlier->glyphs;
+    const std::vector<Glyph>& shown = m_laid->glyphs;
+    const std::size_t count = std::max(earlier.size(), shown.size());
     for (std::size_t i = 0; i < count; ++i) {
-        const Glyph* before = i < m_earlierGlyphs.size() ? &m_earlierGlyphs[i] : nullptr;
-        const Glyph* after = i < m_shownGlyphs.size() ? &m_shownGlyphs[i] : nullptr;
+        const Glyph* before = i < earlier.size() ? &earlier[i] : nullptr;
+        const Glyph* after = i < shown.size() ? &shown[i] : nullptr;
         if (before && after && before->index == after->index && before->at == after->at &&
-            m_earlierFaces[before->face] == m_shownFaces[after->face])
+            m_earlier->faces[before->face] == m_laid->faces[after->face])
             continue;
         if (before)
             m_changed.push_back(before->reach & rect());
@@ -164,15 +171,16 @@ void StatusPanel::layOutShown()
     QTextOption option;
     option.setTextDirection(direction);
     option.setFlags(QTextOption::IncludeTrailingSpaces);
-    m_shownText.setCacheEnabled(true);
-    m_shownText.setFont(font());
-    m_shownText.setTextOption(option);
-    m_shownText.setText(m_shown);
-    m_shownText.beginLayout();
-    QTextLine line = m_shownText.createLine();
+    QTextLayout& text = m_laid->text;
+    text.setCacheEnabled(true);
+    text.setFont(font());
+    text.setTextOption(option);
+    text.setText(m_shown);
+    text.beginLayout();
+    QTextLine line = text.createLine();
     if (line.isValid())
         line.setLineWidth(UnboundedLineWidth);
-    m_shownText.endLayout();
+    text.endLayout();
     const qreal advance = line.isValid() ? line.horizontalAdvance() : 0;
     const qreal height = line.isValid() ? line.height() : 0;
 
@@ -189,34 +197,41 @@ void StatusPanel::layOutShown()
         y = inside.y() + inside.height() - height;
     else if (align & Qt::AlignVCenter)
         y = inside.y() + (inside.height() - height) / 2;
-    m_shownAt = QPointF(x, y);
+    m_laid->at = QPointF(x, y);
     // Glyphs reach past their advances (italic overhang, side bearings): a line's height
     // either side is far more than any of them does.
     const int reach = qCeil(QFontMetricsF(font()).height());
-    m_shownArea =
+    m_laid->area =
         QRect(qFloor(x) - reach, inside.top(), qCeil(advance) + 2 * reach + 1, inside.height()) &
         inside;
+    m_laid->glyphsKnown = false;
+}
 
-    m_shownFaces.clear();
-    m_shownGlyphs.clear();
-    const QList<QGlyphRun> runs = m_shownText.glyphRuns();
+void StatusPanel::findGlyphs(LaidCaption& caption)
+{
+    if (caption.glyphsKnown)
+        return;
+    caption.glyphsKnown = true;
+    caption.faces.clear();
+    caption.glyphs.clear();
+    const QList<QGlyphRun> runs = caption.text.glyphRuns();
     for (const QGlyphRun& run : runs) {
         const QRawFont face = run.rawFont();
-        const auto known = std::find(m_shownFaces.begin(), m_shownFaces.end(), face);
-        const int faceIndex = static_cast<int>(known - m_shownFaces.begin());
-        if (known == m_shownFaces.end())
-            m_shownFaces.push_back(face);
+        const auto known = std::find(caption.faces.begin(), caption.faces.end(), face);
+        const int faceIndex = static_cast<int>(known - caption.faces.begin());
+        if (known == caption.faces.end())
+            caption.faces.push_back(face);
         const QList<quint32> indexes = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i) {
-            const QPointF at = m_shownAt + positions[i];
+            const QPointF at = caption.at + positions[i];
             // The glyph's outline, and around it what antialiasing and the rounding of its
             // place can add.
             const QRect covers = face.boundingRect(indexes[i])
                                      .translated(at)
                                      .toAlignedRect()
                                      .adjusted(-GlyphSpill, -GlyphSpill, GlyphSpill, GlyphSpill);
-            m_shownGlyphs.push_back({faceIndex, indexes[i], at, covers});
+            caption.glyphs.push_back({faceIndex, indexes[i], at, covers});
         }
     }
 }
@@ -270,7 +285,7 @@ void StatusPanel::paintEvent(QPaintEvent* event)
         }
         drawFrame(&painter);
         painter.setPen(pen);
-        m_shownText.draw(&painter, m_shownAt);
+        m_laid->text.draw(&painter, m_laid->at);
         return;
     }
     // A rectangle at a time: within a plain rectangle a glyph's pixels outside it are passed
@@ -281,7 +296,10 @@ void StatusPanel::paintEvent(QPaintEvent* event)
     for (const QRect& part : event->region()) {
         painter.setClipRect(part);
         painter.drawImage(part.topLeft(), m_background, part);
-        drawGlyphsIn(painter, part);
+        if (m_laid->glyphsKnown)
+            drawGlyphsIn(painter, part);
+        else
+            m_laid->text.draw(&painter, m_laid->at);
     }
 }
 
@@ -321,14 +339,14 @@ void StatusPanel::drawGlyphsIn(QPainter& painter, const QRect& part)
         if (indexes.isEmpty())
             return;
         QGlyphRun run;
-        run.setRawFont(m_shownFaces[face]);
+        run.setRawFont(m_laid->faces[face]);
         run.setGlyphIndexes(indexes);
         run.setPositions(places);
         painter.drawGlyphRun(QPointF(), run);
         indexes.clear();
         places.clear();
     };
-    for (const Glyph& glyph : m_shownGlyphs) {
+    for (const Glyph& glyph : m_laid->glyphs) {
         if (!glyph.reach.intersects(part))
             continue;
         if (glyph.face != face) {

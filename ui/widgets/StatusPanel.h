@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
 #include <vector>
 
 class QPainter;
@@ -56,8 +57,20 @@ private:
         QPointF at;
         QRect reach;
     };
+    // A caption laid out for the panel.
+    struct LaidCaption {
+        QTextLayout text;  // shaped for the panel's font
+        QPointF at;        // where QLabel would put the caption's top left
+        QRect area;        // the part of the panel the caption's pixels can cover
+        // Its glyphs in the order laid out and their fonts, once asked for.
+        bool glyphsKnown = false;
+        std::vector<QRawFont> faces;
+        std::vector<Glyph> glyphs;
+    };
     // Lays the shown caption out once for all its paints: where it goes and what it can cover.
     void layOutShown();
+    // Finds the glyphs of a laid-out caption, if not known yet.
+    static void findGlyphs(LaidCaption& caption);
     // Paints text() where its glyphs differ from the shown caption's.
     void paintCaption();
     // The pixels that differ between the caption laid out before and the shown one: where a
@@ -84,15 +97,10 @@ private:
 
     // Written and read on the UI thread only, as all of the panel.
     QString m_shown;
-    QTextLayout m_shownText;             // m_shown shaped for the panel's font, while m_laidOut
-    QPointF m_shownAt;                   // where QLabel would put m_shown's top left
-    QRect m_shownArea;                   // the part of the panel m_shown's pixels can cover
-    std::vector<QRawFont> m_shownFaces;  // the fonts of m_shown's glyphs, while m_laidOut
-    std::vector<Glyph> m_shownGlyphs;    // m_shown's glyphs in the order laid out
-    // The caption shown before m_shown was laid out, while paintCaption() compares the two;
-    // their buffers are kept from one caption to the next.
-    std::vector<QRawFont> m_earlierFaces;
-    std::vector<Glyph> m_earlierGlyphs;
+    // m_shown laid out, while m_laidOut; and the caption shown before it, which paintCaption()
+    // compares it with. The two trade places at each new caption, keeping their buffers.
+    std::unique_ptr<LaidCaption> m_laid = std::make_unique<LaidCaption>();
+    std::unique_ptr<LaidCaption> m_earlier = std::make_unique<LaidCaption>();
     std::vector<QRect> m_changed;  // changedGlyphs()' own, kept for its buffer
     QImage m_background;           // the background and the frame, without the caption
     BackgroundLook m_backgroundLook;
