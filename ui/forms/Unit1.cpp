@@ -260,11 +260,6 @@ void TForm1::createPages()
     StringGrid1->setDefaultColWidth(DefaultColWidth);
     StringGrid1->setDefaultRowHeight(DefaultRowHeight);
     dataLayout->addWidget(StringGrid1);
-    Memo1 = new QPlainTextEdit(QStringLiteral("Memo1"), TabSheet1);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(488, 320, 185, 89);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->hide();
 
     CHART = new QWidget;
     CHART->setObjectName(QStringLiteral("CHART"));
@@ -300,6 +295,16 @@ void TForm1::createPages()
     PageControl1->addTab(TabSheet3, QStringLiteral("STATS"));
 
     PageControl1->setCurrentWidget(TabSheet1);
+}
+
+QPlainTextEdit* TForm1::makeMemo()
+{
+    auto* memo = new QPlainTextEdit(QStringLiteral("Memo1"), TabSheet1);
+    memo->setObjectName(QStringLiteral("Memo1"));
+    memo->setGeometry(488, 320, 185, 89);
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->hide();
+    return memo;
 }
 
 void TForm1::FormCreate()

@@ -12,6 +12,7 @@
 #include "ui/commands/LinkHealth.h"
 #include "ui/commands/ReferenceCommands.h"
 #include "ui/widgets/FileDialog.h"
+#include "ui/widgets/MadeOnUse.h"
 #include "ui/widgets/SaveDialog.h"
 #include "ui/widgets/StatusPanel.h"
 #include "ui/widgets/StatusRelay.h"
@@ -101,7 +102,8 @@ public:
     QWidget* TabSheet2 = nullptr;    // "LOGO"
     StatsPage* TabSheet3 = nullptr;  // "STATS"
     TextGrid* StringGrid1 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
+    // Hidden, as designed: made when first used (File > Save As... shows the saved text in it).
+    MadeOnUse<QPlainTextEdit> Memo1{[this] { return makeMemo(); }};
     PictureBox* Image1 = nullptr;        // the axes picture
     PictureBox* Image2 = nullptr;        // the hidden blank picture
     PictureBox* ImageGrafika = nullptr;  // the transparent plot layer
@@ -243,6 +245,7 @@ private:
     void createMenu();
     void createPages();
     void createPanel();
+    QPlainTextEdit* makeMemo();
     void centreOnScreen();
     void saveSettings();
     // Each file dialog opens in the folder its kind of file was chosen in last.
