@@ -2,7 +2,8 @@
 // pictures that nobody has looked at yet are made when first needed: a picture is drawn or
 // read when first painted or asked for, and a page opened for the first time after data
 // arrived shows exactly what it would have shown had it been open all along. The icon's
-// pixels, taken ready-made from the resources, are those of its PNG.
+// pixels, taken ready-made from the resources, are those of its PNG. The menu bar stays in the
+// window.
 #include "core/ProcessState.h"
 #include "ui/forms/Startup.h"
 #include "ui/forms/Unit1.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
 #include <QTabWidget>
@@ -76,6 +78,7 @@ private Q_SLOTS:
     void pageOpenedAfterDataShowsIt();
     void iconIsItsPng_data();
     void iconIsItsPng();
+    void menuBarStaysInTheWindow();
 };
 
 void TestStartup::initTestCase()
@@ -209,6 +212,17 @@ void TestStartup::iconIsItsPng()
              png.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32),
              png.convertToFormat(QImage::Format_ARGB32));
+}
+
+void TestStartup::menuBarStaysInTheWindow()
+{
+    // Never handed to a global menu of the desktop, which would take it out of the window.
+    QVERIFY(QCoreApplication::testAttribute(Qt::AA_DontUseNativeMenuBar));
+    const std::unique_ptr<TForm1> window = openWindow(0);
+    QVERIFY(window);
+    QVERIFY(!window->menuBar()->isNativeMenuBar());
+    QVERIFY(window->menuBar()->isVisible());
+    QCOMPARE(window->menuBar()->geometry().bottom() + 1, window->centralWidget()->y());
 }
 
 QTEST_MAIN(TestStartup)

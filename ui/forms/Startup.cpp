@@ -50,6 +50,11 @@ void prepareApplication()
     QApplication::setApplicationVersion(QString::fromLatin1(AppVersion));
     // Lets the desktop match the window to its menu entry and icon (the Wayland app id).
     QApplication::setDesktopFileName(QString::fromLatin1(DesktopId));
+    // The menu bar stays in the window, as designed, also on a desktop that offers a global
+    // menu: the window is exactly its menu bar over the client area. Nor does the first menu
+    // bar then ask the session bus for such a menu, which made every start wait for the bus
+    // (and, with none running, for the attempts to start one).
+    QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QFont::insertSubstitution(QString::fromLatin1(CaptionFamily),
                               QString::fromLatin1(CaptionSubstitute));
     QFont::insertSubstitution(QString::fromLatin1(DefaultFamily),

@@ -6,7 +6,8 @@
 
 #include <QString>
 
-// Names, version, font substitutions, default font and icon. Needs the application object.
+// Names, version, font substitutions, default font, icon, and the menu bar kept in the window.
+// Needs the application object.
 void prepareApplication();
 
 // Applies a visual style the program carries. Without it: an error box "Style '<name>' not
