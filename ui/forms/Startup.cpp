@@ -46,6 +46,12 @@ QIcon programIcon()
 
 void prepareApplication()
 {
+    prepareApplicationForStart();
+    setProgramIcon();
+}
+
+void prepareApplicationForStart()
+{
     QApplication::setApplicationName(QString::fromLatin1(AppTitle));
     QApplication::setApplicationVersion(QString::fromLatin1(AppVersion));
     // Lets the desktop match the window to its menu entry and icon (the Wayland app id).
@@ -60,6 +66,10 @@ void prepareApplication()
     QFont::insertSubstitution(QString::fromLatin1(DefaultFamily),
                               QString::fromLatin1(DefaultSubstitute));
     QApplication::setFont(defaultFont());
+}
+
+void setProgramIcon()
+{
     QApplication::setWindowIcon(programIcon());
 }
 

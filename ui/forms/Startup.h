@@ -9,6 +9,11 @@
 // Names, version, font substitutions, default font, icon, and the menu bar kept in the window.
 // Needs the application object.
 void prepareApplication();
+// The program's start: the same but the icon, which setProgramIcon() gives once the main
+// window's native window exists (TForm1::setAtFirstShow). Set before, the icon's pixels would
+// go to the window system twice as the window is made, once while it is made and once after.
+void prepareApplicationForStart();
+void setProgramIcon();
 
 // Applies a visual style the program carries. Without it: an error box "Style '<name>' not
 // found" with a single Close button, and the plain look stays. Returns whether it applied.

@@ -422,6 +422,8 @@ void TForm1::showEvent(QShowEvent* event)
     if (m_shownOnce || event->spontaneous())
         return;
     m_shownOnce = true;
+    if (m_atFirstShow)
+        guarded(std::exchange(m_atFirstShow, {}));
     // Never throws: a folder that does not read is only a dialog opening in the default one.
     m_folders.load(m_settings);
     guarded([this] { m_reference.loadAtStart(m_settings, m_startReference); });

@@ -181,6 +181,9 @@ public:
     // Makes the port's message boxes (Form3 and Form4) when one is first to be shown, when the
     // program's start leaves them to then.
     void setMessagesMaker(std::function<void()> make) { m_makeMessages = std::move(make); }
+    // Work the program's start leaves to the first show, once the native window exists and
+    // before it is mapped: the first thing the first show does, before the connection workflow.
+    void setAtFirstShow(std::function<void()> work) { m_atFirstShow = std::move(work); }
 
     // The bench view (View > Bench view); exists from FormCreate on.
     BenchViewCommand& benchView() { return *m_benchView; }
@@ -305,6 +308,7 @@ private:
     bool m_startBenchView = false;
     bool m_shownOnce = false;
     std::function<void()> m_makeMessages;
+    std::function<void()> m_atFirstShow;
     bool m_placed = false;
     bool m_reportingError = false;
 };
