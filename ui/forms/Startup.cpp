@@ -110,7 +110,7 @@ void createForms()
 void createFormsForStart()
 {
     new TForm1;
-    Form2 = new TForm2(Form1);
+    Form1->setConfigMaker([] { return Form2 = new TForm2(Form1); });
     Form1->setMessagesMaker(createMessages);
 }
 

@@ -24,6 +24,8 @@ bool TrySetStyle(const QString& name);
 void createForms();
 void destroyForms();
 // The program's start: the same, but the port's message boxes (Form3, Form4) are made when
-// one is first to be shown. Their Cyrillic texts are measured as they are made, which loads
-// fonts for that script: most starts show neither box and need not wait for that.
+// one is first to be shown, and the Config dialog (Form2) when Config first opens. The boxes'
+// Cyrillic texts are measured as they are made, which loads fonts for that script: most starts
+// show neither box and need not wait for that; nor need they make and style a dialog that
+// nobody sees before Config.
 void createFormsForStart();

@@ -20,6 +20,7 @@
 #include "ui/commands/RunHistoryControl.h"
 #include "ui/forms/AboutBox.h"
 #include "ui/forms/AppNames.h"
+#include "ui/forms/ConfigStandIn.h"
 #include "ui/forms/Unit2.h"
 #include "ui/forms/Unit3.h"
 #include "ui/forms/Unit4.h"
@@ -453,8 +454,20 @@ void TForm1::centreOnScreen()
 
 void TForm1::FormShow()
 {
-    if (Form2)
-        m_connection->connectAtStart(*Form2, m_settings);
+    if (PortChoice* ports = portChoice())
+        m_connection->connectAtStart(*ports, m_settings);
+}
+
+void TForm1::setConfigMaker(std::function<TForm2*()> make)
+{
+    m_configStandIn = std::make_unique<ConfigStandIn>(std::move(make));
+}
+
+PortChoice* TForm1::portChoice()
+{
+    if (m_configStandIn)
+        return m_configStandIn.get();
+    return Form2;
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -477,7 +490,8 @@ void TForm1::FormClose()
 
 void TForm1::saveSettings()
 {
-    if (!Form2)
+    const PortChoice* ports = portChoice();
+    if (!ports)
         return;
     // The reference and the tolerance, whether the run history is kept, the report's notes and
     // the dialogs' folders go with the port and the position, in one write, so the store never
@@ -485,7 +499,7 @@ void TForm1::saveSettings()
     MoreSettings more = m_reference.stored();
     for (const MoreSettings& also : {m_runs->stored(), m_reports->stored(), m_folders.stored()})
         more.insert(more.end(), also.begin(), also.end());
-    SaveSettings(m_settings, *Form2, SensorPos, more);
+    SaveSettings(m_settings, *ports, SensorPos, more);
 }
 
 void TForm1::New1Click()
@@ -660,13 +674,15 @@ ReportInput TForm1::reportInput(const QString& notes)
 
 void TForm1::ConfigPort1Click()
 {
-    if (!Form2 || !m_connection->beforeConfig(*Form2))
+    PortChoice* ports = portChoice();
+    if (!ports || !m_connection->beforeConfig(*ports))
         return;
-    Form2->exec();
+    TForm2& config = m_configStandIn ? m_configStandIn->dialog() : *Form2;
+    config.exec();
     // Ended from outside while the dialog was open: nothing is reopened on the way out.
     if (EndRequested.load())
         return;
-    m_connection->afterConfig(*Form2);
+    m_connection->afterConfig(*ports);
 }
 
 void TForm1::Quit1Click()

@@ -30,6 +30,7 @@
 #include <vector>
 
 class BenchViewCommand;
+class ConfigStandIn;
 class CaptureView;
 class RecordingControl;
 class ReportCommands;
@@ -46,6 +47,7 @@ class QTabWidget;
 class QTimer;
 class QWidget;
 class StatsPage;
+class TForm2;
 class TextGrid;
 class WindowSleep;
 
@@ -181,6 +183,12 @@ public:
     // Makes the port's message boxes (Form3 and Form4) when one is first to be shown, when the
     // program's start leaves them to then.
     void setMessagesMaker(std::function<void()> make) { m_makeMessages = std::move(make); }
+    // Makes the Config dialog (Form2) when Config first opens, when the program's start leaves
+    // it to then; the ports and the position are kept meanwhile as the dialog would keep them.
+    void setConfigMaker(std::function<TForm2*()> make);
+    // The record of the ports listed, the one chosen and the sensor position: the Config dialog,
+    // or what stands in for it until it is made; nullptr with neither.
+    PortChoice* portChoice();
     // Work the program's start leaves to the first show, once the native window exists and
     // before it is mapped: the first thing the first show does, before the connection workflow.
     void setAtFirstShow(std::function<void()> work) { m_atFirstShow = std::move(work); }
@@ -308,6 +316,7 @@ private:
     bool m_startBenchView = false;
     bool m_shownOnce = false;
     std::function<void()> m_makeMessages;
+    std::unique_ptr<ConfigStandIn> m_configStandIn;
     std::function<void()> m_atFirstShow;
     bool m_placed = false;
     bool m_reportingError = false;
