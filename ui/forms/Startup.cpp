@@ -58,8 +58,8 @@ void prepareApplicationForStart()
     QApplication::setDesktopFileName(QString::fromLatin1(DesktopId));
     // The menu bar stays in the window, as designed, also on a desktop that offers a global
     // menu: the window is exactly its menu bar over the client area. Nor does the first menu
-    // bar then ask the session bus for such a menu, which made every start wait for the bus
-    // (and, with none running, for the attempts to start one).
+    // bar then ask the session bus whether such a menu is offered, a question every start
+    // waited for.
     QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QFont::insertSubstitution(QString::fromLatin1(CaptionFamily),
                               QString::fromLatin1(CaptionSubstitute));
