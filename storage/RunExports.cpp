@@ -36,7 +36,7 @@ void replaceWith(const QString& path, const std::string& text)
 
 }  // namespace
 
-void copyCapture(const QString& capturePath, const QString& path)
+bool copyCapture(const QString& capturePath, const QString& path, const CaptureProgress& progress)
 {
     QFile from;
     if (const QString reason = openRegularFile(from, capturePath, QIODevice::ReadOnly);
@@ -47,6 +47,8 @@ void copyCapture(const QString& capturePath, const QString& path)
     if (!to.open(QIODevice::WriteOnly))
         fail(CannotCreateFileText, path, to.errorString());
     std::vector<char> block(static_cast<std::size_t>(CopyBlock));
+    const qint64 total = from.size();
+    qint64 done = 0;
     for (;;) {
         const qint64 n = from.read(block.data(), CopyBlock);
         if (n < 0)
@@ -55,32 +57,47 @@ void copyCapture(const QString& capturePath, const QString& path)
             break;
         if (to.write(block.data(), n) != n)
             fail(CannotWriteFileText, path, to.errorString());
+        done += n;
+        // Not committed, the copy so far is removed and the file at path stays as it was.
+        if (progress && !progress(done, total))
+            return false;
     }
     if (!to.commit())
         fail(CannotWriteFileText, path, to.errorString());
+    return true;
 }
 
-void writeCaptureStatsCsv(const QString& capturePath, std::uint8_t sensorPos,
-                          const ReferenceCurve* reference, const QString& path)
+bool writeCaptureStatsCsv(const QString& capturePath, std::uint8_t sensorPos,
+                          const ReferenceCurve* reference, const QString& path,
+                          const CaptureProgress& progress)
 {
     AdvanceTable table;
     CaptureReplay replay(table, sensorPos);
-    replayCaptureFile(capturePath, replay);
+    if (!replayCaptureFile(capturePath, replay, progress))
+        return false;
     replaceWith(path, formatStatsCsv(table.readAll(), reference));
+    return true;
 }
 
-void writeCaptureFramesCsv(const QString& capturePath, std::uint8_t sensorPos, const QString& path)
+bool writeCaptureFramesCsv(const QString& capturePath, std::uint8_t sensorPos, const QString& path,
+                           const CaptureProgress& progress)
 {
     AdvanceTable table;
     CaptureReplay replay(table, sensorPos);
     std::string csv = framesCsvHeader();
     std::uint64_t framesBefore = 0;
     const ArrivalIndex arrivals = readArrivalIndex(capturePath);
-    replayCaptureFrames(capturePath, replay, [&](const Measurement& m) {
-        appendFramesCsvRow(csv,
-                           frameSeconds(arrivals, replay.lastCrOffset(), framesBefore++,
-                                        replay.counters().bytesSkipped),
-                           m);
-    });
+    const bool complete = replayCaptureFrames(
+        capturePath, replay,
+        [&](const Measurement& m) {
+            appendFramesCsvRow(csv,
+                               frameSeconds(arrivals, replay.lastCrOffset(), framesBefore++,
+                                            replay.counters().bytesSkipped),
+                               m);
+        },
+        progress);
+    if (!complete)
+        return false;
     replaceWith(path, csv);
+    return true;
 }
