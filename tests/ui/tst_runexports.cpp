@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -66,6 +67,8 @@ private Q_SLOTS:
     void exportKeepsTheWindowGoing();
     void failedExportSaysWhy_data();
     void failedExportSaysWhy();
+    void fullDiskKeepsTheOldFile_data();
+    void fullDiskKeepsTheOldFile();
     void shortRunInUseStays_data();
     void shortRunInUseStays();
     void shortRunBeingExportedStays();
@@ -308,6 +311,49 @@ void TestRunExports::failedExportSaysWhy()
              qPrintable(*shown));
     QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("gone"))));
     QVERIFY(!m_browser->findChild<QProgressDialog*>(QString::fromLatin1(ProgressBoxName)));
+}
+
+void TestRunExports::fullDiskKeepsTheOldFile_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("capture") << int(CaptureCopy) << "copy.bin";
+    QTest::newRow("frames") << int(Frames) << "frames.csv";
+}
+
+void TestRunExports::fullDiskKeepsTheOldFile()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs a file size limit to make writing fail");
+#else
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    openBrowser(1);
+    if (QTest::currentTestFailed())
+        return;
+    m_browser->selectRun(m_large);
+    QTemporaryDir out;
+    const QString target = out.filePath(name);
+    const QByteArray old("an older file of that name\n");
+    writeBytes(target, old);
+    SaveDialog::setAnswer([target](const SaveDialog&) { return std::optional<QString>(target); });
+    // Both far bigger than this: the write fails part-way, as on a full disk.
+    FileSizeLimit limit(1 << 20);
+    QVERIFY2(limit.isLowered(), "the file size limit cannot be lowered");
+    QString shown;
+    onModalBox([&](QMessageBox* box) {
+        limit.lift();
+        shown = box->text();
+    });
+    m_browser->exportButton()->menu()->actions().at(kind)->trigger();
+    limit.lift();
+    QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 10000);
+    const QString prefix = "Cannot write file \"" + QDir::toNativeSeparators(target) + "\". ";
+    QVERIFY2(shown.startsWith(prefix), qPrintable(shown));
+    QVERIFY2(shown.size() > prefix.size(), "the system's reason is missing");
+    QCOMPARE(fileBytes(target), old);
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+#endif
 }
 
 void TestRunExports::shortRunInUseStays_data()
