@@ -103,9 +103,8 @@ void TestRunExports::init()
     MissedTicks.store(0);
     m_windows = std::make_unique<ProgramWindows>();
     QVERIFY(QDir().mkpath(folder()));
-    const QByteArray sweep =
-        sweepCapture([](int bin) { return 10 + bin / 20; }, [](int) { return FramesABin; },
-                     SweepPosition);
+    const QByteArray sweep = sweepCapture([](int bin) { return 10 + bin / 20; },
+                                          [](int) { return FramesABin; }, SweepPosition);
     m_large = placeRun(sweep, std::uint64_t(sweep.size()) / FrameSize, 60);
     QVERIFY(!m_large.isEmpty());
     m_letGo = false;
@@ -152,8 +151,7 @@ void TestRunExports::openBrowser(int rows)
     QTRY_COMPARE_WITH_TIMEOUT(m_browser->view()->model()->rowCount(), rows, 10000);
 }
 
-void TestRunExports::exportHeld(Kind kind, const QString& chosen,
-                                const std::function<void()>& held)
+void TestRunExports::exportHeld(Kind kind, const QString& chosen, const std::function<void()>& held)
 {
     QSemaphore atStep;
     QSemaphore goOn;

@@ -3,9 +3,9 @@
 #include "core/ProcessState.h"
 
 #include <QEventLoop>
+#include <QMetaObject>
 #include <QProgressBar>
 #include <QProgressDialog>
-#include <QMetaObject>
 #include <QTimer>
 
 #include <atomic>
@@ -25,8 +25,8 @@ std::function<void()> progressStep;   // set by a test before the work, read by 
 
 std::unique_ptr<QProgressDialog> makeProgressBox(QWidget* owner, const QString& label)
 {
-    auto box = std::make_unique<QProgressDialog>(label, QStringLiteral("Cancel"), 0, ProgressSteps,
-                                                 owner);
+    auto box =
+        std::make_unique<QProgressDialog>(label, QStringLiteral("Cancel"), 0, ProgressSteps, owner);
     box->setObjectName(QString::fromLatin1(ProgressBoxName));
     auto* bar = new QProgressBar(box.get());
     bar->setRange(0, ProgressSteps);
