@@ -43,6 +43,8 @@ constexpr int SweepPosition = 30;
 constexpr int FramesABin = 1500;
 // A test's own bound on the work held, far beyond any machine's pace.
 constexpr int HoldMs = 60000;
+// What a file of the export's name held before.
+constexpr const char* OldBytes = "an older file of that name\n";
 
 enum Kind { CaptureCopy, Report, Statistics, Frames };
 
@@ -51,6 +53,13 @@ QByteArray withoutCreationDate(QByteArray pdf)
 {
     static const QRegularExpression date(QStringLiteral("/CreationDate \\([^)]*\\)"));
     return QString::fromLatin1(pdf).remove(date).toLatin1();
+}
+
+// The file name in folder holds what it held before, and nothing half written lies beside it.
+void leftAsItWas(const QString& folder, const QString& name)
+{
+    QCOMPARE(fileBytes(QDir(folder).filePath(name)), QByteArray(OldBytes));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{name});
 }
 
 }  // namespace
@@ -77,7 +86,8 @@ private:
     QString folder() const { return QDir(m_windows->dataDir()).filePath("Torvidane/runs"); }
     // A finished run put into the runs folder whole: its capture.
     QString placeRun(const QByteArray& bytes, std::uint64_t frames, int minutesAgo);
-    void openBrowser(int rows);
+    // Opens the browser, waits until it lists rows runs and selects run.
+    void openBrowser(int rows, const QString& run);
     // Triggers the export of the kind for the run selected into chosen; the work is held at
     // its first step until held() has run on the UI thread, with the progress box up.
     void exportHeld(Kind kind, const QString& chosen, const std::function<void()>& held);
@@ -124,31 +134,26 @@ void TestRunExports::cleanup()
 
 QString TestRunExports::placeRun(const QByteArray& bytes, std::uint64_t frames, int minutesAgo)
 {
-    QTemporaryDir aside;
     RunInfo run;
     run.start = QDateTime::currentDateTime().addSecs(-60 * minutesAgo);
     run.end = run.start.addSecs(30);
-    run.capturePath = newRunPath(aside.path(), run.start);
+    run.capturePath = newRunPath(folder(), run.start);
     run.port = QStringLiteral("/dev/ttyUSB0");
     run.sensorPos = SweepPosition;
     run.frames = frames;
     run.minRpm = 1000;
     run.maxRpm = 20000;
-    writeBytes(run.capturePath, bytes);
-    writeSidecar(run);
-    const QString placed = QDir(folder()).filePath(QFileInfo(run.capturePath).fileName());
-    if (!QFile::rename(sidecarPathOf(run.capturePath), sidecarPathOf(placed)) ||
-        !QFile::rename(run.capturePath, placed))
-        return {};
-    return placed;
+    return ::placeRun(folder(), run, bytes);
 }
 
-void TestRunExports::openBrowser(int rows)
+void TestRunExports::openBrowser(int rows, const QString& run)
 {
     m_windows->window()->Runs1->trigger();
     m_browser = m_windows->window()->runBrowser();
     QVERIFY(m_browser);
     QTRY_COMPARE_WITH_TIMEOUT(m_browser->view()->model()->rowCount(), rows, 10000);
+    m_browser->selectRun(run);
+    QVERIFY(m_browser->exportButton()->isEnabled());
 }
 
 void TestRunExports::exportHeld(Kind kind, const QString& chosen, const std::function<void()>& held)
@@ -231,16 +236,13 @@ void TestRunExports::exportKeepsTheWindowGoing()
     QFETCH(int, kind);
     QFETCH(QString, name);
     QFETCH(bool, cancel);
-    openBrowser(1);
+    openBrowser(1, m_large);
     if (QTest::currentTestFailed())
         return;
-    m_browser->selectRun(m_large);
-    QVERIFY(m_browser->exportButton()->isEnabled());
     QTemporaryDir out;
     const QString target = out.filePath(name);
-    const QByteArray old("an older file of that name\n");
     if (cancel)
-        writeBytes(target, old);
+        writeBytes(target, OldBytes);
     const QString before = QDir(out.path()).filePath(QStringLiteral("alone-") + name);
     if (!cancel)
         writeAlone(Kind(kind), m_large, before);
@@ -256,9 +258,7 @@ void TestRunExports::exportKeepsTheWindowGoing()
     QVERIFY(m_turns > 0);
     QVERIFY(!m_browser->findChild<QProgressDialog*>(QString::fromLatin1(ProgressBoxName)));
     if (cancel) {
-        QCOMPARE(fileBytes(target), old);
-        // Nothing half written beside it.
-        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+        leftAsItWas(out.path(), name);
         return;
     }
     QByteArray written = fileBytes(target);
@@ -293,10 +293,9 @@ void TestRunExports::failedExportSaysWhy_data()
 void TestRunExports::failedExportSaysWhy()
 {
     QFETCH(int, kind);
-    openBrowser(1);
+    openBrowser(1, m_large);
     if (QTest::currentTestFailed())
         return;
-    m_browser->selectRun(m_large);
     QTemporaryDir out;
     // Into a folder that is not there.
     const QString target = out.filePath(QStringLiteral("gone/out"));
@@ -326,14 +325,12 @@ void TestRunExports::fullDiskKeepsTheOldFile()
 #else
     QFETCH(int, kind);
     QFETCH(QString, name);
-    openBrowser(1);
+    openBrowser(1, m_large);
     if (QTest::currentTestFailed())
         return;
-    m_browser->selectRun(m_large);
     QTemporaryDir out;
     const QString target = out.filePath(name);
-    const QByteArray old("an older file of that name\n");
-    writeBytes(target, old);
+    writeBytes(target, OldBytes);
     SaveDialog::setAnswer([target](const SaveDialog&) { return std::optional<QString>(target); });
     // Both far bigger than this: the write fails part-way, as on a full disk.
     FileSizeLimit limit(1 << 20);
@@ -349,8 +346,7 @@ void TestRunExports::fullDiskKeepsTheOldFile()
     const QString prefix = "Cannot write file \"" + QDir::toNativeSeparators(target) + "\". ";
     QVERIFY2(shown.startsWith(prefix), qPrintable(shown));
     QVERIFY2(shown.size() > prefix.size(), "the system's reason is missing");
-    QCOMPARE(fileBytes(target), old);
-    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    leftAsItWas(out.path(), name);
 #endif
 }
 
@@ -388,10 +384,9 @@ void TestRunExports::shortRunBeingExportedStays()
 {
     const QByteArray bytes = runBytes(runFrames(int(FramesOfASecond) - 1));
     const QString shortRun = placeRun(bytes, FramesOfASecond - 1, 30);
-    openBrowser(2);
+    openBrowser(2, shortRun);
     if (QTest::currentTestFailed())
         return;
-    m_browser->selectRun(shortRun);
     QTemporaryDir out;
     RunHistoryControl& runs = m_windows->window()->runs();
     bool stayed = false;
