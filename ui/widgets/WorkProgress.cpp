@@ -147,5 +147,7 @@ bool withProgress(QWidget* owner, const QString& label,
     thread.join();
     if (failure)
         std::rethrow_exception(failure);
-    return result;
+    // Cancelled as the work got to its end, it counts as cancelled: what was to follow it
+    // (a report's painting) is not done.
+    return result && !cancelled.load();
 }

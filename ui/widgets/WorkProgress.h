@@ -21,12 +21,13 @@ constexpr int ProgressSteps = 1000;
 // shown or its minimum duration is over; Cancel says so and leaves it up.
 std::unique_ptr<QProgressDialog> makeProgressBox(QWidget* owner, const QString& label);
 
-// Runs work on a thread of its own and returns what it returned, once it has ended; an
-// exception it throws is thrown again here. Meanwhile the event loop runs: timers, paints and
-// the reader's hand-overs at once, the user's input once the progress box (labelled label,
-// modal over owner) is up, which is after a moment. The progress work is handed records how
-// far it is and says false once the user has cancelled or the program is asked to end; work
-// then returns false at its next step. work must touch nothing the UI thread uses meanwhile.
+// Runs work on a thread of its own and returns what it returned, once it has ended (false once
+// cancelled, even when the work got to its end); an exception it throws is thrown again here.
+// Meanwhile the event loop runs: timers, paints and the reader's hand-overs at once, the user's
+// input once the progress box (labelled label, modal over owner) is up, which is after a
+// moment. The progress work is handed records how far it is and says false once the user has
+// cancelled or the program is asked to end; work then returns false at its next step. work
+// must touch nothing the UI thread uses meanwhile.
 bool withProgress(QWidget* owner, const QString& label,
                   const std::function<bool(const CaptureProgress&)>& work);
 
