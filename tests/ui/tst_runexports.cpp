@@ -1,8 +1,9 @@
 // The run browser's exports go on off the UI thread behind a progress box: the window's event
-// loop keeps running meanwhile, the files come out as the export functions write them alone, a
-// cancelled or failed export leaves the file of that name as it was and nothing beside it, and
-// a failure says why. A short run in use (open in the window, the reference, being exported)
-// stays when the next run starts, and goes at a start once nothing uses it.
+// loop keeps running meanwhile and the files come out as the export functions write them
+// alone. An export cancelled, failed or stopped by the program's end leaves the file of that
+// name as it was and nothing beside it; a failure says why. A short run in use (open in the
+// window, the reference, being exported) stays when the next run starts, and goes at a start
+// once nothing uses it.
 #include "core/FramesCsv.h"
 #include "core/ProcessState.h"
 #include "storage/RunExports.h"
@@ -125,6 +126,7 @@ void TestRunExports::init()
 
 void TestRunExports::cleanup()
 {
+    EndRequested.store(false);
     setProgressDelayForTests(-1);
     setProgressStepForTests({});
     SaveDialog::setAnswer({});
@@ -220,44 +222,55 @@ void TestRunExports::exportKeepsTheWindowGoing_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("cancel");
-    QTest::newRow("capture") << int(CaptureCopy) << "copy.bin" << false;
-    QTest::newRow("report") << int(Report) << "report.pdf" << false;
-    QTest::newRow("statistics") << int(Statistics) << "stats.csv" << false;
-    QTest::newRow("frames") << int(Frames) << "frames.csv" << false;
-    QTest::newRow("capture cancelled") << int(CaptureCopy) << "copy.bin" << true;
-    QTest::newRow("report cancelled") << int(Report) << "report.pdf" << true;
-    QTest::newRow("statistics cancelled") << int(Statistics) << "stats.csv" << true;
-    QTest::newRow("frames cancelled") << int(Frames) << "frames.csv" << true;
+    // What happens while the export is held: nothing, Cancel, the program asked to end.
+    QTest::addColumn<QString>("stop");
+    const struct {
+        Kind kind;
+        const char* name;
+        const char* row;
+    } kinds[] = {{CaptureCopy, "copy.bin", "capture"},
+                 {Report, "report.pdf", "report"},
+                 {Statistics, "stats.csv", "statistics"},
+                 {Frames, "frames.csv", "frames"}};
+    for (const char* stop : {"", "cancel", "end"}) {
+        for (const auto& kind : kinds)
+            QTest::addRow("%s%s%s", kind.row, *stop ? ", " : "", stop)
+                << int(kind.kind) << kind.name << stop;
+    }
 }
 
 void TestRunExports::exportKeepsTheWindowGoing()
 {
     QFETCH(int, kind);
     QFETCH(QString, name);
-    QFETCH(bool, cancel);
+    QFETCH(QString, stop);
     openBrowser(1, m_large);
     if (QTest::currentTestFailed())
         return;
     QTemporaryDir out;
     const QString target = out.filePath(name);
-    if (cancel)
+    const bool stopped = !stop.isEmpty();
+    if (stopped)
         writeBytes(target, OldBytes);
     const QString before = QDir(out.path()).filePath(QStringLiteral("alone-") + name);
-    if (!cancel)
+    if (!stopped)
         writeAlone(Kind(kind), m_large, before);
 
     exportHeld(Kind(kind), target, [&] {
-        if (cancel)
+        if (stop == QStringLiteral("cancel"))
             m_browser->findChild<QProgressDialog*>(QString::fromLatin1(ProgressBoxName))
                 ->findChild<QPushButton*>()
                 ->click();
+        // As the signal handler does; the loop's own end is the program's, not the test's.
+        if (stop == QStringLiteral("end"))
+            EndRequested.store(true);
     });
+    EndRequested.store(false);
     QVERIFY(m_boxSeen);
     QVERIFY(m_letGo);
     QVERIFY(m_turns > 0);
     QVERIFY(!m_browser->findChild<QProgressDialog*>(QString::fromLatin1(ProgressBoxName)));
-    if (cancel) {
+    if (stopped) {
         leftAsItWas(out.path(), name);
         return;
     }
