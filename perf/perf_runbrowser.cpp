@@ -139,14 +139,12 @@ void BM_ExportLongRun(benchmark::State& state)
         state.SkipWithError(failure.isEmpty() ? "nothing written" : qPrintable(failure));
     state.counters["stall_ms"] = stall;
     state.counters["MB"] = double(QFileInfo(run).size()) / 1e6;
+    QFile::remove(out);
 }
-// A day at the bench (84 MB), and the capture, report and statistics of a run as large as the
-// history keeps (2 GiB; its frames CSV would take 6 GB of memory).
+// A day at the bench (84 MB), and a run as large as the history keeps (2 GiB; its frames CSV
+// is 6 GB).
 BENCHMARK(BM_ExportLongRun)
-    ->ArgsProduct({{0, 1, 2, 3}, {24}})
-    ->Args({0, 610})
-    ->Args({1, 610})
-    ->Args({2, 610})
+    ->ArgsProduct({{0, 1, 2, 3}, {24, 610}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
