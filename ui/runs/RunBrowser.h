@@ -2,8 +2,8 @@
 // second), how long it ran, its port, frames, speeds, sensor position and notes, sorted by any
 // column and filtered by any text; a run opened, made the reference, deleted, kept whatever the
 // bound, its notes edited, or exported (a copy of its capture, its report as PDF, its
-// statistics and its frames as CSV); damaged runs shown and deletable. Its rows come from the
-// history's listing, read off the UI thread.
+// statistics and its frames as CSV, off the UI thread behind a progress box); damaged runs shown
+// and deletable. Its rows come from the history's listing, read off the UI thread.
 #pragma once
 
 #include "storage/CaptureFile.h"
