@@ -7,6 +7,7 @@
 #include "storage/RunLock.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -27,11 +28,20 @@ public:
     const RunBound& bound() const { return m_bound; }
     void setBound(const RunBound& bound) { m_bound = bound; }
 
+    // UI thread: the runs in use beside the one being recorded (open in the window, the
+    // reference, being exported). start() leaves them to a later start, however short or old.
+    void setInUse(std::function<QStringList()> inUse) { m_inUse = std::move(inUse); }
+
     // UI thread. Finishes the run being recorded, then starts a new one from port at sensorPos:
-    // its capture is created and locked, its sidecar written, and the oldest runs beyond the
-    // bound removed. Throws UserError naming the file and the reason when the folder or a file
-    // cannot be made.
+    // its capture is created and locked; its sidecar is written and the oldest runs beyond the
+    // bound removed, none in use, by the writer's thread before it writes any byte
+    // (waitUntilMade). Throws UserError naming the file and the reason when the folder or the
+    // capture cannot be made; a sidecar that cannot be written stops the run through failed,
+    // as a failed write does.
     void start(const QString& port, std::uint8_t sensorPos, Failed failed);
+    // UI thread: returns once the run being recorded has its sidecar and the runs beyond the
+    // bound are gone (at once when no run is recorded).
+    void waitUntilMade() { m_writer.waitUntilReady(); }
 
     // UI thread. Stops taking bytes and writes the sidecar's end, frames and speeds as the
     // writer counted them (nothing is read back, so it takes as long after hours as after
@@ -59,7 +69,8 @@ public:
 private:
     QString m_folder;
     RunBound m_bound;
-    RunInfo m_run;  // the run being recorded; UI thread
+    std::function<QStringList()> m_inUse;  // UI thread
+    RunInfo m_run;                         // the run being recorded; UI thread
     // The reader thread appends to it.
     CaptureWriter m_writer;
     // Held on the capture from start() until finish(); UI thread.
