@@ -19,23 +19,21 @@ std::string text(int i)
     return "RPM = " + std::to_string(1000 + i);
 }
 
-// A relay holding 100 ms (or hold) on a clock the test moves. Each text shown is kept with the
-// holds it waited; `onShown` then runs inside the show, so what it posts arrives while the relay
-// holds.
+// A relay holding 100 ms on a clock the test moves. Each text shown is kept with the holds it
+// waited; `onShown` then runs inside the show, so what it posts arrives while the relay holds.
 struct ClockedRelay {
     QObject context;
     std::chrono::nanoseconds now{std::chrono::seconds(1)};
     QStringList texts;
     std::vector<int> holds;
     std::function<void()> onShown;
-    std::chrono::milliseconds hold{100};
     StatusRelay relay{&context,
                       [this](const QString& t) {
                           texts << t;
                           holds.push_back(relay.addedHolds());
                           onShown();
                       },
-                      [this] { return hold; }, [this] { return now; }};
+                      [] { return std::chrono::milliseconds(100); }, [this] { return now; }};
 };
 
 }  // namespace
@@ -158,32 +156,6 @@ private Q_SLOTS:
                               QString::fromStdString(text(6)), QString::fromStdString(text(9))}));
         const int stream = StatusStreamHolds - 1;
         QCOMPARE(r.holds, (std::vector<int>{0, stream, 2 * stream, 3 * stream}));
-    }
-
-    // Texts that end a stream while its holds are waited out: shown at the end of the hold they
-    // came in, as when the stream is looked at hold by hold. The hold is long, so that the
-    // text is posted within the first hold added however loaded the machine.
-    void streamEndsInItsHold()
-    {
-        ClockedRelay r;
-        r.hold = std::chrono::seconds(1);
-        r.onShown = [&] {
-            if (r.texts.size() > 1)
-                return;
-            for (int i = 1; i <= 3; ++i) {
-                r.now += std::chrono::milliseconds(10);
-                r.relay.post(text(i));
-            }
-        };
-        r.relay.post(text(0));
-        QTRY_COMPARE(r.texts.size(), 1);
-        // The first hold has ended with the stream on: the holds left are waited out.
-        QTRY_COMPARE_WITH_TIMEOUT(r.relay.addedHolds(), StatusStreamHolds - 1, 10000);
-        r.now += std::chrono::milliseconds(1500);
-        r.relay.post(text(9));
-        QTRY_COMPARE_WITH_TIMEOUT(r.texts.size(), 2, 10000);
-        QCOMPARE(r.texts.last(), QString::fromStdString(text(9)));
-        QCOMPARE(r.holds, (std::vector<int>{0, 1}));
     }
 
     void closedShowsNothing()

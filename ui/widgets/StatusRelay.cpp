@@ -3,7 +3,6 @@
 
 #include <QMetaObject>
 
-#include <algorithm>
 #include <utility>
 
 StatusRelay::StatusRelay(QObject* context, Show show, Hold hold, Clock now)
@@ -28,7 +27,6 @@ void StatusRelay::postWith(std::string_view text, const std::optional<FrameFigur
 {
     const std::chrono::nanoseconds at =
         m_now ? m_now() : std::chrono::steady_clock::now().time_since_epoch();
-    bool streamEnded = false;
     {
         const std::lock_guard hold(m_lock);
         m_latest.assign(text);
@@ -38,15 +36,7 @@ void StatusRelay::postWith(std::string_view text, const std::optional<FrameFigur
         m_postGap = m_anyPosted ? at - m_postedAt : std::chrono::nanoseconds::max();
         m_anyPosted = true;
         m_postedAt = at;
-        if (m_streamHeld && !(m_postGap < m_streamHold && m_earlierGap < m_streamHold)) {
-            m_streamHeld = false;
-            streamEnded = true;
-        }
     }
-    // Once per run of stream holds at most: the window looks again at the next hold's end.
-    if (streamEnded)
-        QMetaObject::invokeMethod(
-            m_context, [this] { streamBroken(); }, Qt::QueuedConnection);
     // Only the post that finds the flag clear queues a call; until that call starts, newer
     // texts just replace the one waiting in the slot.
     if (!m_posted.exchange(true))
@@ -88,46 +78,22 @@ void StatusRelay::holdEnded()
     // every one, at a fraction of the paints. Two gaps, not one, so that a text late by a
     // stall and the next one on time are not taken for a stream; a text after a quiet spell,
     // and texts slower than the screen, never wait beyond the hold they came in.
-    m_streamHolds = 0;
     if (m_heldFor < StatusStreamHolds) {
         const auto hold = m_hold();
         bool stream = false;
         {
             const std::lock_guard lock(m_lock);
             stream = m_waiting && m_postGap < hold && m_earlierGap < hold;
-            // The holds left run as one wait, which a text that ends the stream cuts short at
-            // the end of the hold it came in; until then each hold would find the stream on.
-            m_streamHeld = stream;
-            m_streamHold = hold;
         }
         if (stream) {
-            m_streamFrom = m_heldFor;
-            m_streamHolds = StatusStreamHolds - m_heldFor;
-            m_heldFor = StatusStreamHolds;
-            m_addedHolds += m_streamHolds;
-            m_streamStep = std::chrono::ceil<std::chrono::milliseconds>(hold);
-            m_streamClock.start();
-            m_holdTimer.start(m_streamStep * m_streamHolds);
+            ++m_heldFor;
+            ++m_addedHolds;
+            m_holdTimer.start(std::chrono::ceil<std::chrono::milliseconds>(hold));
             return;
         }
     }
     m_heldFor = 1;
     drain();
-}
-
-void StatusRelay::streamBroken()
-{
-    if (m_closed || m_streamHolds == 0 || !m_holdTimer.isActive())
-        return;
-    // The hold the text came in ends where the holds one by one would have ended it.
-    const std::chrono::milliseconds elapsed(m_streamClock.elapsed());
-    const int passed = static_cast<int>(elapsed / m_streamStep) + 1;
-    if (passed >= m_streamHolds)
-        return;
-    m_addedHolds -= m_streamHolds - passed;
-    m_heldFor = m_streamFrom + passed;
-    m_streamHolds = 0;
-    m_holdTimer.start(std::max(std::chrono::milliseconds(0), m_streamStep * passed - elapsed));
 }
 
 bool StatusRelay::showWaiting()
@@ -158,6 +124,4 @@ void StatusRelay::close()
 {
     m_closed = true;
     m_holdTimer.stop();
-    const std::lock_guard hold(m_lock);
-    m_streamHeld = false;
 }

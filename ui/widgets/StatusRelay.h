@@ -8,7 +8,6 @@
 
 #include "core/FrameFigures.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -68,11 +67,8 @@ private:
     void postWith(std::string_view text, const std::optional<FrameFigures>& figures);
     // UI thread: shows the waiting text, if any; false when none was waiting.
     bool showWaiting();
-    // UI thread: the hold timer's end; holds on while texts come faster than the hold.
+    // UI thread: the hold timer's end; holds once more while texts come faster than the hold.
     void holdEnded();
-    // UI thread: a text came that ends the stream the holds left wait out; they end with the
-    // hold it came in.
-    void streamBroken();
 
     QObject* m_context;
     Show m_show;
@@ -93,11 +89,6 @@ private:
     std::chrono::nanoseconds m_postGap = std::chrono::nanoseconds::max();
     std::chrono::nanoseconds m_earlierGap = std::chrono::nanoseconds::max();
     bool m_anyPosted = false;
-    // Set by the UI thread while it waits out a stream's holds in one, with the hold then;
-    // cleared by the reader when a text ends the stream, which then queues streamBroken();
-    // under m_lock.
-    bool m_streamHeld = false;
-    std::chrono::nanoseconds m_streamHold{0};
     // Written and read on the UI thread only: the text drain() took last.
     std::string m_taken;
     std::optional<FrameFigures> m_takenFigures;
@@ -108,10 +99,4 @@ private:
     bool m_closed = false;
     int m_heldFor = 1;  // holds in a row the waiting text has been held for, this one too
     int m_addedHolds = 0;
-    // Written and read on the UI thread only: the stream's holds waited out in one, after
-    // m_streamFrom holds, m_streamStep each, since m_streamClock started; none (0) otherwise.
-    int m_streamHolds = 0;
-    int m_streamFrom = 0;
-    std::chrono::milliseconds m_streamStep{0};
-    QElapsedTimer m_streamClock;
 };
