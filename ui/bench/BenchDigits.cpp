@@ -1,8 +1,11 @@
 #include "ui/bench/BenchDigits.h"
 
+#include "ui/look/PoolPainting.h"
+
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -99,6 +102,7 @@ QRect BenchDigits::inkOf(const QRectF& cell) const
 void BenchDigits::setLook(const BenchLook& look)
 {
     m_look = look;
+    m_sprites.clear();
     update();
 }
 
@@ -144,23 +148,26 @@ void BenchDigits::fitFonts()
     }
     m_small = small;
     m_label = benchFont(std::max(8, static_cast<int>(h * LabelShare * 0.7)), true);
+    m_sprites.clear();
 }
 
 void BenchDigits::paintEvent(QPaintEvent* event)
 {
-    QPainter painter(this);
-    painter.fillRect(event->rect(), m_look.background);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    const QRegion& region = event->region();
+    const QRect box = region.boundingRect() & rect();
+    if (box.isEmpty())
+        return;
+    const qreal ratio = devicePixelRatioF();
     const QColor figure = m_lost ? m_look.dimText : m_look.text;
     const std::array<QRectF, Figures> cells = figureCells();
+    QList<GlyphSprites::Placed> glyphs;
     // The labels stand over the speed's and the advance's columns.
     const QRectF labels(0, 0, width(), height() * LabelShare);
-    if (event->region().intersects(inkOf(labels))) {
-        painter.setFont(m_label);
-        painter.setPen(m_look.dimText);
+    if (region.intersects(inkOf(labels))) {
         const auto label = [&](const QRectF& column, const QString& text) {
-            painter.drawText(QRectF(column.left(), labels.top(), column.width(), labels.height()),
-                             Qt::AlignRight | Qt::AlignBottom, text);
+            glyphs += m_sprites.place(
+                QRectF(column.left(), labels.top(), column.width(), labels.height()),
+                Qt::AlignRight | Qt::AlignBottom, text, m_label, m_look.dimText, ratio);
         };
         label(cells[0], QStringLiteral("RPM"));
         label(cells[1], QStringLiteral("ADVANCE"));
@@ -168,12 +175,23 @@ void BenchDigits::paintEvent(QPaintEvent* event)
     // A figure whose ink lies outside what is repainted is not drawn at all.
     const std::array<const std::string*, Figures> texts = textsOf(m_texts);
     for (int i = 0; i < Figures; ++i) {
-        if (!event->region().intersects(inkOf(cells[i])))
+        if (!region.intersects(inkOf(cells[i])))
             continue;
         const bool big = i < 2;
-        painter.setFont(big ? m_big : m_small);
-        painter.setPen(i == 2 && !m_lost ? m_look.marker : figure);
-        painter.drawText(cells[i], big ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter,
-                         QString::fromStdString(*texts[i]));
+        glyphs +=
+            m_sprites.place(cells[i], big ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter,
+                            QString::fromStdString(*texts[i]), big ? m_big : m_small,
+                            i == 2 && !m_lost ? m_look.marker : figure, ratio);
     }
+    // Copied into a canvas of the part repainted on a pool thread: on the UI thread every
+    // glyph's copy would be split among the pool's threads and waited for.
+    QImage canvas((QSizeF(box.size()) * ratio).toSize(), QImage::Format_RGB32);
+    canvas.setDevicePixelRatio(ratio);
+    const QColor background = m_look.background;
+    paintOnPoolThread(canvas, [&](QPainter& painter) {
+        painter.fillRect(QRect(QPoint(0, 0), box.size()), background);
+        painter.translate(-QPointF(box.topLeft()));
+        GlyphSprites::draw(painter, glyphs);
+    });
+    QPainter(this).drawImage(box.topLeft(), canvas);
 }

@@ -6,6 +6,7 @@
 #include "core/BenchModel.h"
 #include "ui/bench/BenchLook.h"
 
+#include <QRectF>
 #include <QWidget>
 
 class BenchLampBar : public QWidget {
@@ -23,6 +24,18 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Where the parts of a lamp's line lie.
+    struct Places {
+        double margin = 0;
+        QRectF lamp;
+        double wordLeft = 0;
+        double sourceLeft = 0;
+        double sourceRight = 0;
+        bool sourceShortened = false;  // the source does not fit and is drawn shortened
+        QRectF rate;
+    };
+    Places placesOf(const LampView& lamp) const;
+
     LampView m_lamp;
     BenchLook m_look = BenchLook::light();
 };
