@@ -395,26 +395,35 @@ void TestBenchView::curveRepaintsAsDrawnWhole_data()
     // -1: no tick between the steps; otherwise a tick after each step files a frame into a
     // filled bin, its advance this many degrees off the bin's (0 keeps the curve as it is).
     QTest::addColumn<int>("tickShift");
-    QTest::newRow("no marker") << std::vector<CurveStep>{{}} << false << false << -1 << -1;
-    QTest::newRow("sweep") << engineSteps(30, 1, 1, 12) << false << false << -1 << -1;
-    QTest::newRow("jumping") << engineSteps(25, 37, 11, 12) << false << false << -1 << -1;
+    // The frames a bin needs (0: none): thin bins hollow, the coverage and the bins wanted.
+    QTest::addColumn<int>("binFrames");
+    QTest::newRow("no marker") << std::vector<CurveStep>{{}} << false << false << -1 << -1 << 0;
+    QTest::newRow("sweep") << engineSteps(30, 1, 1, 12) << false << false << -1 << -1 << 0;
+    QTest::newRow("jumping") << engineSteps(25, 37, 11, 12) << false << false << -1 << -1 << 0;
     QTest::newRow("jumping, reference, dark")
-        << engineSteps(25, 37, 11, 8) << true << true << -1 << -1;
+        << engineSteps(25, 37, 11, 8) << true << true << -1 << -1 << 0;
     QTest::newRow("sweep under the readout")
-        << engineSteps(40, 1, 1, 8) << true << false << 43 << -1;
+        << engineSteps(40, 1, 1, 8) << true << false << 43 << -1 << 0;
     std::vector<CurveStep> widening = engineSteps(30, 2, 3, 4);
     widening.push_back({BenchModel::Marker{150, 48}, widening.back().trail});
     widening.push_back({});
-    QTest::newRow("beyond the range, then gone") << widening << false << false << -1 << -1;
+    QTest::newRow("beyond the range, then gone") << widening << false << false << -1 << -1 << 0;
     QTest::newRow("ticks that keep the curve")
-        << engineSteps(30, 1, 1, 10) << true << false << -1 << 0;
+        << engineSteps(30, 1, 1, 10) << true << false << -1 << 0 << 0;
     QTest::newRow("ticks that keep the curve, under the readout")
-        << engineSteps(40, 1, 1, 8) << true << true << 41 << 0;
+        << engineSteps(40, 1, 1, 8) << true << true << 41 << 0 << 0;
     QTest::newRow("ticks that move the curve")
-        << engineSteps(25, 37, 11, 8) << true << false << -1 << 4;
+        << engineSteps(25, 37, 11, 8) << true << false << -1 << 4 << 0;
     widening.push_back({BenchModel::Marker{40, 10}, widening.back().trail});
     QTest::newRow("beyond the range, then back, with ticks")
-        << widening << false << false << -1 << 0;
+        << widening << false << false << -1 << 0 << 0;
+    // Without a reference a tick draws only the columns of the bins it changed again.
+    QTest::newRow("ticks that move the curve, no reference")
+        << engineSteps(25, 37, 11, 8) << false << false << -1 << 4 << 0;
+    QTest::newRow("ticks that move the curve, no reference, dark, under the readout")
+        << engineSteps(40, 1, 1, 8) << false << true << 42 << 3 << 0;
+    QTest::newRow("ticks that move the curve, bins that need frames")
+        << engineSteps(30, 1, 1, 10) << false << false << -1 << 2 << 2;
 }
 
 void TestBenchView::curveRepaintsAsDrawnWhole()
@@ -424,6 +433,7 @@ void TestBenchView::curveRepaintsAsDrawnWhole()
     QFETCH(bool, dark);
     QFETCH(int, hover);
     QFETCH(int, tickShift);
+    QFETCH(int, binFrames);
     BenchCurve curve;
     curve.resize(900, 340);
     curve.show();
@@ -437,6 +447,9 @@ void TestBenchView::curveRepaintsAsDrawnWhole()
     for (int bin = 20; bin <= 80; ++bin)
         curveOf.advance[bin] = bin / 4 + 1;
     const ReferenceCurve* referenceOf = reference ? &curveOf : nullptr;
+    AdvancePlotExtras extras;
+    extras.binFrames = binFrames;
+    curve.setExtras(extras);
     curve.setReading(std::make_shared<TableReading>(table.readAll()), referenceOf, 1);
     curve.setLook(BenchLook::of(dark));
     QTRY_COMPARE(onScreen(curve), asShown(curve.wholePicture()));
@@ -444,6 +457,7 @@ void TestBenchView::curveRepaintsAsDrawnWhole()
         QTest::mouseMove(&curve, curve.frame().pointOf(hover, 10).toPoint());
         QTRY_COMPARE(curve.hoveredBin(), hover);
     }
+    PaintedRegions regions(&curve);
     int tickBin = 40;
     for (const auto& step : steps) {
         curve.setMarker(step.marker, step.trail);
@@ -453,6 +467,8 @@ void TestBenchView::curveRepaintsAsDrawnWhole()
         table.FileBin(tickBin, 300, tickBin / 4 + tickBin % 3 + tickShift, 120, 14);
         tickBin = tickBin % 9 == 8 ? tickBin + 2 : tickBin + 1;
         const TableReading reading = table.readAll();
+        const CurveRange before = curve.frame().range;
+        regions.painted = QRegion();
         curve.setReading(std::make_shared<TableReading>(reading), referenceOf, 1);
         QTRY_COMPARE(onScreen(curve), asShown(curve.wholePicture()));
         // Each tick fits the range to the reading and the marker as they are now.
@@ -460,6 +476,10 @@ void TestBenchView::curveRepaintsAsDrawnWhole()
             step.marker ? fitRange(reading, referenceOf, 1, step.marker->bin, step.marker->advance)
                         : fitRange(reading, referenceOf, 1);
         QCOMPARE(curve.frame().range, fitted);
+        // In the same range, without a reference and the readout, a tick that moves a bin
+        // repaints its columns, not the whole.
+        if (!reference && hover < 0 && tickShift > 0 && fitted == before)
+            QVERIFY(!(QRegion(curve.rect()) - regions.painted).isEmpty());
     }
 }
 

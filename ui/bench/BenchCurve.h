@@ -10,8 +10,10 @@
 #include "ui/bench/BenchLook.h"
 #include "ui/look/AdvancePlot.h"
 
+#include <QFont>
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QWidget>
 
 #include <memory>
@@ -57,7 +59,23 @@ private:
     void rebuild();
     QRectF plotArea() const;
     CurveRange currentRange() const;
-    QImage blankImage() const;
+    QImage blankImage(const QSize& size) const;
+    // What the picture shows of each bin.
+    struct BinMark {
+        bool drawn = false;
+        double advance = 0;
+        bool outside = false;
+        bool thin = false;
+        bool wanted = false;
+        bool operator==(const BinMark&) const = default;
+    };
+    std::vector<BinMark> currentMarks() const;
+    // The columns of the kept picture that the reading changes, in its frame.
+    QRegion changedColumns() const;
+    // Draws the changed columns of the kept picture again.
+    void redrawChanged();
+    QFont coverageFont(const AdvancePlotFrame& frame) const;
+    QRect coverageTextBounds(const Coverage& coverage) const;
     // The trail and the marker, over the picture; no text.
     void drawMoving(QPainter& painter, const AdvancePlotFrame& frame) const;
     void drawReadout(QPainter& painter, const AdvancePlotFrame& frame) const;
@@ -81,6 +99,9 @@ private:
     // The curve the kept picture shows, to tell whether a new reading changes it.
     std::vector<std::vector<CurvePoint>> m_pictureRuns;
     Coverage m_pictureCoverage;
+    std::vector<BinMark> m_pictureMarks;
+    // Columns of the kept picture to be drawn again before the next paint.
+    QRegion m_changed;
     bool m_stale = true;
     int m_hoverBin = -1;
 };

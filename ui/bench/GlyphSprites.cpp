@@ -26,8 +26,8 @@ void GlyphSprites::clear()
 }
 
 QList<GlyphSprites::Placed> GlyphSprites::place(const QRectF& rect, int alignment,
-                                               const QString& text, const QFont& font,
-                                               const QColor& colour, qreal ratio)
+                                                const QString& text, const QFont& font,
+                                                const QColor& colour, qreal ratio)
 {
     QList<Placed> placed;
     if (text.isEmpty())
