@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -54,7 +55,7 @@ void BenchCurve::setReading(std::shared_ptr<const TableReading> reading,
         // A tick whose curve and coverage are those of the kept picture keeps it: only the
         // readout, which tells the bin's frames, follows every reading.
         if (m_hoverBin >= 0)
-            update();
+            request(rect());
         // Otherwise only the columns of the bins that changed are drawn again, in the frame
         // the picture has; a tick changes a few bins of a sweep.
         const QRegion columns = changedColumns();
@@ -63,12 +64,32 @@ void BenchCurve::setReading(std::shared_ptr<const TableReading> reading,
             // The trail and the marker are drawn whole wherever a paint reaches them: a line
             // cut at the edge of what is painted comes out a shade apart.
             const QRect moving = movingBounds();
-            update(columns.intersects(moving) ? columns + moving : columns);
+            request(columns.intersects(moving) ? columns + moving : columns);
         }
         return;
     }
     m_stale = true;
-    update();
+    request(rect());
+}
+
+void BenchCurve::request(const QRegion& region)
+{
+    if (m_paced)
+        m_pending += region;
+    else
+        update(region);
+}
+
+void BenchCurve::setPaced(bool paced)
+{
+    m_paced = paced;
+    flushUpdates();
+}
+
+void BenchCurve::flushUpdates()
+{
+    if (!m_pending.isEmpty())
+        update(std::exchange(m_pending, QRegion()));
 }
 
 std::vector<BenchCurve::BinMark> BenchCurve::currentMarks() const

@@ -29,6 +29,10 @@ public:
     void setReading(std::shared_ptr<const TableReading> reading, const ReferenceCurve* reference,
                     double tolerance);
     void setMarker(std::optional<BenchModel::Marker> marker, std::vector<HistoryPoint> trail);
+    // Paced, what a reading changes is painted only at the next flushUpdates(): the view's
+    // refresh, so that a tick's reading and the marker reach the screen in one paint.
+    void setPaced(bool paced);
+    void flushUpdates();
     void setLook(const BenchLook& look);
     // The frames a bin needs (thin bins hollow, the coverage shown and the bins still wanted
     // marked) and the curves' names while a run is the reference.
@@ -76,6 +80,8 @@ private:
     void redrawChanged();
     QFont coverageFont(const AdvancePlotFrame& frame) const;
     QRect coverageTextBounds(const Coverage& coverage) const;
+    // Asks for region to be painted: now, or at the next flushUpdates() when paced.
+    void request(const QRegion& region);
     // The trail and the marker, over the picture; no text.
     void drawMoving(QPainter& painter, const AdvancePlotFrame& frame) const;
     void drawReadout(QPainter& painter, const AdvancePlotFrame& frame) const;
@@ -102,6 +108,9 @@ private:
     std::vector<BinMark> m_pictureMarks;
     // Columns of the kept picture to be drawn again before the next paint.
     QRegion m_changed;
+    // What readings changed while paced, painted at the next flushUpdates().
+    QRegion m_pending;
+    bool m_paced = false;
     bool m_stale = true;
     int m_hoverBin = -1;
 };

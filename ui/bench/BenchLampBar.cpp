@@ -10,6 +10,8 @@ BenchLampBar::BenchLampBar(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumHeight(28);
+    m_wordFont = benchFont(letterPixels(), true);
+    m_detailFont = benchFont(letterPixels(), false);
 }
 
 void BenchLampBar::setLamp(const LampView& lamp)
@@ -43,16 +45,21 @@ BenchLampBar::Places BenchLampBar::placesOf(const LampView& lamp) const
     at.wordLeft = at.margin * 3 + diameter;
     const double right = width() - at.margin;
     const QString word = QString::fromStdString(lamp.word);
-    at.sourceLeft = at.wordLeft +
-                    QFontMetricsF(benchFont(letterPixels(), true)).horizontalAdvance(word) +
-                    at.margin * 3;
-    const QFontMetricsF metrics(benchFont(letterPixels(), false));
+    at.sourceLeft = at.wordLeft + QFontMetricsF(m_wordFont).horizontalAdvance(word) + at.margin * 3;
+    const QFontMetricsF metrics(m_detailFont);
     const double rateWidth = metrics.horizontalAdvance(QString::fromStdString(lamp.rate));
     at.rate = QRectF(right - rateWidth, 0, rateWidth, h);
     at.sourceRight = right - rateWidth - at.margin * 3;
     at.sourceShortened = metrics.horizontalAdvance(QString::fromStdString(lamp.source)) >
                          std::max(0.0, at.sourceRight - at.sourceLeft);
     return at;
+}
+
+void BenchLampBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_wordFont = benchFont(letterPixels(), true);
+    m_detailFont = benchFont(letterPixels(), false);
 }
 
 void BenchLampBar::setLook(const BenchLook& look)
@@ -86,8 +93,7 @@ void BenchLampBar::paintEvent(QPaintEvent* event)
 
     // The word, the source and the rate in letters of one size: each is read from afar.
     const double right = width() - at.margin;
-    const QFont word = benchFont(letterPixels(), true);
-    painter.setFont(word);
+    painter.setFont(m_wordFont);
     const bool lost = m_lamp.state == LampState::Lost;
     painter.setPen(lost ? lamp : m_look.text);
     painter.drawText(QRectF(at.wordLeft, 0, std::max(0.0, right - at.wordLeft), h),
@@ -95,9 +101,8 @@ void BenchLampBar::paintEvent(QPaintEvent* event)
 
     // The rate on the right, grey while nothing arrives; the source between, shortened in its
     // middle when it does not fit.
-    const QFont detail = benchFont(letterPixels(), false);
-    painter.setFont(detail);
-    const QFontMetricsF metrics(detail);
+    painter.setFont(m_detailFont);
+    const QFontMetricsF metrics(m_detailFont);
     painter.setPen(lost ? m_look.dimText : m_look.text);
     painter.drawText(at.rate, Qt::AlignRight | Qt::AlignVCenter,
                      QString::fromStdString(m_lamp.rate));

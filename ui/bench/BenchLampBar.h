@@ -6,6 +6,7 @@
 #include "core/BenchModel.h"
 #include "ui/bench/BenchLook.h"
 
+#include <QFont>
 #include <QRectF>
 #include <QWidget>
 
@@ -22,6 +23,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Where the parts of a lamp's line lie.
@@ -37,5 +39,8 @@ private:
     Places placesOf(const LampView& lamp) const;
 
     LampView m_lamp;
+    // The word's letters and the details', sized with the bar.
+    QFont m_wordFont;
+    QFont m_detailFont;
     BenchLook m_look = BenchLook::light();
 };
