@@ -2,7 +2,9 @@
 // least a tenth of the height, the advance's as large), the lamp and figures for the states of
 // the link, the marker where the curve puts the current bin, the hover readout, full screen
 // and the look; the curve and the strip on screen, repainted piece by piece from what they keep,
-// are what drawing them whole afresh gives.
+// are what drawing them whole afresh gives. On the view's own clock: the figures change at most
+// ten times a second, a burst of frames ends on its last, the marker follows every refresh, and
+// looks that bring nothing new paint nothing.
 #include "core/AdvanceTable.h"
 #include "core/ProcessState.h"
 #include "ui/bench/BenchButtons.h"
@@ -19,6 +21,9 @@
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -147,6 +152,14 @@ private Q_SLOTS:
     void stripRepaintsAsDrawnWhole();
     void stripMovesTwiceASecond_data();
     void stripMovesTwiceASecond();
+    void figuresAtMostTenTimesASecond_data();
+    void figuresAtMostTenTimesASecond();
+    void burstEndsOnTheNewest_data();
+    void burstEndsOnTheNewest();
+    void markerFollowsEachRefresh_data();
+    void markerFollowsEachRefresh();
+    void nothingRepaintsWhenNothingChanges_data();
+    void nothingRepaintsWhenNothingChanges();
     void wiredIntoTheMainWindow();
 };
 
@@ -564,6 +577,198 @@ void TestBenchView::stripMovesTwiceASecond()
     // Every refresh reaches the figures and the history all the same.
     QCOMPARE(text(view.digits()->figures().rpm), QString::number(rpm));
     QVERIFY(view.model().history().size() >= 2);
+}
+
+// The figures of frames at rate a second, each frame different, looked at once per frame on
+// the view's clock for a number of seconds.
+void TestBenchView::figuresAtMostTenTimesASecond_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<int>("least");  // changes seen in all
+    QTest::newRow("line rate") << 87.0 << 3.0 << 28;
+    QTest::newRow("faster than the line") << 250.0 << 2.0 << 19;
+    QTest::newRow("slower than ten a second") << 6.0 << 3.0 << 17;
+}
+
+void TestBenchView::figuresAtMostTenTimesASecond()
+{
+    QFETCH(double, rate);
+    QFETCH(double, seconds);
+    QFETCH(int, least);
+    FakeLink fake;
+    double clock = 0;
+    BenchFeed feed = fake.feed();
+    feed.clock = [&clock] { return clock; };
+    BenchWindow view(std::move(feed));
+    std::vector<double> changes;
+    QString shown = text(view.digits()->figures().rpm);
+    const int frames = static_cast<int>(rate * seconds);
+    for (int k = 0; k < frames; ++k) {
+        clock = 10 + k / rate;
+        fake.frames(1);
+        fake.figures = figuresOf(1000 + (k * 37) % 15000, k % 30);
+        view.refresh();
+        const QString now = text(view.digits()->figures().rpm);
+        if (now != shown)
+            changes.push_back(clock);
+        shown = now;
+    }
+    QVERIFY2(int(changes.size()) >= least, qPrintable(QString::number(changes.size())));
+    // In no second do the figures change more than ten times.
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const auto within = std::count_if(changes.begin() + std::ptrdiff_t(i), changes.end(),
+                                          [&](double t) { return t < changes[i] + 1.0 - 1e-9; });
+        QVERIFY2(within <= 10,
+                 qPrintable(QStringLiteral("%1 changes from %2 s").arg(within).arg(changes[i])));
+    }
+}
+
+// A burst of frames at line rate that ends after a number of them: the look a tenth of a
+// second after the last shows the last frame, whenever within an interval it came.
+void TestBenchView::burstEndsOnTheNewest_data()
+{
+    QTest::addColumn<int>("frames");
+    QTest::newRow("ends right after a change") << 88;
+    QTest::newRow("ends within an interval") << 92;
+    QTest::newRow("ends just before a change") << 95;
+    QTest::newRow("a single frame") << 1;
+}
+
+void TestBenchView::burstEndsOnTheNewest()
+{
+    QFETCH(int, frames);
+    FakeLink fake;
+    double clock = 0;
+    BenchFeed feed = fake.feed();
+    feed.clock = [&clock] { return clock; };
+    BenchWindow view(std::move(feed));
+    view.resize(900, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    AdvanceTable table;
+    for (int bin = 10; bin <= 200; ++bin)
+        table.FileBin(bin, 300, 10, 120, 14);
+    view.showReading(table.readAll(), nullptr, 1);
+    FrameFigures last;
+    for (int k = 0; k < frames; ++k) {
+        clock = 10 + k / 87.0;
+        fake.frames(1);
+        last = figuresOf(2000 + 100 * (k % 150), 5 + k % 20);
+        fake.figures = last;
+        view.refresh();
+    }
+    // The link stays up; the view's timer would look again a tenth of a second later.
+    clock += BenchRefreshMs / 1000.0;
+    view.refresh();
+    const FigureTexts newest = figureTexts(last);
+    QCOMPARE(text(view.digits()->figures().rpm), text(newest.rpm));
+    QCOMPARE(text(view.digits()->figures().advance), text(newest.advance));
+    QCOMPARE(text(view.digits()->figures().delay), text(newest.delay));
+    QCOMPARE(view.curve()->markerPoint(),
+             view.curve()->frame().pointOf(last.rpm / 100, last.advance));
+}
+
+// Refreshes ten times a second, each with a new frame: the marker is where the newest frame
+// is after each, the trail ends there, and the marker is drawn there.
+void TestBenchView::markerFollowsEachRefresh_data()
+{
+    QTest::addColumn<int>("binStep");
+    QTest::addColumn<int>("advanceStep");
+    QTest::newRow("sweep") << 1 << 0;
+    QTest::newRow("jumping") << 67 << 7;
+}
+
+void TestBenchView::markerFollowsEachRefresh()
+{
+    QFETCH(int, binStep);
+    QFETCH(int, advanceStep);
+    FakeLink fake;
+    double clock = 0;
+    BenchFeed feed = fake.feed();
+    feed.clock = [&clock] { return clock; };
+    BenchWindow view(std::move(feed));
+    view.resize(1200, 800);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    AdvanceTable table;
+    for (int bin = 10; bin <= 200; ++bin)
+        table.FileBin(bin, 300, bin / 10, 120, 14);
+    view.showReading(table.readAll(), nullptr, 1);
+    // The first look only learns the link.
+    clock = 9.9;
+    view.refresh();
+    int bin = 30;
+    int advance = 5;
+    for (int k = 0; k < 12; ++k) {
+        clock = 10 + k * BenchRefreshMs / 1000.0;
+        bin = 10 + (bin - 10 + binStep) % 190;
+        advance = (advance + advanceStep) % 25;
+        fake.frames(9);
+        fake.figures = figuresOf(bin * 100, advance);
+        view.refresh();
+        // Drawn, in the frame the curve has once drawn (a point beyond its range widens it).
+        const QImage drawn = view.curve()->grab().toImage();
+        const QPointF at = view.curve()->frame().pointOf(bin, advance);
+        QCOMPARE(view.curve()->markerPoint(), std::optional<QPointF>(at));
+        QCOMPARE(drawn.pixelColor(at.toPoint()).rgb(), BenchLook::light().marker.rgb());
+        const std::vector<HistoryPoint> trail = view.model().trail();
+        QVERIFY(!trail.empty());
+        QCOMPARE(trail.back().rpm, bin * 100);
+    }
+}
+
+// After what was shown has settled, looks that bring nothing new paint nothing at all.
+void TestBenchView::nothingRepaintsWhenNothingChanges_data()
+{
+    QTest::addColumn<int>("frames");       // frames before the quiet
+    QTest::addColumn<int>("missedTicks");  // the watchdog's count during it
+    QTest::newRow("nothing ever arrived") << 0 << 0;
+    QTest::newRow("frames, then the link lost") << 40 << 5;
+    QTest::newRow("frames, then none, the link kept") << 40 << 0;
+}
+
+void TestBenchView::nothingRepaintsWhenNothingChanges()
+{
+    QFETCH(int, frames);
+    QFETCH(int, missedTicks);
+    FakeLink fake;
+    double clock = 10;
+    BenchFeed feed = fake.feed();
+    feed.clock = [&clock] { return clock; };
+    BenchWindow view(std::move(feed));
+    view.resize(900, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    AdvanceTable table;
+    table.FileBin(43, 300, 8, 120, 14);
+    view.showReading(table.readAll(), nullptr, 1);
+    for (int k = 0; k < frames; ++k) {
+        clock += 0.1;
+        fake.frames(9);
+        fake.figures = figuresOf(4000 + 10 * k, 8);
+        view.refresh();
+    }
+    fake.link.missedTicks = missedTicks;
+    // Long enough for the rate, the trail and the 30 s strip to have emptied.
+    for (int k = 0; k < 350; ++k) {
+        clock += 0.1;
+        view.refresh();
+    }
+    QTest::qWait(50);
+    std::vector<std::unique_ptr<PaintedRegions>> regions;
+    const std::vector<QWidget*> parts{view.lampBar(), view.digits(), view.curve(), view.strip()};
+    for (QWidget* part : parts)
+        regions.push_back(std::make_unique<PaintedRegions>(part));
+    for (int k = 0; k < 50; ++k) {
+        clock += 0.1;
+        view.refresh();
+        view.showReading(table.readAll(), nullptr, 1);
+        QCoreApplication::processEvents();
+    }
+    QTest::qWait(50);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        QVERIFY2(regions[i]->painted.isEmpty(), parts[i]->metaObject()->className());
 }
 
 void TestBenchView::wiredIntoTheMainWindow()
