@@ -12,6 +12,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
@@ -83,30 +85,32 @@ void removeLeftovers(const QString& path, const QByteArray& bytes)
     }
 }
 
-// Writes through QSaveFile at openPath (the target's name, or another way to it); shownPath is
-// the target as the messages name it.
-void saveThrough(const QString& openPath, const QString& shownPath, const QByteArray& bytes)
-{
-    QSaveFile file(openPath);
-    // Unbuffered, and every short write retried: a buffered QSaveFile that runs out of space
-    // part-way keeps the bytes that fitted, reports no error and commits a cut file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throwError(CannotCreateFileText, shownPath, file.errorString());
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const qint64 chunk = file.write(bytes.constData() + written, bytes.size() - written);
-        if (chunk <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            throwError(CannotWriteFileText, shownPath, reason);
-        }
-        written += chunk;
+// The first bytes written, as many as firstLine may look at.
+constexpr qsizetype HeadBytes = 64;
+
+}  // namespace
+
+// A replacement under way: the bytes go to a temporary file beside the target, which takes the
+// target's place on commit.
+struct FileReplacement::Way {
+    explicit Way(QString shown) : shownPath(std::move(shown)) {}
+    virtual ~Way() = default;
+    Way(const Way&) = delete;
+    Way& operator=(const Way&) = delete;
+    virtual void write(const char* data, qint64 size) = 0;
+    virtual void commit() = 0;
+
+    void keepHead(const char* data, qint64 size)
+    {
+        if (head.size() < HeadBytes)
+            head.append(data, std::min(size, qint64(HeadBytes - head.size())));
     }
-    // Without a commit the temporary file is removed and the old target stays as it was.
-    if (!file.commit())
-        throwError(CannotWriteFileText, shownPath, file.errorString());
-    removeLeftovers(openPath, bytes);
-}
+
+    QString shownPath;  // the target as the messages name it
+    QByteArray head;    // the first bytes written, by which leftovers are known
+};
+
+namespace {
 
 #ifdef Q_OS_UNIX
 QString systemReason()
@@ -129,60 +133,54 @@ struct OpenFolder {
     OpenFolder& operator=(const OpenFolder&) = delete;
     int fd;
 };
+#else
+// Only the system's own names are used here.
+struct OpenFolder {};
+#endif
 
-// What QSaveFile does, for a name Qt cannot spell: the bytes go to a new "NAME.XXXXXX" beside
-// the target, reach the disk, and are renamed over the target in one step.
-void saveRaw(int folder, const QByteArray& name, const QString& shownPath, const QByteArray& bytes)
-{
-    static constexpr char Letters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device seed;
-    std::minstd_rand pick(seed());
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = name + '.';
-        for (int i = 0; i < 6; ++i)
-            temporary += Letters[pick() % (sizeof(Letters) - 1)];
-        fd = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            throwError(CannotCreateFileText, shownPath, systemReason());
+// Writes through QSaveFile at openPath (the target's name, or another way to it).
+class ThroughQt : public FileReplacement::Way {
+public:
+    // folder, when given, is what openPath goes through: kept open while the file is written.
+    ThroughQt(const QString& openPath, const QString& shown,
+              std::unique_ptr<OpenFolder> folder = {})
+        : Way(shown), m_folder(std::move(folder)), m_file(openPath)
+    {
+        // Unbuffered, and every short write retried: a buffered QSaveFile that runs out of space
+        // part-way keeps the bytes that fitted, reports no error and commits a cut file.
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            throwError(CannotCreateFileText, shownPath, m_file.errorString());
     }
-    if (fd < 0)
-        throwError(CannotCreateFileText, shownPath, systemReason());
-    // A replaced file keeps its permissions, as QSaveFile keeps them.
-    struct stat old {};
-    if (::fstatat(folder, name.constData(), &old, 0) == 0)
-        ::fchmod(fd, old.st_mode & 07777);
-    const auto giveUp = [&](const QString& reason) {
-        ::close(fd);
-        ::unlinkat(folder, temporary.constData(), 0);
-        throwError(CannotWriteFileText, shownPath, reason);
-    };
-    for (qsizetype written = 0; written < bytes.size();) {
-        const ssize_t chunk =
-            ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (chunk < 0 && errno == EINTR)
-            continue;
-        if (chunk <= 0)
-            giveUp(chunk < 0 ? systemReason() : QStringLiteral("Nothing could be written."));
-        written += chunk;
-    }
-    if (::fdatasync(fd) != 0)
-        giveUp(systemReason());
-    if (::close(fd) != 0) {
-        fd = -1;
-        const QString reason = systemReason();
-        ::unlinkat(folder, temporary.constData(), 0);
-        throwError(CannotWriteFileText, shownPath, reason);
-    }
-    if (::renameat(folder, temporary.constData(), folder, name.constData()) != 0) {
-        const QString reason = systemReason();
-        ::unlinkat(folder, temporary.constData(), 0);
-        throwError(CannotWriteFileText, shownPath, reason);
-    }
-}
 
+    void write(const char* data, qint64 size) override
+    {
+        keepHead(data, size);
+        qint64 written = 0;
+        while (written < size) {
+            const qint64 chunk = m_file.write(data + written, size - written);
+            if (chunk <= 0) {
+                const QString reason = m_file.errorString();
+                m_file.cancelWriting();
+                throwError(CannotWriteFileText, shownPath, reason);
+            }
+            written += chunk;
+        }
+    }
+
+    // Without a commit the temporary file is removed and the old target stays as it was.
+    void commit() override
+    {
+        if (!m_file.commit())
+            throwError(CannotWriteFileText, shownPath, m_file.errorString());
+        removeLeftovers(m_file.fileName(), head);
+    }
+
+private:
+    std::unique_ptr<OpenFolder> m_folder;  // destroyed after the file
+    QSaveFile m_file;
+};
+
+#ifdef Q_OS_UNIX
 // removeLeftovers for a name Qt cannot spell: the folder listed and the files opened by their
 // bytes.
 void removeRawLeftovers(int folder, const QByteArray& name, const QByteArray& bytes)
@@ -226,40 +224,143 @@ void removeRawLeftovers(int folder, const QByteArray& name, const QByteArray& by
         ::unlinkat(folder, leftover.constData(), 0);
 }
 
+// What QSaveFile does, for a name Qt cannot spell: the bytes go to a new "NAME.XXXXXX" beside
+// the target, reach the disk, and are renamed over the target in one step.
+class Raw : public FileReplacement::Way {
+public:
+    Raw(std::unique_ptr<OpenFolder> folder, QByteArray name, const QString& shown)
+        : Way(shown), m_folder(std::move(folder)), m_name(std::move(name))
+    {
+        static constexpr char Letters[] =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        std::random_device seed;
+        std::minstd_rand pick(seed());
+        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+            m_temporary = m_name + '.';
+            for (int i = 0; i < 6; ++i)
+                m_temporary += Letters[pick() % (sizeof(Letters) - 1)];
+            m_fd = ::openat(m_folder->fd, m_temporary.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (m_fd < 0 && errno != EEXIST)
+                throwError(CannotCreateFileText, shownPath, systemReason());
+        }
+        if (m_fd < 0)
+            throwError(CannotCreateFileText, shownPath, systemReason());
+        // A replaced file keeps its permissions, as QSaveFile keeps them.
+        struct stat old {};
+        if (::fstatat(m_folder->fd, m_name.constData(), &old, 0) == 0)
+            ::fchmod(m_fd, old.st_mode & 07777);
+    }
+
+    ~Raw() override
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            ::unlinkat(m_folder->fd, m_temporary.constData(), 0);
+        }
+    }
+    Raw(const Raw&) = delete;
+    Raw& operator=(const Raw&) = delete;
+
+    void write(const char* data, qint64 size) override
+    {
+        keepHead(data, size);
+        for (qint64 written = 0; written < size;) {
+            const ssize_t chunk = ::write(m_fd, data + written, size_t(size - written));
+            if (chunk < 0 && errno == EINTR)
+                continue;
+            if (chunk <= 0)
+                giveUp(chunk < 0 ? systemReason() : QStringLiteral("Nothing could be written."));
+            written += chunk;
+        }
+    }
+
+    void commit() override
+    {
+        if (::fdatasync(m_fd) != 0)
+            giveUp(systemReason());
+        const int fd = std::exchange(m_fd, -1);
+        if (::close(fd) != 0) {
+            const QString reason = systemReason();
+            ::unlinkat(m_folder->fd, m_temporary.constData(), 0);
+            throwError(CannotWriteFileText, shownPath, reason);
+        }
+        if (::renameat(m_folder->fd, m_temporary.constData(), m_folder->fd, m_name.constData()) !=
+            0) {
+            const QString reason = systemReason();
+            ::unlinkat(m_folder->fd, m_temporary.constData(), 0);
+            throwError(CannotWriteFileText, shownPath, reason);
+        }
+        removeRawLeftovers(m_folder->fd, m_name, head);
+    }
+
+private:
+    [[noreturn]] void giveUp(const QString& reason)
+    {
+        ::close(std::exchange(m_fd, -1));
+        ::unlinkat(m_folder->fd, m_temporary.constData(), 0);
+        throwError(CannotWriteFileText, shownPath, reason);
+    }
+
+    std::unique_ptr<OpenFolder> m_folder;
+    QByteArray m_name;
+    QByteArray m_temporary;
+    int m_fd = -1;
+};
+
 // A target whose folder or name holds bytes Qt cannot spell: the folder is opened by its bytes
 // and written into through its descriptor. So is a target that is a link (link set): the link
 // itself is replaced, never the file it leads to, which QSaveFile would write.
-void replaceRawPath(const QString& path, const QByteArray& bytes, bool link = false)
+std::unique_ptr<FileReplacement::Way> rawWay(const QString& path, bool link)
 {
     const QFileInfo target(path);
-    const OpenFolder folder(pathBytes(target.path()));
-    if (folder.fd < 0)
+    auto folder = std::make_unique<OpenFolder>(pathBytes(target.path()));
+    if (folder->fd < 0)
         throwError(CannotCreateFileText, path, systemReason());
     const QString name = target.fileName();
 #ifdef Q_OS_LINUX
     // The folder's descriptor names it for QSaveFile, so its temporary file, the commit's
-    // rename and the leftovers' clean-up stay in that folder as for any other target.
+    // rename and the leftovers' clean-up stay in that folder as for any other target; the
+    // descriptor stays open until the file is written.
     if (!holdsRawBytes(name) && !link) {
-        saveThrough(QStringLiteral("/proc/self/fd/%1/%2").arg(folder.fd).arg(name), path, bytes);
-        return;
+        const QString through = QStringLiteral("/proc/self/fd/%1/%2").arg(folder->fd).arg(name);
+        return std::make_unique<ThroughQt>(through, path, std::move(folder));
     }
 #endif
-    saveRaw(folder.fd, pathBytes(name), path, bytes);
-    removeRawLeftovers(folder.fd, pathBytes(name), bytes);
+    return std::make_unique<Raw>(std::move(folder), pathBytes(name), path);
 }
 #endif
 
 }  // namespace
 
-void replaceFileWith(const QString& path, const QByteArray& bytes)
+FileReplacement::FileReplacement(const QString& path)
 {
 #ifdef Q_OS_UNIX
     struct stat status {};
     const bool link = ::lstat(pathBytes(path).constData(), &status) == 0 && S_ISLNK(status.st_mode);
     if (holdsRawBytes(path) || link) {
-        replaceRawPath(path, bytes, link);
+        m_way = rawWay(path, link);
         return;
     }
 #endif
-    saveThrough(path, path, bytes);
+    m_way = std::make_unique<ThroughQt>(path, path);
+}
+
+FileReplacement::~FileReplacement() = default;
+
+void FileReplacement::write(const char* data, qint64 size)
+{
+    m_way->write(data, size);
+}
+
+void FileReplacement::commit()
+{
+    m_way->commit();
+}
+
+void replaceFileWith(const QString& path, const QByteArray& bytes)
+{
+    FileReplacement file(path);
+    file.write(bytes);
+    file.commit();
 }

@@ -487,14 +487,18 @@ std::vector<RunInfo> listRuns(const QString& folder, const QString& current)
     return runs;
 }
 
-int pruneRuns(const QString& folder, const RunBound& bound, const QString& keep)
+int pruneRuns(const QString& folder, const RunBound& bound, const QStringList& keep)
 {
     const QFileInfoList captures = runCaptures(folder);
-    const QString kept = keep.isEmpty() ? QString() : QFileInfo(keep).absoluteFilePath();
+    QStringList kept;
+    for (const QString& path : keep) {
+        if (!path.isEmpty())
+            kept << QFileInfo(path).absoluteFilePath();
+    }
     // Another instance's run is its own until it ends; a FIFO or a folder by a run's name is
     // the user's to remove.
     const auto removable = [&kept](const QString& path) {
-        return path != kept && notRegularReason(path).isEmpty() && !runLocked(path);
+        return !kept.contains(path) && notRegularReason(path).isEmpty() && !runLocked(path);
     };
     qint64 bytes = 0;
     qsizetype count = 0;

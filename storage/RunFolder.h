@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -115,10 +116,10 @@ MendResult mendRun(RunInfo& run, const CaptureProgress& progress = {});
 std::vector<RunInfo> listRuns(const QString& folder, const QString& current = {});
 
 // Removes the ended runs shorter than a second of frames, then the oldest runs (capture and
-// sidecar) until what remains lies within bound; the run at keep, every run whose writer holds
-// its lock and every run the user keeps stay whatever they cost (the runs kept are not
-// counted). Returns how many were removed.
-int pruneRuns(const QString& folder, const RunBound& bound, const QString& keep = {});
+// sidecar) until what remains lies within bound; the runs at keep (the one being recorded,
+// those in use), every run whose writer holds its lock and every run the user keeps stay
+// whatever they cost (the runs kept are not counted). Returns how many were removed.
+int pruneRuns(const QString& folder, const RunBound& bound, const QStringList& keep = {});
 
 // Removes a run's capture and sidecar.
 void removeRun(const QString& capturePath);

@@ -54,7 +54,10 @@ void RunHistory::start(const QString& port, std::uint8_t sensorPos, Failed faile
         throw;
     }
     m_run = run;
-    pruneRuns(m_folder, m_bound, m_run.capturePath);
+    QStringList keep{m_run.capturePath};
+    if (m_inUse)
+        keep << m_inUse();
+    pruneRuns(m_folder, m_bound, keep);
 }
 
 void RunHistory::finish()

@@ -7,6 +7,7 @@
 #include "storage/RunLock.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -27,10 +28,14 @@ public:
     const RunBound& bound() const { return m_bound; }
     void setBound(const RunBound& bound) { m_bound = bound; }
 
+    // UI thread: the runs in use beside the one being recorded (open in the window, the
+    // reference, being exported). start() leaves them to a later start, however short or old.
+    void setInUse(std::function<QStringList()> inUse) { m_inUse = std::move(inUse); }
+
     // UI thread. Finishes the run being recorded, then starts a new one from port at sensorPos:
     // its capture is created and locked, its sidecar written, and the oldest runs beyond the
-    // bound removed. Throws UserError naming the file and the reason when the folder or a file
-    // cannot be made.
+    // bound removed, none in use. Throws UserError naming the file and the reason when the folder
+    // or a file cannot be made.
     void start(const QString& port, std::uint8_t sensorPos, Failed failed);
 
     // UI thread. Stops taking bytes and writes the sidecar's end, frames and speeds as the
@@ -59,7 +64,8 @@ public:
 private:
     QString m_folder;
     RunBound m_bound;
-    RunInfo m_run;  // the run being recorded; UI thread
+    std::function<QStringList()> m_inUse;  // UI thread
+    RunInfo m_run;                         // the run being recorded; UI thread
     // The reader thread appends to it.
     CaptureWriter m_writer;
     // Held on the capture from start() until finish(); UI thread.

@@ -8,7 +8,11 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <vector>
 
@@ -45,4 +49,20 @@ inline QString makeRun(const QString& folder, const QDateTime& start, int frameC
     writeBytes(run.capturePath, runBytes(runFrames(frameCount)));
     writeSidecar(run);
     return run.capturePath;
+}
+
+// Puts a finished run (its capture's name as newRunPath gives it) with bytes into folder whole:
+// made aside and moved in, so that a listing under way never sees it half made (and mends
+// none). Its capture in folder; empty when it cannot be moved.
+inline QString placeRun(const QString& folder, RunInfo run, const QByteArray& bytes)
+{
+    QTemporaryDir aside;
+    run.capturePath = QDir(aside.path()).filePath(QFileInfo(run.capturePath).fileName());
+    writeBytes(run.capturePath, bytes);
+    writeSidecar(run);
+    const QString placed = QDir(folder).filePath(QFileInfo(run.capturePath).fileName());
+    if (!QFile::rename(sidecarPathOf(run.capturePath), sidecarPathOf(placed)) ||
+        !QFile::rename(run.capturePath, placed))
+        return {};
+    return placed;
 }

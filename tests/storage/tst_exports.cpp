@@ -1,9 +1,11 @@
 // The text and XML export writers: exact bytes, the element tree, and failures that leave an
-// existing file whole.
+// existing file whole; a file replaced piece by piece, whole once committed, as it was if not.
 #include "core/AdvanceTable.h"
 #include "core/UserError.h"
 #include "storage/FileName.h"
+#include "storage/ReplaceFile.h"
 #include "storage/StorageNames.h"
+#include "storage/SystemPath.h"
 #include "storage/TextExport.h"
 #include "storage/XmlExport.h"
 #include "tests/common/ExportFiles.h"
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -53,6 +56,8 @@ private Q_SLOTS:
     void textReplacesExistingFile();
     void linkIsReplacedNotWrittenThrough();
     void leftoversOfACutWriteAreRemoved();
+    void pieceByPieceReplacesWhole_data();
+    void pieceByPieceReplacesWhole();
 
     void xmlRecordsTakeGridColumns();
     void xmlEmptyTableIsBareRoot();
@@ -132,6 +137,78 @@ void TestExports::linkIsReplacedNotWrittenThrough()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{"elsewhere.txt", "run.txt"}));
 #endif
+}
+
+void TestExports::pieceByPieceReplacesWhole_data()
+{
+    // The target as given (plain), a link (replaced itself) or a name Qt cannot spell; whether
+    // the pieces are committed or the replacement dropped half way.
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("commit");
+    for (const char* target : {"plain", "link", "raw name"}) {
+        QTest::addRow("%s, committed", target) << target << true;
+        QTest::addRow("%s, dropped", target) << target << false;
+    }
+}
+
+void TestExports::pieceByPieceReplacesWhole()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, commit);
+#ifndef Q_OS_UNIX
+    if (target != QStringLiteral("plain"))
+        QSKIP("links and names of raw bytes are POSIX habits");
+#endif
+    const QByteArray old = "old export\r\n";
+    QString path = m_dir->filePath("run.csv");
+    if (target == QStringLiteral("raw name"))
+        path = pathFromBytes(QFile::encodeName(m_dir->path()) + "/run-\xe9.csv");
+    const bool raw = target == QStringLiteral("raw name");
+    const QString elsewhere = m_dir->filePath("elsewhere.csv");
+    if (target == QStringLiteral("link")) {
+        writeBytes(elsewhere, old);
+        QVERIFY(QFile::link(elsewhere, path));
+    } else if (raw) {
+        // Qt cannot open it by name: the system's own calls do.
+        FILE* out = std::fopen(pathBytes(path).constData(), "wb");
+        QVERIFY(out);
+        QCOMPARE(std::fwrite(old.constData(), 1, size_t(old.size()), out), size_t(old.size()));
+        std::fclose(out);
+    } else {
+        writeBytes(path, old);
+    }
+    const QStringList before = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
+    QByteArray whole;
+    {
+        FileReplacement file(path);
+        for (int i = 0; i < 300; ++i) {
+            const QByteArray piece = QByteArray::number(i).repeated(1000 + i) + "\r\n";
+            file.write(piece);
+            whole += piece;
+        }
+        if (commit)
+            file.commit();
+    }
+    const auto contents = [&path, raw] {
+        if (!raw)
+            return fileBytes(path);
+        QByteArray read;
+        FILE* in = std::fopen(pathBytes(path).constData(), "rb");
+        if (!in)
+            return read;
+        char block[4096];
+        for (std::size_t n; (n = std::fread(block, 1, sizeof block, in)) > 0;)
+            read.append(block, qsizetype(n));
+        std::fclose(in);
+        return read;
+    };
+    QCOMPARE(contents(), commit ? whole : old);
+    // Nothing half written beside it, and what a link led to as it was.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), before);
+    if (target == QStringLiteral("link")) {
+        QCOMPARE(fileBytes(elsewhere), old);
+        QCOMPARE(QFileInfo(path).isSymLink(), !commit);
+    }
 }
 
 void TestExports::leftoversOfACutWriteAreRemoved()

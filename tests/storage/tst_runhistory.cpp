@@ -1,7 +1,8 @@
 // The run history's folder: each run's capture holds the bytes given to it and its sidecar what
 // the run was; a run that received nothing is not kept; the bound removes the oldest runs by
-// count and by size and never the one being recorded; a run cut off without its end is listed
-// from its capture; a disk that fills stops the run with one message; bad settings fall back.
+// count and by size and never the one being recorded nor one in use; a run cut off without its end
+// is listed from its capture; a disk that fills stops the run with one message; bad settings fall
+// back.
 #include "storage/RunFolder.h"
 #include "storage/RunHistory.h"
 #include "storage/RunHistorySettings.h"
@@ -66,6 +67,8 @@ private Q_SLOTS:
     void menuTextSaysWhenHowLongAndWhat();
     void boundSkipsKeptAndCountsNoShortRuns_data();
     void boundSkipsKeptAndCountsNoShortRuns();
+    void runsInUseStayUntilTheyAreNot_data();
+    void runsInUseStayUntilTheyAreNot();
     void notesAndKeepMarkRoundTrip_data();
     void notesAndKeepMarkRoundTrip();
     void hostileNotesAreRefused_data();
@@ -439,6 +442,63 @@ void TestRunHistory::boundSkipsKeptAndCountsNoShortRuns()
     for (const QString& path : paths)
         found += QFile::exists(path) ? u'1' : u'0';
     QCOMPARE(found, left);
+    QVERIFY(QFile::exists(history.currentPath()));
+    history.finish();
+}
+
+void TestRunHistory::runsInUseStayUntilTheyAreNot_data()
+{
+    // Old runs, oldest first: "s" shorter than a second of frames, "r" real; which are in use
+    // at the first start; what is left after it and after a second start with none in use.
+    QTest::addColumn<QString>("old");
+    QTest::addColumn<QString>("inUse");
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("leftLater");
+    QTest::newRow("none in use") << "sss"
+                                 << "000" << 200 << "000"
+                                 << "000";
+    QTest::newRow("a short run in use") << "sss"
+                                        << "010" << 200 << "010"
+                                        << "000";
+    QTest::newRow("two in use") << "srs"
+                                << "101" << 200 << "111"
+                                << "010";
+    QTest::newRow("the oldest in use, over the bound") << "rrr"
+                                                       << "100" << 1 << "100"
+                                                       << "000";
+}
+
+void TestRunHistory::runsInUseStayUntilTheyAreNot()
+{
+    QFETCH(QString, old);
+    QFETCH(QString, inUse);
+    QFETCH(int, runs);
+    QFETCH(QString, left);
+    QFETCH(QString, leftLater);
+    QTemporaryDir dir;
+    const QDateTime first = QDateTime::currentDateTime().addDays(-10);
+    QStringList paths;
+    QStringList used;
+    for (int i = 0; i < old.size(); ++i) {
+        paths << makeRun(dir.path(), first.addSecs(3600 * i),
+                         old[i] == u's' ? int(FramesOfASecond) - 1 : int(FramesOfASecond));
+        if (inUse[i] == u'1')
+            used << paths.back();
+    }
+    const auto found = [&paths] {
+        QString there;
+        for (const QString& path : paths)
+            there += QFile::exists(path) && QFile::exists(sidecarPathOf(path)) ? u'1' : u'0';
+        return there;
+    };
+    RunHistory history(dir.path(), RunBound{runs, RunBound().bytes});
+    history.setInUse([&used] { return used; });
+    history.start(QStringLiteral("/dev/ttyS0"), 12, {});
+    QCOMPARE(found(), left);
+    used.clear();
+    history.start(QStringLiteral("/dev/ttyS0"), 12, {});
+    QCOMPARE(found(), leftLater);
     QVERIFY(QFile::exists(history.currentPath()));
     history.finish();
 }

@@ -363,12 +363,10 @@ void TestRunBrowser::fiftyRunsPicture()
 
 QString TestRunBrowser::addSweepRun(int i, const QString& notes)
 {
-    // Made aside and put in place whole, as the runs of init().
-    QTemporaryDir aside;
     RunInfo run;
     run.start = m_start.addDays(1).addSecs(60 * i + i % 7);
     run.end = run.start.addSecs(30 + i);
-    run.capturePath = newRunPath(aside.path(), run.start);
+    run.capturePath = newRunPath(folder(), run.start);
     run.port = QStringLiteral("/dev/ttyUSB%1").arg(i % 3);
     run.sensorPos = SweepPosition;
     const QByteArray bytes = sweepCapture([i](int bin) { return 10 + bin / 20 + i % 2; },
@@ -377,13 +375,8 @@ QString TestRunBrowser::addSweepRun(int i, const QString& notes)
     run.minRpm = 1000;
     run.maxRpm = 20000;
     run.notes = notes;
-    writeBytes(run.capturePath, bytes);
-    writeSidecar(run);
-    const QString placed = QDir(folder()).filePath(QFileInfo(run.capturePath).fileName());
-    if (!QFile::rename(sidecarPathOf(run.capturePath), sidecarPathOf(placed)) ||
-        !QFile::rename(run.capturePath, placed))
-        return {};
-    return placed;
+    // Put in place whole, as the runs of init().
+    return placeRun(folder(), run, bytes);
 }
 
 QTEST_MAIN(TestRunBrowser)

@@ -5,17 +5,10 @@
 #include "storage/CaptureFile.h"
 #include "storage/SystemPath.h"
 #include "ui/commands/RecordingControl.h"
+#include "ui/widgets/WorkProgress.h"
 
 #include <QFileInfo>
 #include <QProgressDialog>
-
-namespace {
-
-// A capture that decodes faster than this shows no progress box at all.
-constexpr int ProgressDelayMs = 400;
-constexpr int ProgressSteps = 1000;
-
-}  // namespace
 
 CaptureView::CaptureView(QWidget* owner)
     : m_owner(owner),
@@ -26,17 +19,15 @@ CaptureView::CaptureView(QWidget* owner)
 bool withCaptureProgress(QWidget* owner, const QString& path,
                          const std::function<bool(const CaptureProgress&)>& work)
 {
-    QProgressDialog progress(QStringLiteral("Opening %1 ...").arg(readableFileName(path)),
-                             QStringLiteral("Cancel"), 0, ProgressSteps, owner);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(ProgressDelayMs);
-    progress.setAutoReset(false);
-    progress.setValue(0);
+    const auto progress =
+        makeProgressBox(owner, QStringLiteral("Opening %1 ...").arg(readableFileName(path)));
+    progress->setMinimumDuration(ProgressDelayMs);
+    progress->setValue(0);
     return work([&](qint64 done, qint64 total) {
         if (total > 0)
-            progress.setValue(static_cast<int>(done * ProgressSteps / total));
+            progress->setValue(static_cast<int>(done * ProgressSteps / total));
         // Asked to end, the program stops reading at once, as if the user cancelled.
-        return !progress.wasCanceled() && !EndRequested.load();
+        return !progress->wasCanceled() && !EndRequested.load();
     });
 }
 

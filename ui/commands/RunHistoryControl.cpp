@@ -24,6 +24,12 @@ RunHistoryControl::RunHistoryControl(QMenu* menu, const SettingsStore& settings,
               this, [this, scan] { take(scan); }, Qt::QueuedConnection);
       })
 {
+    m_history.setInUse([this] {
+        QStringList used = m_held;
+        if (m_inUse)
+            used << m_inUse();
+        return used;
+    });
     m_keepItem = new QAction(QString::fromLatin1(KeepRunsText), this);
     m_keepItem->setObjectName(QStringLiteral("KeepRuns1"));
     m_keepItem->setCheckable(true);

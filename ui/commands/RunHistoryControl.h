@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -78,6 +79,12 @@ public:
     void remove(const QString& capturePath);
     // Opens a run's capture, as Recent runs does.
     void open(const QString& capturePath) { m_openRun(capturePath); }
+    // UI thread: the runs the window has in use (the capture shown, the reference); these and
+    // the runs held are left alone by the bound when a run starts, however short or old.
+    void setInUse(std::function<QStringList()> inUse) { m_inUse = std::move(inUse); }
+    // UI thread: a run held while something reads it (an export), let go once that is done.
+    void hold(const QString& capturePath) { m_held << capturePath; }
+    void release(const QString& capturePath) { m_held.removeOne(capturePath); }
     // Asked before the history is turned off; the history stays on unless it answers true.
     void setConfirmTurningOff(std::function<bool()> confirm) { m_confirmOff = std::move(confirm); }
 
@@ -95,6 +102,8 @@ private:
     std::function<void()> m_turnedOn;
     std::function<void()> m_onListed;
     std::function<bool()> m_confirmOff;
+    std::function<QStringList()> m_inUse;
+    QStringList m_held;  // UI thread; a run held twice is in it twice
     QAction* m_keepItem = nullptr;
     bool m_keeping = true;
     bool m_stopped = false;

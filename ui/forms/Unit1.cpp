@@ -377,6 +377,13 @@ void TForm1::FormCreate()
                 });
             },
         });
+    // A run shown or compared against stays, however short, until it is neither.
+    m_runs->setInUse([this] {
+        QStringList used{m_reference.fileName()};
+        if (m_captureView->shown())
+            used << m_captureView->path();
+        return used;
+    });
     m_reference.setCurrentRun(
         [this] { return m_captureView->shown() ? m_captureView->path() : m_runs->currentRun(); });
     m_benchView = std::make_unique<BenchViewCommand>(this, *m_port, *m_captureView, m_reference,

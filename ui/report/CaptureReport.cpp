@@ -19,10 +19,11 @@
 #include <QDir>
 #include <QFileInfo>
 
-CaptureReportResult writeCaptureReport(const CaptureReportRequest& request,
-                                       const SettingsStore& store)
+CaptureReportPlan planCaptureReport(const CaptureReportRequest& request, const SettingsStore& store)
 {
-    CaptureReportResult result;
+    CaptureReportPlan plan;
+    plan.request = request;
+    QStringList& warnings = plan.result.warnings;
     // "out/" would become the hidden "out/.pdf", and a folder cannot take a report's place.
     const QString output = QDir::fromNativeSeparators(request.output);
     if (output.endsWith(u'/') || QFileInfo(output).isDir() ||
@@ -34,64 +35,87 @@ CaptureReportResult writeCaptureReport(const CaptureReportRequest& request,
     // A store that cannot be read at all reads as empty: said, so that nobody takes the report
     // for one made at the saved position.
     if (const QString problem = store.problem(); !problem.isEmpty())
-        result.warnings << problem + u' ' + QString::fromLatin1(ReportDefaultSettingsText);
-    std::uint8_t position = DefaultSensorPos;
+        warnings << problem + u' ' + QString::fromLatin1(ReportDefaultSettingsText);
+    plan.position = DefaultSensorPos;
     if (request.sensorPos) {
-        position = static_cast<std::uint8_t>(*request.sensorPos);
+        plan.position = static_cast<std::uint8_t>(*request.sensorPos);
     } else {
         const StoredSettings stored = store.read();
-        position = stored.sensorPos;
-        result.warnings << stored.problems;
+        plan.position = stored.sensorPos;
+        warnings << stored.problems;
     }
-    double tolerance = DefaultTolerance;
+    plan.tolerance = DefaultTolerance;
     try {
-        tolerance = readTolerance(store);
+        plan.tolerance = readTolerance(store);
     } catch (const UserError& error) {
-        result.warnings << QString::fromStdString(error.what());
+        warnings << QString::fromStdString(error.what());
     }
-    QString notes;
     if (request.notes) {
-        notes = *request.notes;
+        plan.notes = *request.notes;
     } else {
         try {
-            notes = store.readText(ReportNotesValueName);
+            plan.notes = store.readText(ReportNotesValueName);
         } catch (const UserError& error) {
-            result.warnings << QString::fromStdString(error.what());
+            warnings << QString::fromStdString(error.what());
         }
     }
-
-    int binFrames = DefaultBinFrames;
+    plan.binFrames = DefaultBinFrames;
     try {
-        binFrames = readBinFrames(store);
+        plan.binFrames = readBinFrames(store);
     } catch (const UserError& error) {
-        result.warnings << QString::fromStdString(error.what());
+        warnings << QString::fromStdString(error.what());
     }
-    ReportInput input;
+    plan.page = request.paper ? pageSizeOf(*request.paper) : defaultReportPageSize();
+    plan.result.written = forceExtension(request.output, QString::fromLatin1(ReportExtension));
+    return plan;
+}
+
+bool decodeCaptureReport(CaptureReportPlan& plan, const CaptureProgress& progress)
+{
+    const CaptureReportRequest& request = plan.request;
+    ReportInput& input = plan.input;
     QString referenceText;
     if (!request.reference.isEmpty()) {
         // A capture as the reference is decoded at the position this one is.
-        const auto loaded = loadReference(request.reference, position);
-        if (loaded) {
-            input.reference = loaded->curve;
-            referenceText = referenceHeading(loaded->origin);
-            if (loaded->curve.fromRun)
-                input.referenceName = referenceLegend(loaded->origin);
-        }
+        const CaptureProgress goOn = [&progress](qint64, qint64) {
+            return !progress || progress(0, 0);
+        };
+        const auto loaded = loadReference(request.reference, plan.position, goOn);
+        if (!loaded)
+            return false;
+        input.reference = loaded->curve;
+        referenceText = referenceHeading(loaded->origin);
+        if (loaded->curve.fromRun)
+            input.referenceName = referenceLegend(loaded->origin);
     }
     AdvanceTable table;
-    CaptureReplay replay(table, position);
-    replayCaptureFile(request.capture, replay);
+    CaptureReplay replay(table, plan.position);
+    if (!replayCaptureFile(request.capture, replay, progress))
+        return false;
     input.reading = table.readAll();
-    input.tolerance = tolerance;
-    input.binFrames = binFrames;
+    input.tolerance = plan.tolerance;
+    input.binFrames = plan.binFrames;
     const QString measured = measuredText(measuredTimeOf(request.capture));
     if (!input.referenceName.isEmpty())
-        input.curveName = runLegend(measured, notes);
-    input.heading = reportHeading(QDateTime::currentDateTime(), readableFileName(request.capture),
-                                  true, position, notes, referenceText, tolerance, measured);
+        input.curveName = runLegend(measured, plan.notes);
+    input.heading =
+        reportHeading(QDateTime::currentDateTime(), readableFileName(request.capture), true,
+                      plan.position, plan.notes, referenceText, plan.tolerance, measured);
     input.link = replay.counters();
-    result.written = forceExtension(request.output, QString::fromLatin1(ReportExtension));
-    replaceFileWith(result.written, reportPdf(input, request.paper ? pageSizeOf(*request.paper)
-                                                                   : defaultReportPageSize()));
-    return result;
+    return true;
+}
+
+QString paintCaptureReport(const CaptureReportPlan& plan)
+{
+    replaceFileWith(plan.result.written, reportPdf(plan.input, plan.page));
+    return plan.result.written;
+}
+
+CaptureReportResult writeCaptureReport(const CaptureReportRequest& request,
+                                       const SettingsStore& store)
+{
+    CaptureReportPlan plan = planCaptureReport(request, store);
+    decodeCaptureReport(plan);
+    paintCaptureReport(plan);
+    return plan.result;
 }

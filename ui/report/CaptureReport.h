@@ -1,9 +1,13 @@
 // The report of a capture written without a window: torvidane --open-capture FILE --report
-// OUT.pdf, for scripts and for batch reports of many runs.
+// OUT.pdf, for scripts and for batch reports of many runs; and in three steps for the run
+// browser, whose decoding goes on off the UI thread.
 #pragma once
 
+#include "storage/CaptureFile.h"
+#include "ui/report/ReportDocument.h"
 #include "ui/report/ReportPaper.h"
 
+#include <QPageSize>
 #include <QString>
 #include <QStringList>
 
@@ -30,3 +34,25 @@ struct CaptureReportResult {
 // and the reason when the capture, the reference or the output cannot be read or written.
 CaptureReportResult writeCaptureReport(const CaptureReportRequest& request,
                                        const SettingsStore& store);
+
+// A report on its way: what the settings gave, then what the decoding gave.
+struct CaptureReportPlan {
+    CaptureReportRequest request;
+    std::uint8_t position = 0;
+    double tolerance = 1;
+    int binFrames = 0;
+    QString notes;
+    QPageSize page;
+    CaptureReportResult result;
+    ReportInput input;  // filled by decodeCaptureReport
+};
+
+// The three steps of writeCaptureReport. UI thread: the request checked and the store read
+// (throws UserError when the output names a folder).
+CaptureReportPlan planCaptureReport(const CaptureReportRequest& request,
+                                    const SettingsStore& store);
+// Any thread: the reference and the capture decoded into plan.input; false when progress
+// cancelled it. Throws UserError when either cannot be read.
+bool decodeCaptureReport(CaptureReportPlan& plan, const CaptureProgress& progress = {});
+// UI thread (the painting): the report painted and written, whole or not at all; its path.
+QString paintCaptureReport(const CaptureReportPlan& plan);

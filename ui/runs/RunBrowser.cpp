@@ -5,10 +5,12 @@
 #include "storage/RunExports.h"
 #include "storage/RunFolder.h"
 #include "storage/StorageNames.h"
+#include "storage/SystemPath.h"
 #include "ui/commands/ReferenceCommands.h"
 #include "ui/commands/RunHistoryControl.h"
 #include "ui/report/CaptureReport.h"
 #include "ui/report/ReportText.h"
+#include "ui/widgets/WorkProgress.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -24,6 +26,9 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -281,7 +286,7 @@ void RunBrowser::deleteSelected()
 }
 
 void RunBrowser::exportWith(SaveDialog& dialog, const char* extension,
-                            const std::function<void(const RunInfo&, const QString&)>& write)
+                            const std::function<ExportJob(const RunInfo&, const QString&)>& job)
 {
     const RunInfo* run = selectedInfo();
     if (!run || !m_exports || !m_export->isEnabled())
@@ -290,12 +295,21 @@ void RunBrowser::exportWith(SaveDialog& dialog, const char* extension,
     try {
         if (!dialog.Execute())
             return;
-        // Decoding a long run takes a moment.
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct Restore {
-            ~Restore() { QApplication::restoreOverrideCursor(); }
-        } restore;
-        write(chosen, forceExtension(dialog.FileName(), QString::fromLatin1(extension)));
+        const QString out = forceExtension(dialog.FileName(), QString::fromLatin1(extension));
+        const ExportJob started = job(chosen, out);
+        // Held meanwhile, so that a run started from the bench view cannot remove it.
+        m_runs.hold(chosen.capturePath);
+        struct Release {
+            RunHistoryControl& runs;
+            QString path;
+            ~Release() { runs.release(path); }
+        } release{m_runs, chosen.capturePath};
+        const QString label =
+            QString::fromLatin1(ExportingRunText)
+                .arg(m_model.text(chosen, RunTableModel::Start), readableFileName(out));
+        // Cancelled, nothing is written and a file of that name stays as it was.
+        if (withProgress(this, label, started.work) && started.finish)
+            started.finish();
     } catch (const std::exception& error) {
         m_exports->reportError(QString::fromStdString(error.what()));
     }
@@ -305,8 +319,12 @@ void RunBrowser::exportCapture()
 {
     if (!m_dialogs)
         return;
-    exportWith(m_dialogs->capture, CaptureExtension,
-               [](const RunInfo& run, const QString& out) { copyCapture(run.capturePath, out); });
+    exportWith(m_dialogs->capture, CaptureExtension, [](const RunInfo& run, const QString& out) {
+        return ExportJob{[path = run.capturePath, out](const CaptureProgress& progress) {
+                             return copyCapture(path, out, progress);
+                         },
+                         {}};
+    });
 }
 
 void RunBrowser::exportReport()
@@ -320,9 +338,17 @@ void RunBrowser::exportReport()
         request.sensorPos = positionOf(run);
         request.reference = m_exports->reference.fileName();
         request.notes = run.notes;
-        const CaptureReportResult result = writeCaptureReport(request, m_exports->store);
-        if (!result.warnings.isEmpty())
-            m_exports->reportError(result.warnings.join(u'\n'));
+        // Decoded off the UI thread; painted on it, where the fonts and the PDF writer belong.
+        auto plan =
+            std::make_shared<CaptureReportPlan>(planCaptureReport(request, m_exports->store));
+        return ExportJob{[plan](const CaptureProgress& progress) {
+                             return decodeCaptureReport(*plan, progress);
+                         },
+                         [this, plan] {
+                             paintCaptureReport(*plan);
+                             if (!plan->result.warnings.isEmpty())
+                                 m_exports->reportError(plan->result.warnings.join(u'\n'));
+                         }};
     });
 }
 
@@ -330,11 +356,19 @@ void RunBrowser::exportStats()
 {
     if (!m_dialogs)
         return;
-    exportWith(m_dialogs->stats, StatsExportExtension,
-               [this](const RunInfo& run, const QString& out) {
-                   writeCaptureStatsCsv(run.capturePath, positionOf(run),
-                                        m_exports->reference.curve(), out);
-               });
+    exportWith(
+        m_dialogs->stats, StatsExportExtension, [this](const RunInfo& run, const QString& out) {
+            std::optional<ReferenceCurve> reference;
+            if (const ReferenceCurve* curve = m_exports->reference.curve())
+                reference = *curve;
+            return ExportJob{[path = run.capturePath, position = positionOf(run), reference,
+                              out](const CaptureProgress& progress) {
+                                 return writeCaptureStatsCsv(path, position,
+                                                             reference ? &*reference : nullptr, out,
+                                                             progress);
+                             },
+                             {}};
+        });
 }
 
 void RunBrowser::exportFrames()
@@ -342,6 +376,10 @@ void RunBrowser::exportFrames()
     if (!m_dialogs)
         return;
     exportWith(m_dialogs->frames, StatsExportExtension, [](const RunInfo& run, const QString& out) {
-        writeCaptureFramesCsv(run.capturePath, positionOf(run), out);
+        return ExportJob{[path = run.capturePath, position = positionOf(run),
+                          out](const CaptureProgress& progress) {
+                             return writeCaptureFramesCsv(path, position, out, progress);
+                         },
+                         {}};
     });
 }

@@ -2,10 +2,11 @@
 // second), how long it ran, its port, frames, speeds, sensor position and notes, sorted by any
 // column and filtered by any text; a run opened, made the reference, deleted, kept whatever the
 // bound, its notes edited, or exported (a copy of its capture, its report as PDF, its
-// statistics and its frames as CSV); damaged runs shown and deletable. Its rows come from the
-// history's listing, read off the UI thread.
+// statistics and its frames as CSV, off the UI thread behind a progress box); damaged runs shown
+// and deletable. Its rows come from the history's listing, read off the UI thread.
 #pragma once
 
+#include "storage/CaptureFile.h"
 #include "ui/runs/RunTableModel.h"
 #include "ui/widgets/SaveDialog.h"
 
@@ -37,6 +38,7 @@ constexpr const char* SaveNotesText = "&Save notes";
 constexpr const char* CloseBrowserText = "Close";
 constexpr const char* RunFilterHint = "Filter: date, port, notes...";
 constexpr int RunBrowserColumns = RunTableModel::Columns;
+constexpr const char* ExportingRunText = "Exporting the run of %1 to %2 ...";
 constexpr const char* DeleteRunQuestion =
     "Delete the run of %1? Its capture and its sidecar are removed.";
 
@@ -95,9 +97,15 @@ private:
     void selected();
     const RunInfo* selectedInfo() const;
     void deleteSelected();
-    // Asks for the file and writes it, the wait shown; an error goes to the error box.
+    // An export: work off the UI thread (its progress cancels it), then finish on it.
+    struct ExportJob {
+        std::function<bool(const CaptureProgress&)> work;
+        std::function<void()> finish;
+    };
+    // Asks for the file and runs the job for the run selected behind a progress box, the run
+    // held meanwhile; an error goes to the error box.
     void exportWith(SaveDialog& dialog, const char* extension,
-                    const std::function<void(const RunInfo&, const QString&)>& write);
+                    const std::function<ExportJob(const RunInfo&, const QString&)>& job);
 
     RunHistoryControl& m_runs;
     std::function<void(const QString&)> m_useAsReference;
