@@ -46,6 +46,30 @@ struct FakeLink {
     }
 };
 
+// A view fed by a fake link, on a clock of the test's own.
+struct ClockedView {
+    FakeLink fake;
+    double clock = 0;
+    BenchWindow view;
+
+    ClockedView() : view(clockedFeed(fake, clock)) {}
+    static BenchFeed clockedFeed(FakeLink& fake, double& clock)
+    {
+        BenchFeed fed = fake.feed();
+        fed.clock = [&clock] { return clock; };
+        return fed;
+    }
+};
+
+// Every bin from first to last filed once, at the advance of its bin divided by per.
+TableReading filedBins(int first, int last, int per)
+{
+    AdvanceTable table;
+    for (int bin = first; bin <= last; ++bin)
+        table.FileBin(bin, 300, per > 0 ? bin / per : 10, 120, 14);
+    return table.readAll();
+}
+
 QString text(const std::string& s)
 {
     return QString::fromStdString(s);
@@ -596,11 +620,8 @@ void TestBenchView::figuresAtMostTenTimesASecond()
     QFETCH(double, rate);
     QFETCH(double, seconds);
     QFETCH(int, least);
-    FakeLink fake;
-    double clock = 0;
-    BenchFeed feed = fake.feed();
-    feed.clock = [&clock] { return clock; };
-    BenchWindow view(std::move(feed));
+    ClockedView clocked;
+    auto& [fake, clock, view] = clocked;
     std::vector<double> changes;
     QString shown = text(view.digits()->figures().rpm);
     const int frames = static_cast<int>(rate * seconds);
@@ -638,18 +659,12 @@ void TestBenchView::burstEndsOnTheNewest_data()
 void TestBenchView::burstEndsOnTheNewest()
 {
     QFETCH(int, frames);
-    FakeLink fake;
-    double clock = 0;
-    BenchFeed feed = fake.feed();
-    feed.clock = [&clock] { return clock; };
-    BenchWindow view(std::move(feed));
+    ClockedView clocked;
+    auto& [fake, clock, view] = clocked;
     view.resize(900, 600);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    AdvanceTable table;
-    for (int bin = 10; bin <= 200; ++bin)
-        table.FileBin(bin, 300, 10, 120, 14);
-    view.showReading(table.readAll(), nullptr, 1);
+    view.showReading(filedBins(10, 200, 0), nullptr, 1);
     FrameFigures last;
     for (int k = 0; k < frames; ++k) {
         clock = 10 + k / 87.0;
@@ -683,18 +698,12 @@ void TestBenchView::markerFollowsEachRefresh()
 {
     QFETCH(int, binStep);
     QFETCH(int, advanceStep);
-    FakeLink fake;
-    double clock = 0;
-    BenchFeed feed = fake.feed();
-    feed.clock = [&clock] { return clock; };
-    BenchWindow view(std::move(feed));
+    ClockedView clocked;
+    auto& [fake, clock, view] = clocked;
     view.resize(1200, 800);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    AdvanceTable table;
-    for (int bin = 10; bin <= 200; ++bin)
-        table.FileBin(bin, 300, bin / 10, 120, 14);
-    view.showReading(table.readAll(), nullptr, 1);
+    view.showReading(filedBins(10, 200, 10), nullptr, 1);
     // The first look only learns the link.
     clock = 9.9;
     view.refresh();
@@ -732,17 +741,14 @@ void TestBenchView::nothingRepaintsWhenNothingChanges()
 {
     QFETCH(int, frames);
     QFETCH(int, missedTicks);
-    FakeLink fake;
-    double clock = 10;
-    BenchFeed feed = fake.feed();
-    feed.clock = [&clock] { return clock; };
-    BenchWindow view(std::move(feed));
+    ClockedView clocked;
+    auto& [fake, clock, view] = clocked;
+    clock = 10;
     view.resize(900, 600);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    AdvanceTable table;
-    table.FileBin(43, 300, 8, 120, 14);
-    view.showReading(table.readAll(), nullptr, 1);
+    const TableReading reading = filedBins(43, 43, 5);
+    view.showReading(reading, nullptr, 1);
     for (int k = 0; k < frames; ++k) {
         clock += 0.1;
         fake.frames(9);
@@ -763,7 +769,7 @@ void TestBenchView::nothingRepaintsWhenNothingChanges()
     for (int k = 0; k < 50; ++k) {
         clock += 0.1;
         view.refresh();
-        view.showReading(table.readAll(), nullptr, 1);
+        view.showReading(reading, nullptr, 1);
         QCoreApplication::processEvents();
     }
     QTest::qWait(50);
