@@ -680,8 +680,8 @@ void TestBenchView::burstEndsOnTheNewest()
     QCOMPARE(text(view.digits()->figures().rpm), text(newest.rpm));
     QCOMPARE(text(view.digits()->figures().advance), text(newest.advance));
     QCOMPARE(text(view.digits()->figures().delay), text(newest.delay));
-    QCOMPARE(view.curve()->markerPoint(),
-             view.curve()->frame().pointOf(last.rpm / 100, last.advance));
+    const int bin = last.rpm / 100;
+    QCOMPARE(view.curve()->markerPoint(), view.curve()->frame().pointOf(bin, last.advance));
 }
 
 // Refreshes ten times a second, each with a new frame: the marker is where the newest frame

@@ -54,9 +54,8 @@ void drawDot(QPainter& painter, const QPointF& centre, double radius, bool kept)
     const bool plain = (pen.style() == Qt::NoPen || pen.style() == Qt::SolidLine) &&
                        (brush.style() == Qt::NoBrush || brush.style() == Qt::SolidPattern);
     if (!kept || !plain || !device || device->devType() != QInternal::Image ||
-        device->devicePixelRatio() != 1 ||
-        moved.type() > QTransform::TxTranslate || moved.dx() != std::floor(moved.dx()) ||
-        moved.dy() != std::floor(moved.dy())) {
+        device->devicePixelRatio() != 1 || moved.type() > QTransform::TxTranslate ||
+        moved.dx() != std::floor(moved.dx()) || moved.dy() != std::floor(moved.dy())) {
         painter.drawEllipse(centre, radius, radius);
         return;
     }
