@@ -1,7 +1,5 @@
 #include "ui/bench/BenchDigits.h"
 
-#include "ui/look/PoolPainting.h"
-
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
@@ -183,15 +181,12 @@ void BenchDigits::paintEvent(QPaintEvent* event)
                             QString::fromStdString(*texts[i]), big ? m_big : m_small,
                             i == 2 && !m_lost ? m_look.marker : figure, ratio);
     }
-    // Copied into a canvas of the part repainted on a pool thread: on the UI thread every
-    // glyph's copy would be split among the pool's threads and waited for.
-    QImage canvas((QSizeF(box.size()) * ratio).toSize(), QImage::Format_RGB32);
+    // Blended into a picture of the part repainted, which is then copied at once.
+    const QRect pixels =
+        QRectF(QPointF(box.topLeft()) * ratio, QSizeF(box.size()) * ratio).toAlignedRect();
+    QImage canvas(pixels.size(), QImage::Format_RGB32);
+    canvas.fill(m_look.background);
+    GlyphSprites::draw(canvas, pixels.topLeft(), glyphs);
     canvas.setDevicePixelRatio(ratio);
-    const QColor background = m_look.background;
-    paintOnPoolThread(canvas, [&](QPainter& painter) {
-        painter.fillRect(QRect(QPoint(0, 0), box.size()), background);
-        painter.translate(-QPointF(box.topLeft()));
-        GlyphSprites::draw(painter, glyphs);
-    });
-    QPainter(this).drawImage(box.topLeft(), canvas);
+    QPainter(this).drawImage(QPointF(pixels.topLeft()) / ratio, canvas);
 }

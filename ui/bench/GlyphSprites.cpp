@@ -12,7 +12,7 @@ namespace {
 
 // What the kept glyphs may take; beyond it they are let go and drawn again as needed (a
 // resize or a change of look leaves glyphs of sizes and colours no longer shown).
-constexpr std::size_t SpriteBudget = 3 * 1024 * 1024;
+constexpr std::size_t SpriteBudget = 1024 * 1024;
 // Pixels around a glyph's box: hinting may move its outline a little past the box, and the
 // smoothing reaches a pixel beyond the outline.
 constexpr int Margin = 3;
@@ -60,7 +60,7 @@ QList<GlyphSprites::Placed> GlyphSprites::place(const QRectF& rect, int alignmen
         const QList<QPointF> positions = run.positions();
         for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
             const Key key{raw.familyName(), static_cast<int>(std::lround(raw.pixelSize() * ratio)),
-                          raw.weight(), glyphs[i], colour.rgba()};
+                          raw.weight(), glyphs[i]};
             auto found = m_sprites.constFind(key);
             if (found == m_sprites.constEnd()) {
                 const QRectF bounds = raw.boundingRect(glyphs[i]);
@@ -69,12 +69,12 @@ QList<GlyphSprites::Placed> GlyphSprites::place(const QRectF& rect, int alignmen
                                       .adjusted(-Margin, -Margin, Margin, Margin);
                 Sprite sprite;
                 sprite.offset = box.topLeft();
-                sprite.image = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
-                sprite.image.fill(Qt::transparent);
+                QImage drawn(box.size(), QImage::Format_ARGB32_Premultiplied);
+                drawn.fill(Qt::transparent);
                 {
-                    QPainter glyphPainter(&sprite.image);
+                    QPainter glyphPainter(&drawn);
                     glyphPainter.setRenderHint(QPainter::TextAntialiasing, true);
-                    glyphPainter.setPen(colour);
+                    glyphPainter.setPen(Qt::black);
                     glyphPainter.scale(ratio, ratio);
                     QGlyphRun one;
                     one.setRawFont(raw);
@@ -82,8 +82,9 @@ QList<GlyphSprites::Placed> GlyphSprites::place(const QRectF& rect, int alignmen
                     one.setPositions({QPointF(0, 0)});
                     glyphPainter.drawGlyphRun(-QPointF(box.topLeft()) / ratio, one);
                 }
-                sprite.image.setDevicePixelRatio(ratio);
-                const auto bytes = static_cast<std::size_t>(sprite.image.sizeInBytes());
+                // The alpha of a black glyph over nothing is its coverage.
+                sprite.coverage = drawn.convertToFormat(QImage::Format_Alpha8);
+                const auto bytes = static_cast<std::size_t>(sprite.coverage.sizeInBytes());
                 if (m_bytes + bytes > SpriteBudget)
                     clear();
                 m_bytes += bytes;
@@ -93,14 +94,38 @@ QList<GlyphSprites::Placed> GlyphSprites::place(const QRectF& rect, int alignmen
             const QPointF at = (origin + positions[i]) * ratio;
             const QPoint whole(static_cast<int>(std::lround(at.x())),
                                static_cast<int>(std::lround(at.y())));
-            placed.append({QPointF(whole + found->offset) / ratio, found->image});
+            placed.append({whole + found->offset, found->coverage, colour.rgb()});
         }
     }
     return placed;
 }
 
-void GlyphSprites::draw(QPainter& painter, const QList<Placed>& glyphs)
+void GlyphSprites::draw(QImage& canvas, const QPoint& origin, const QList<Placed>& glyphs)
 {
-    for (const Placed& glyph : glyphs)
-        painter.drawImage(glyph.at, glyph.image);
+    const QRect bounds = canvas.rect();
+    for (const Placed& glyph : glyphs) {
+        const QPoint topLeft = glyph.at - origin;
+        const QRect target = QRect(topLeft, glyph.coverage.size()) & bounds;
+        if (target.isEmpty())
+            continue;
+        const int red = qRed(glyph.colour);
+        const int green = qGreen(glyph.colour);
+        const int blue = qBlue(glyph.colour);
+        for (int y = target.top(); y <= target.bottom(); ++y) {
+            const uchar* cover = glyph.coverage.constScanLine(y - topLeft.y()) - topLeft.x();
+            auto* line = reinterpret_cast<QRgb*>(canvas.scanLine(y));
+            for (int x = target.left(); x <= target.right(); ++x) {
+                const int a = cover[x];
+                if (a == 0)
+                    continue;
+                const QRgb under = line[x];
+                // As the raster engine blends a solid colour by its coverage.
+                const auto mix = [a](int over, int was) {
+                    return (over * a + was * (255 - a) + 127) / 255;
+                };
+                line[x] =
+                    qRgb(mix(red, qRed(under)), mix(green, qGreen(under)), mix(blue, qBlue(under)));
+            }
+        }
+    }
 }
