@@ -155,11 +155,15 @@ void BenchCurve::redrawChanged()
     const ReferenceCurve* reference = m_reference ? &*m_reference : nullptr;
     const QRegion parts =
         m_changed.rectCount() > MostColumns ? QRegion(m_changed.boundingRect()) : m_changed;
-    QPainter picture(&m_picture);
     for (const QRect& part : parts) {
         // Drawn wider than the part: a line the piece's edge cuts is cut by the raster engine,
         // to a hair apart from the same line drawn whole, near the cut.
-        const QRect drawn = part.adjusted(-PieceMargin, 0, PieceMargin, 0);
+        const QRect drawn = part.adjusted(-PieceMargin, 0, PieceMargin, 0) & rect();
+        if (drawn == rect()) {
+            // As wide as the whole: drawn whole, in place.
+            rebuild();
+            return;
+        }
         QImage piece = blankImage(drawn.size());
         piece.fill(m_look.background);
         {
@@ -170,8 +174,10 @@ void BenchCurve::redrawChanged()
             drawCoverage(painter, m_frame);
         }
         const qreal ratio = piece.devicePixelRatio();
-        picture.drawImage(QRectF(part), piece,
-                          QRectF(QPointF(PieceMargin, 0) * ratio, QSizeF(part.size()) * ratio));
+        QPainter(&m_picture)
+            .drawImage(QRectF(part), piece,
+                       QRectF(QPointF(part.topLeft() - drawn.topLeft()) * ratio,
+                              QSizeF(part.size()) * ratio));
     }
     m_pictureRuns = curveRuns(*m_reading, reference, m_tolerance);
     m_pictureCoverage = currentCoverage();
@@ -299,7 +305,11 @@ QImage BenchCurve::blankImage(const QSize& size) const
 
 void BenchCurve::rebuild()
 {
-    m_picture = blankImage(size());
+    // The kept picture's pixels are drawn over where its size stays: no new picture of a few
+    // megabytes for each change.
+    if (m_picture.deviceIndependentSize() != QSizeF(size()) ||
+        m_picture.devicePixelRatio() != devicePixelRatioF())
+        m_picture = blankImage(size());
     m_picture.fill(m_look.background);
     QPainter painter(&m_picture);
     const ReferenceCurve* reference = m_reference ? &*m_reference : nullptr;

@@ -152,41 +152,45 @@ void BenchDigits::fitFonts()
 void BenchDigits::paintEvent(QPaintEvent* event)
 {
     const QRegion& region = event->region();
-    const QRect box = region.boundingRect() & rect();
-    if (box.isEmpty())
-        return;
     const qreal ratio = devicePixelRatioF();
     const QColor figure = m_lost ? m_look.dimText : m_look.text;
     const std::array<QRectF, Figures> cells = figureCells();
-    QList<GlyphSprites::Placed> glyphs;
+    const std::array<const std::string*, Figures> texts = textsOf(m_texts);
     // The labels stand over the speed's and the advance's columns.
     const QRectF labels(0, 0, width(), height() * LabelShare);
-    if (region.intersects(inkOf(labels))) {
-        const auto label = [&](const QRectF& column, const QString& text) {
-            glyphs += m_sprites.place(
-                QRectF(column.left(), labels.top(), column.width(), labels.height()),
-                Qt::AlignRight | Qt::AlignBottom, text, m_label, m_look.dimText, ratio);
-        };
-        label(cells[0], QStringLiteral("RPM"));
-        label(cells[1], QStringLiteral("ADVANCE"));
-    }
-    // A figure whose ink lies outside what is repainted is not drawn at all.
-    const std::array<const std::string*, Figures> texts = textsOf(m_texts);
-    for (int i = 0; i < Figures; ++i) {
-        if (!region.intersects(inkOf(cells[i])))
+    QPainter painter(this);
+    // Each part repainted is blended into a picture of its own, copied at once: one picture
+    // of the parts' bounds would be most of the widget whenever two figures far apart change.
+    for (const QRect& part : region) {
+        const QRect box = part & rect();
+        if (box.isEmpty())
             continue;
-        const bool big = i < 2;
-        glyphs +=
-            m_sprites.place(cells[i], big ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter,
-                            QString::fromStdString(*texts[i]), big ? m_big : m_small,
-                            i == 2 && !m_lost ? m_look.marker : figure, ratio);
+        QList<GlyphSprites::Placed> glyphs;
+        if (box.intersects(inkOf(labels))) {
+            const auto label = [&](const QRectF& column, const QString& text) {
+                glyphs += m_sprites.place(
+                    QRectF(column.left(), labels.top(), column.width(), labels.height()),
+                    Qt::AlignRight | Qt::AlignBottom, text, m_label, m_look.dimText, ratio);
+            };
+            label(cells[0], QStringLiteral("RPM"));
+            label(cells[1], QStringLiteral("ADVANCE"));
+        }
+        // A figure whose ink lies outside the part is not drawn at all.
+        for (int i = 0; i < Figures; ++i) {
+            if (!box.intersects(inkOf(cells[i])))
+                continue;
+            const bool big = i < 2;
+            glyphs +=
+                m_sprites.place(cells[i], big ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter,
+                                QString::fromStdString(*texts[i]), big ? m_big : m_small,
+                                i == 2 && !m_lost ? m_look.marker : figure, ratio);
+        }
+        const QRect pixels =
+            QRectF(QPointF(box.topLeft()) * ratio, QSizeF(box.size()) * ratio).toAlignedRect();
+        QImage canvas(pixels.size(), QImage::Format_RGB32);
+        canvas.fill(m_look.background);
+        GlyphSprites::draw(canvas, pixels.topLeft(), glyphs);
+        canvas.setDevicePixelRatio(ratio);
+        painter.drawImage(QPointF(pixels.topLeft()) / ratio, canvas);
     }
-    // Blended into a picture of the part repainted, which is then copied at once.
-    const QRect pixels =
-        QRectF(QPointF(box.topLeft()) * ratio, QSizeF(box.size()) * ratio).toAlignedRect();
-    QImage canvas(pixels.size(), QImage::Format_RGB32);
-    canvas.fill(m_look.background);
-    GlyphSprites::draw(canvas, pixels.topLeft(), glyphs);
-    canvas.setDevicePixelRatio(ratio);
-    QPainter(this).drawImage(QPointF(pixels.topLeft()) / ratio, canvas);
 }
