@@ -415,12 +415,13 @@ int main(int argc, char** argv)
         Form1->runs().finish();
     });
 #endif
-    prepareApplication();
+    prepareApplicationForStart();
     fonts->applicationReady();
     moveOldRuns();
     TrySetStyle(QString::fromLatin1(StyleName));
     createFormsForStart();
     fonts.reset();
+    Form1->setAtFirstShow(setProgramIcon);
     Form1->setStartPort(commandLine.port);
     Form1->setStartCapture(commandLine.capture);
     Form1->setStartReference(commandLine.reference);

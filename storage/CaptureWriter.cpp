@@ -52,7 +52,8 @@ void CaptureWriter::drop()
     m_arrivals.clear();
 }
 
-void CaptureWriter::start(const QString& path, Failed failed, const QString& indexPath)
+void CaptureWriter::start(const QString& path, Failed failed, const QString& indexPath,
+                          std::function<void()> first)
 {
     if (!m_holding)
         hold();
@@ -86,8 +87,19 @@ void CaptureWriter::start(const QString& path, Failed failed, const QString& ind
     // The speeds and the frames do not depend on the sensor position.
     m_count = std::make_unique<CaptureReplay>(*m_countTable, DefaultSensorPos);
     m_framesSoFar.store(0, std::memory_order_relaxed);
+    m_first = std::move(first);
+    {
+        const std::lock_guard hold(m_lock);
+        m_ready = !m_first;
+    }
     // What was held is in the queue already: the writer takes it first.
     m_thread = std::thread([this] { writeLoop(); });
+}
+
+void CaptureWriter::waitUntilReady()
+{
+    std::unique_lock hold(m_lock);
+    m_readied.wait(hold, [this] { return m_ready; });
 }
 
 void CaptureWriter::stop()
@@ -146,6 +158,23 @@ void CaptureWriter::append(std::span<const std::uint8_t> bytes)
 
 void CaptureWriter::writeLoop()
 {
+    if (m_first) {
+        QString failure;
+        try {
+            m_first();
+        } catch (const std::exception& error) {
+            failure = QString::fromStdString(error.what());
+        }
+        {
+            const std::lock_guard hold(m_lock);
+            m_ready = true;
+        }
+        m_readied.notify_all();
+        if (!failure.isEmpty()) {
+            failWith(failure);
+            return;
+        }
+    }
     using Clock = std::chrono::steady_clock;
     std::vector<std::uint8_t> block;
     std::vector<ArrivalRecord> arrivals;
@@ -295,6 +324,12 @@ bool CaptureWriter::placeLost()
 
 void CaptureWriter::fail(const QString& reason)
 {
+    failWith(QString::fromLatin1(CannotWriteFileText)
+                 .arg(QDir::toNativeSeparators(readablePath(m_path)), reason));
+}
+
+void CaptureWriter::failWith(const QString& message)
+{
     m_accepting.store(false);
     {
         const std::lock_guard hold(m_lock);
@@ -303,6 +338,5 @@ void CaptureWriter::fail(const QString& reason)
         m_overflowed = true;  // later appends are dropped at once
     }
     if (m_failed)
-        m_failed(QString::fromLatin1(CannotWriteFileText)
-                     .arg(QDir::toNativeSeparators(readablePath(m_path)), reason));
+        m_failed(message);
 }

@@ -58,7 +58,12 @@ public:
     // With an indexPath, the arrival of every batch taken (its offset in the file, its size,
     // the milliseconds from the hold() or start() to the append()) goes into that file too,
     // written with the bytes; when it cannot be created, nothing is started (UserError).
-    void start(const QString& path, Failed failed, const QString& indexPath = {});
+    // first, when given, is the writer thread's first work, done before it writes anything; a
+    // UserError it throws ends the recording as a failed write does, with the error's text.
+    void start(const QString& path, Failed failed, const QString& indexPath = {},
+               std::function<void()> first = {});
+    // UI thread: returns once the running recording's first work is done (at once without).
+    void waitUntilReady();
 
     // UI thread. Stops taking bytes, writes what is queued and closes the file; returns once
     // that is done. Does nothing when not recording.
@@ -86,12 +91,14 @@ private:
     // cannot.
     bool sync();
     void fail(const QString& reason);
+    void failWith(const QString& message);
     // True, and the failure reported, when the file is no longer at m_path.
     bool placeLost();
 
     // Written on the UI thread while the writer thread is not running.
     QString m_path;
     Failed m_failed;
+    std::function<void()> m_first;
     // Opened on the UI thread in start(); used only by the writer thread until stop() joins it.
     QFile m_file;
     // Likewise the arrival index, when one is kept; closed for good by the writer thread when
@@ -124,4 +131,8 @@ private:
     // Set under m_lock by stop() (UI thread) and append() on overflow; read by the writer.
     bool m_stopping = false;
     bool m_overflowed = false;
+    // Set under m_lock by start() (UI thread), when there is no first work, and by the writer
+    // once it is done; waited for on m_readied.
+    bool m_ready = true;
+    std::condition_variable m_readied;
 };

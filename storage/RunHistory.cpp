@@ -37,16 +37,26 @@ void RunHistory::start(const QString& port, std::uint8_t sensorPos, Failed faile
     // there is in it, though the writer opens it only after the lock and the sidecar.
     m_writer.hold();
     // Locked before anything is in it, so that no other instance ever takes it for a run that
-    // was cut off; then the sidecar, so that a capture is never there without one.
+    // was cut off; then the sidecar, so that no byte is in the capture without one.
     if (!m_lock.take(run.capturePath, true)) {
         m_writer.drop();
         throw UserError(QString::fromLatin1(CannotCreateFileText)
                             .arg(QDir::toNativeSeparators(run.capturePath), m_lock.reason())
                             .toStdString());
     }
+    QStringList keep{run.capturePath};
+    if (m_inUse)
+        keep << m_inUse();
     try {
-        writeSidecar(run);
-        m_writer.start(run.capturePath, std::move(failed), arrivalIndexPathOf(run.capturePath));
+        // The sidecar and the bound are the writer's first work, on its own thread and before
+        // any byte reaches the capture: handing the sidecar to the disk (a millisecond, far
+        // longer while the disk is busy) and reading every run's sidecar for the bound keep no
+        // port waiting as it opens. What the port delivers meanwhile is held from the hold().
+        m_writer.start(run.capturePath, std::move(failed), arrivalIndexPathOf(run.capturePath),
+                       [run, keep, folder = m_folder, bound = m_bound] {
+                           writeSidecar(run);
+                           pruneRuns(folder, bound, keep);
+                       });
     } catch (const UserError&) {
         m_writer.drop();
         removeRun(run.capturePath);
@@ -54,10 +64,6 @@ void RunHistory::start(const QString& port, std::uint8_t sensorPos, Failed faile
         throw;
     }
     m_run = run;
-    QStringList keep{m_run.capturePath};
-    if (m_inUse)
-        keep << m_inUse();
-    pruneRuns(m_folder, m_bound, keep);
 }
 
 void RunHistory::finish()
@@ -87,6 +93,8 @@ void RunHistory::finish()
 void RunHistory::annotate(const QString& capturePath, const QString& notes, bool keep)
 {
     if (recording() && QFileInfo(capturePath).absoluteFilePath() == m_run.capturePath) {
+        // After the writer's own first sidecar, never overwritten by it.
+        waitUntilMade();
         RunInfo run = m_run;
         run.notes = notes.left(RunNotesLimit);
         run.keep = keep;

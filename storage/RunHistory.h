@@ -33,10 +33,15 @@ public:
     void setInUse(std::function<QStringList()> inUse) { m_inUse = std::move(inUse); }
 
     // UI thread. Finishes the run being recorded, then starts a new one from port at sensorPos:
-    // its capture is created and locked, its sidecar written, and the oldest runs beyond the
-    // bound removed, none in use. Throws UserError naming the file and the reason when the folder
-    // or a file cannot be made.
+    // its capture is created and locked; its sidecar is written and the oldest runs beyond the
+    // bound removed, none in use, by the writer's thread before it writes any byte
+    // (waitUntilMade). Throws UserError naming the file and the reason when the folder or the
+    // capture cannot be made; a sidecar that cannot be written stops the run through failed,
+    // as a failed write does.
     void start(const QString& port, std::uint8_t sensorPos, Failed failed);
+    // UI thread: returns once the run being recorded has its sidecar and the runs beyond the
+    // bound are gone (at once when no run is recorded).
+    void waitUntilMade() { m_writer.waitUntilReady(); }
 
     // UI thread. Stops taking bytes and writes the sidecar's end, frames and speeds as the
     // writer counted them (nothing is read back, so it takes as long after hours as after

@@ -28,16 +28,24 @@ inline void keepSettingsIn(const QString& folder)
 #endif
 }
 
+// All four windows made at once (createForms), or as the program's start makes them
+// (createFormsForStart: the Config dialog and the port's boxes when first needed).
+enum class WindowsMade { AllAtOnce, AsTheProgramStarts };
+
 class ProgramWindows {
 public:
     // candidates: the ports FormShow probes; startPort: as given by --port.
-    explicit ProgramWindows(const QStringList& candidates = {}, const QString& startPort = {})
+    explicit ProgramWindows(const QStringList& candidates = {}, const QString& startPort = {},
+                            WindowsMade made = WindowsMade::AllAtOnce)
     {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
         // The run history of these windows alone.
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataDir.path()));
-        createForms();
+        if (made == WindowsMade::AllAtOnce)
+            createForms();
+        else
+            createFormsForStart();
         keepSettingsIn(m_settingsDir.path());
         Form1->Timer1->stop();
         Form1->setPortCandidates([candidates] { return candidates; });

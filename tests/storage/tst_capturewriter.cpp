@@ -1,8 +1,11 @@
 // The capture writer: bytes from another thread land in the file unchanged and in order, a file
 // that cannot be created is refused with its name, and a disk that fills ends the recording
 // with an error naming the file while the bytes written so far stay readable; a file removed or
-// moved away while recording is reported at once and what was recorded is kept.
+// moved away while recording is reported at once and what was recorded is kept. The writer's
+// first work (a run's sidecar) comes before any byte, and when it fails nothing is written.
 #include "storage/CaptureWriter.h"
+
+#include "core/UserError.h"
 #include "tests/common/ExportFiles.h"
 #include "tests/common/FailureLog.h"
 #include "tests/common/UserErrorText.h"
@@ -47,6 +50,8 @@ private Q_SLOTS:
     void bytesFromAnotherThreadLandInOrder();
     void bytesBeforeStartAndAfterStopAreNotRecorded();
     void heldBytesAreWrittenFirstOrDropped();
+    void firstWorkComesBeforeAnyByte();
+    void firstWorkThatFailsEndsTheRecording();
     void startReplacesTheFileAndEndsTheLastRecording();
     void missingFolderIsRefusedWithItsName();
     void fullDiskEndsTheRecordingAndKeepsTheBytes();
@@ -133,6 +138,63 @@ void TestCaptureWriter::heldBytesAreWrittenFirstOrDropped()
     writer.append(block(130, 10));
     writer.stop();
     QCOMPARE(fileBytes(path), toBytes(block(130, 10)));
+}
+
+void TestCaptureWriter::firstWorkComesBeforeAnyByte()
+{
+    // The writer's first work (a run's sidecar) runs on its thread before it writes a byte;
+    // the bytes handed over meanwhile, and before, wait and are all written after it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.bin"));
+    CaptureWriter writer;
+    writer.hold();
+    writer.append(block(0, 30));
+    std::atomic<bool> release{false};
+    std::atomic<bool> done{false};
+    qint64 sizeDuringFirst = -1;
+    std::thread::id firstThread;
+    writer.start(path, {}, {}, [&] {
+        firstThread = std::this_thread::get_id();
+        while (!release.load())
+            std::this_thread::yield();
+        sizeDuringFirst = QFileInfo(path).size();
+        done.store(true);
+    });
+    writer.append(block(30, 30));
+    release.store(true);
+    writer.waitUntilReady();
+    QVERIFY(done.load());
+    QVERIFY(firstThread != std::this_thread::get_id());
+    QCOMPARE(sizeDuringFirst, qint64(0));
+    writer.append(block(60, 30));
+    writer.stop();
+    QCOMPARE(fileBytes(path), toBytes(block(0, 90)));
+
+    // Without first work there is nothing to wait for.
+    writer.start(path, {});
+    writer.waitUntilReady();
+    writer.stop();
+}
+
+void TestCaptureWriter::firstWorkThatFailsEndsTheRecording()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.bin"));
+    Failures failures;
+    CaptureWriter writer;
+    writer.hold();
+    writer.append(block(0, 30));
+    writer.start(path, failures.sink(), {},
+                 [] { throw UserError("Cannot create file \"run.json\": no room."); });
+    writer.waitUntilReady();
+    QTRY_COMPARE(failures.taken(),
+                 QStringList{QStringLiteral("Cannot create file \"run.json\": no room.")});
+    writer.append(block(30, 30));
+    QVERIFY(writer.recording());
+    writer.stop();
+    // Nothing of it written: a capture without its sidecar holds no bytes.
+    QCOMPARE(fileBytes(path), QByteArray());
+    QCOMPARE(failures.taken().size(), 1);
 }
 
 void TestCaptureWriter::startReplacesTheFileAndEndsTheLastRecording()

@@ -91,7 +91,9 @@ void TestRunHistory::runHoldsItsBytesAndSidecar()
     QVERIFY(history.recording());
     const QString capture = history.currentPath();
     QVERIFY(capture.startsWith(QDir(folder).absolutePath()));
-    // The sidecar is there from the start, without an end.
+    // The sidecar is there from the start, without an end, written by the run's writer before
+    // anything else.
+    history.waitUntilMade();
     QCOMPARE(sidecarOf(capture).value(QStringLiteral("port")).toString(),
              QStringLiteral("/dev/ttyUSB0"));
     QVERIFY(!sidecarOf(capture).contains(QStringLiteral("end")));
@@ -224,6 +226,7 @@ void TestRunHistory::boundRemovesTheOldest()
         bound.bytes = qint64(runsOfBytes * double(oneRun));
     RunHistory history(dir.path(), bound);
     history.start(QStringLiteral("/dev/ttyS0"), 12, {});
+    history.waitUntilMade();
     const QString current = history.currentPath();
     for (int i = 0; i < 6; ++i)
         QCOMPARE(QFile::exists(old[i]), i >= 6 - kept);
@@ -438,6 +441,7 @@ void TestRunHistory::boundSkipsKeptAndCountsNoShortRuns()
     // The new run counts itself: "runs" leaves runs - 1 of the old ones.
     RunHistory history(dir.path(), RunBound{runs, RunBound().bytes});
     history.start(QStringLiteral("/dev/ttyS0"), 12, {});
+    history.waitUntilMade();
     QString found;
     for (const QString& path : paths)
         found += QFile::exists(path) ? u'1' : u'0';
@@ -495,9 +499,11 @@ void TestRunHistory::runsInUseStayUntilTheyAreNot()
     RunHistory history(dir.path(), RunBound{runs, RunBound().bytes});
     history.setInUse([&used] { return used; });
     history.start(QStringLiteral("/dev/ttyS0"), 12, {});
+    history.waitUntilMade();
     QCOMPARE(found(), left);
     used.clear();
     history.start(QStringLiteral("/dev/ttyS0"), 12, {});
+    history.waitUntilMade();
     QCOMPARE(found(), leftLater);
     QVERIFY(QFile::exists(history.currentPath()));
     history.finish();
@@ -780,6 +786,7 @@ void TestRunHistory::keptRunsStayWhateverTheBound()
     // Kept runs do not count: of the others, the newest old one and the new run stay.
     RunHistory history(dir.path(), RunBound{2, RunBound().bytes});
     history.start(QStringLiteral("/dev/ttyS0"), 12, {});
+    history.waitUntilMade();
     QVERIFY(QFile::exists(old[0]));
     QVERIFY(!QFile::exists(old[1]));
     QVERIFY(!QFile::exists(old[2]));
@@ -800,6 +807,7 @@ void TestRunHistory::keptRunsStayWhateverTheBound()
     // Unkept, it is one more old run: the next start removes it.
     annotateRun(old[0], QString(), false);
     history.start(QStringLiteral("/dev/ttyS0"), 12, {});
+    history.waitUntilMade();
     QVERIFY(!QFile::exists(old[0]));
 }
 

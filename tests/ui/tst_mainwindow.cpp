@@ -81,6 +81,7 @@ private Q_SLOTS:
 
     void captionTitleAndFrame();
     void pagesInOrder();
+    void memoMadeWhenFirstUsed();
     void menuBar();
     void startState();
     void fontsExistOnThisMachine();
@@ -178,6 +179,25 @@ void TestMainWindow::pagesInOrder()
     QVERIFY(m_window->Image2->isHidden());
     QVERIFY(m_window->Memo1->isHidden());
     QCOMPARE(m_window->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+}
+
+void TestMainWindow::memoMadeWhenFirstUsed()
+{
+    // Hidden from the start, so it is not made before it is used; the window shows the same.
+    QVERIFY(!m_window->findChild<QPlainTextEdit*>(QStringLiteral("Memo1")));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(!m_window->Memo1.made());
+
+    QPlainTextEdit* memo = m_window->Memo1.get();
+    QVERIFY(m_window->Memo1.made());
+    QCOMPARE(m_window->findChild<QPlainTextEdit*>(QStringLiteral("Memo1")), memo);
+    QCOMPARE(m_window->Memo1.get(), memo);
+    QCOMPARE(memo->parentWidget(), m_window->TabSheet1);
+    QCOMPARE(memo->geometry(), QRect(488, 320, 185, 89));
+    QCOMPARE(memo->toPlainText(), QStringLiteral("Memo1"));
+    QVERIFY(memo->isHidden());
+    QVERIFY(!memo->isVisible());
 }
 
 void TestMainWindow::menuBar()

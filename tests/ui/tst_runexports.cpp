@@ -382,12 +382,14 @@ void TestRunExports::shortRunInUseStays()
     if (use == QStringLiteral("reference"))
         QVERIFY(window.useAsReference(shortRun));
     window.runs().start(QStringLiteral("/dev/ttyS7"), 12);
+    window.runs().waitUntilMade();
     QCOMPARE(QFile::exists(shortRun), !use.isEmpty());
     QVERIFY(QFile::exists(m_large));
     // No longer in use, it goes at the next start.
     window.capture().leave();
     window.reference().clear();
     window.runs().start(QStringLiteral("/dev/ttyS7"), 12);
+    window.runs().waitUntilMade();
     QVERIFY(!QFile::exists(shortRun));
     QVERIFY(!QFile::exists(sidecarPathOf(shortRun)));
     window.runs().finish();
@@ -406,6 +408,7 @@ void TestRunExports::shortRunBeingExportedStays()
     exportHeld(Frames, out.filePath(QStringLiteral("frames.csv")), [&] {
         // A run started meanwhile (the bench view's New).
         runs.start(QStringLiteral("/dev/ttyS7"), 12);
+        runs.waitUntilMade();
         stayed = QFile::exists(shortRun) && QFile::exists(sidecarPathOf(shortRun));
     });
     QVERIFY(m_letGo);
@@ -413,6 +416,7 @@ void TestRunExports::shortRunBeingExportedStays()
     QCOMPARE(fileBytes(out.filePath(QStringLiteral("frames.csv"))).count("\r\n"),
              qsizetype(FramesOfASecond));
     runs.start(QStringLiteral("/dev/ttyS7"), 12);
+    runs.waitUntilMade();
     QVERIFY(!QFile::exists(shortRun));
     runs.finish();
 }

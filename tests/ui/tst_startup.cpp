@@ -2,7 +2,9 @@
 // pictures that nobody has looked at yet are made when first needed: a picture is drawn or
 // read when first painted or asked for, and a page opened for the first time after data
 // arrived shows exactly what it would have shown had it been open all along. The icon's
-// pixels, taken ready-made from the resources, are those of its PNG.
+// pixels, taken ready-made from the resources, are those of its PNG, and the program gives it
+// once the main window's native window exists, before that is mapped. The menu bar stays in the
+// window.
 #include "core/ProcessState.h"
 #include "ui/forms/Startup.h"
 #include "ui/forms/Unit1.h"
@@ -12,11 +14,13 @@
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -76,6 +80,8 @@ private Q_SLOTS:
     void pageOpenedAfterDataShowsIt();
     void iconIsItsPng_data();
     void iconIsItsPng();
+    void menuBarStaysInTheWindow();
+    void iconGivenAtFirstShow();
 };
 
 void TestStartup::initTestCase()
@@ -209,6 +215,49 @@ void TestStartup::iconIsItsPng()
              png.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32),
              png.convertToFormat(QImage::Format_ARGB32));
+}
+
+void TestStartup::menuBarStaysInTheWindow()
+{
+    // Never handed to a global menu of the desktop, which would take it out of the window.
+    QVERIFY(QCoreApplication::testAttribute(Qt::AA_DontUseNativeMenuBar));
+    const std::unique_ptr<TForm1> window = openWindow(0);
+    QVERIFY(window);
+    QVERIFY(!window->menuBar()->isNativeMenuBar());
+    QVERIFY(window->menuBar()->isVisible());
+    QCOMPARE(window->menuBar()->geometry().bottom() + 1, window->centralWidget()->y());
+}
+
+void TestStartup::iconGivenAtFirstShow()
+{
+    // As the program starts: no icon until the first show has its native window.
+    QApplication::setWindowIcon(QIcon());
+    MissedTicks.store(0);
+    auto window = std::make_unique<TForm1>();
+    window->Timer1->stop();
+    int runs = 0;
+    bool native = false;
+    bool exposed = true;
+    window->setAtFirstShow([&] {
+        ++runs;
+        native = window->windowHandle() && window->windowHandle()->handle();
+        exposed = window->windowHandle() && window->windowHandle()->isExposed();
+        setProgramIcon();
+    });
+    QVERIFY(QApplication::windowIcon().isNull());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(runs, 1);
+    QVERIFY(native);
+    QVERIFY(!exposed);
+    const QList<QSize> sizes{{16, 16}, {32, 32}, {48, 48}, {256, 256}};
+    QCOMPARE(QApplication::windowIcon().availableSizes(), sizes);
+    QCOMPARE(window->windowIcon().availableSizes(), sizes);
+    QCOMPARE(window->windowHandle()->icon().availableSizes(), sizes);
+    window->hide();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(runs, 1);
 }
 
 QTEST_MAIN(TestStartup)

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSerialPort>
@@ -41,6 +42,10 @@ private Q_SLOTS:
     void startPortWinsOverTheSavedOne();
     void firstRunClosedWithoutConfigSaves();
     void configWithoutChangesKeepsThePortAndTheRun();
+    void configShowsWhatTheStartRead_data();
+    void configShowsWhatTheStartRead();
+    void closedBeforeConfigSavesWhatTheStartRead_data();
+    void closedBeforeConfigSavesWhatTheStartRead();
     void configToAVanishedPortShowsThePortError();
     void noPortAtAllThenConfigTakesOnlyThePosition();
     void stuckSettingsLockStillCloses();
@@ -227,6 +232,81 @@ void TestWorkflow::configWithoutChangesKeepsThePortAndTheRun()
     QCOMPARE(Form1->runs().currentRun(), run);
     QCOMPARE(windows.stored("Port"), pathOf(a));
     QCOMPARE(windows.stored("SensorPos"), QStringLiteral("12"));
+}
+
+void TestWorkflow::configShowsWhatTheStartRead_data()
+{
+    QTest::addColumn<WindowsMade>("made");
+    QTest::newRow("all windows at once") << WindowsMade::AllAtOnce;
+    QTest::newRow("as the program starts") << WindowsMade::AsTheProgramStarts;
+}
+
+void TestWorkflow::configShowsWhatTheStartRead()
+{
+    // The port and the position read at the first show reach the Config dialog, whether it was
+    // there then or is made when Config first opens.
+    QFETCH(WindowsMade, made);
+    PseudoTerminal a;
+    PseudoTerminal b;
+    ProgramWindows windows({pathOf(a), pathOf(b)}, {}, made);
+    {
+        QSettings seed(Form1->settings().fileName(), QSettings::IniFormat);
+        seed.setValue("Port", pathOf(b).toUpper());
+        seed.setValue("SensorPos", "15");
+    }
+    Form1->show();
+    QCOMPARE(Form2 != nullptr, made == WindowsMade::AllAtOnce);
+    QVERIFY(heldHere(b));
+    PortChoice* ports = Form1->portChoice();
+    QVERIFY(ports);
+    QCOMPARE(ports->portCount(), 2);
+    QCOMPARE(ports->portAt(ports->selectedPort()), pathOf(b));
+    QCOMPARE(ports->position(), 15);
+
+    auto seen = std::make_shared<QStringList>();
+    const auto shown = whenModal([] { return Form2; },
+                                 [=] {
+                                     *seen << Form2->ComboBox1->currentText()
+                                           << Form2->Edit1->text()
+                                           << QString::number(Form2->ComboBox1->count());
+                                     Form2->Button1->click();
+                                 });
+    Form1->ConfigPort1->trigger();
+    QVERIFY(*shown);
+    QCOMPARE(*seen,
+             (QStringList{portDisplayName(pathOf(b)), QStringLiteral("15"), QStringLiteral("2")}));
+    QCOMPARE(Form1->portChoice(),
+             made == WindowsMade::AllAtOnce ? static_cast<PortChoice*>(Form2) : ports);
+    QCOMPARE(Form2->portAt(Form2->selectedPort()), pathOf(b));
+    QCOMPARE(int{SensorPos.load()}, 15);
+    QVERIFY(Form1->port().Connected());
+    QVERIFY(heldHere(b));
+    QCOMPARE(windows.stored("Port"), pathOf(b));
+    QCOMPARE(windows.stored("SensorPos"), QStringLiteral("15"));
+}
+
+void TestWorkflow::closedBeforeConfigSavesWhatTheStartRead_data()
+{
+    configShowsWhatTheStartRead_data();
+}
+
+void TestWorkflow::closedBeforeConfigSavesWhatTheStartRead()
+{
+    QFETCH(WindowsMade, made);
+    PseudoTerminal a;
+    ProgramWindows windows({pathOf(a)}, {}, made);
+    {
+        QSettings seed(Form1->settings().fileName(), QSettings::IniFormat);
+        seed.setValue("SensorPos", "21");
+    }
+    Form1->show();
+    QVERIFY(Form1->port().Connected());
+    QVERIFY(Form1->close());
+    QVERIFY(!Form1->port().Connected());
+    // Never opened: the program's start made no dialog, and saved what it read all the same.
+    QCOMPARE(Form2 != nullptr, made == WindowsMade::AllAtOnce);
+    QCOMPARE(windows.stored("Port"), pathOf(a));
+    QCOMPARE(windows.stored("SensorPos"), QStringLiteral("21"));
 }
 
 void TestWorkflow::configToAVanishedPortShowsThePortError()

@@ -56,6 +56,9 @@ public:
     void start(const QString& port, std::uint8_t sensorPos);
     // The port closes: the run ends.
     void finish();
+    // Returns once the run started last has its sidecar and the runs beyond the bound are gone,
+    // which the run's writer does first, on its own thread.
+    void waitUntilMade() { m_history.waitUntilMade(); }
 
     bool keeping() const { return m_keeping; }
     // What is saved beside the port and the position: whether the history is kept.

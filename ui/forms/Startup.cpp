@@ -46,15 +46,30 @@ QIcon programIcon()
 
 void prepareApplication()
 {
+    prepareApplicationForStart();
+    setProgramIcon();
+}
+
+void prepareApplicationForStart()
+{
     QApplication::setApplicationName(QString::fromLatin1(AppTitle));
     QApplication::setApplicationVersion(QString::fromLatin1(AppVersion));
     // Lets the desktop match the window to its menu entry and icon (the Wayland app id).
     QApplication::setDesktopFileName(QString::fromLatin1(DesktopId));
+    // The menu bar stays in the window, as designed, also on a desktop that offers a global
+    // menu: the window is exactly its menu bar over the client area. Nor does the first menu
+    // bar then ask the session bus whether such a menu is offered, a question every start
+    // waited for.
+    QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QFont::insertSubstitution(QString::fromLatin1(CaptionFamily),
                               QString::fromLatin1(CaptionSubstitute));
     QFont::insertSubstitution(QString::fromLatin1(DefaultFamily),
                               QString::fromLatin1(DefaultSubstitute));
     QApplication::setFont(defaultFont());
+}
+
+void setProgramIcon()
+{
     QApplication::setWindowIcon(programIcon());
 }
 
@@ -95,7 +110,7 @@ void createForms()
 void createFormsForStart()
 {
     new TForm1;
-    Form2 = new TForm2(Form1);
+    Form1->setConfigMaker([] { return Form2 = new TForm2(Form1); });
     Form1->setMessagesMaker(createMessages);
 }
 

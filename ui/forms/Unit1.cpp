@@ -20,6 +20,7 @@
 #include "ui/commands/RunHistoryControl.h"
 #include "ui/forms/AboutBox.h"
 #include "ui/forms/AppNames.h"
+#include "ui/forms/ConfigStandIn.h"
 #include "ui/forms/Unit2.h"
 #include "ui/forms/Unit3.h"
 #include "ui/forms/Unit4.h"
@@ -260,11 +261,6 @@ void TForm1::createPages()
     StringGrid1->setDefaultColWidth(DefaultColWidth);
     StringGrid1->setDefaultRowHeight(DefaultRowHeight);
     dataLayout->addWidget(StringGrid1);
-    Memo1 = new QPlainTextEdit(QStringLiteral("Memo1"), TabSheet1);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(488, 320, 185, 89);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->hide();
 
     CHART = new QWidget;
     CHART->setObjectName(QStringLiteral("CHART"));
@@ -300,6 +296,16 @@ void TForm1::createPages()
     PageControl1->addTab(TabSheet3, QStringLiteral("STATS"));
 
     PageControl1->setCurrentWidget(TabSheet1);
+}
+
+QPlainTextEdit* TForm1::makeMemo()
+{
+    auto* memo = new QPlainTextEdit(QStringLiteral("Memo1"), TabSheet1);
+    memo->setObjectName(QStringLiteral("Memo1"));
+    memo->setGeometry(488, 320, 185, 89);
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->hide();
+    return memo;
 }
 
 void TForm1::FormCreate()
@@ -424,6 +430,8 @@ void TForm1::showEvent(QShowEvent* event)
     if (m_shownOnce || event->spontaneous())
         return;
     m_shownOnce = true;
+    if (m_atFirstShow)
+        guarded(std::exchange(m_atFirstShow, {}));
     // Never throws: a folder that does not read is only a dialog opening in the default one.
     m_folders.load(m_settings);
     guarded([this] { m_reference.loadAtStart(m_settings, m_startReference); });
@@ -453,8 +461,20 @@ void TForm1::centreOnScreen()
 
 void TForm1::FormShow()
 {
-    if (Form2)
-        m_connection->connectAtStart(*Form2, m_settings);
+    if (PortChoice* ports = portChoice())
+        m_connection->connectAtStart(*ports, m_settings);
+}
+
+void TForm1::setConfigMaker(std::function<TForm2*()> make)
+{
+    m_configStandIn = std::make_unique<ConfigStandIn>(std::move(make));
+}
+
+PortChoice* TForm1::portChoice()
+{
+    if (m_configStandIn)
+        return m_configStandIn.get();
+    return Form2;
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -477,7 +497,8 @@ void TForm1::FormClose()
 
 void TForm1::saveSettings()
 {
-    if (!Form2)
+    const PortChoice* ports = portChoice();
+    if (!ports)
         return;
     // The reference and the tolerance, whether the run history is kept, the report's notes and
     // the dialogs' folders go with the port and the position, in one write, so the store never
@@ -485,7 +506,7 @@ void TForm1::saveSettings()
     MoreSettings more = m_reference.stored();
     for (const MoreSettings& also : {m_runs->stored(), m_reports->stored(), m_folders.stored()})
         more.insert(more.end(), also.begin(), also.end());
-    SaveSettings(m_settings, *Form2, SensorPos, more);
+    SaveSettings(m_settings, *ports, SensorPos, more);
 }
 
 void TForm1::New1Click()
@@ -660,13 +681,15 @@ ReportInput TForm1::reportInput(const QString& notes)
 
 void TForm1::ConfigPort1Click()
 {
-    if (!Form2 || !m_connection->beforeConfig(*Form2))
+    PortChoice* ports = portChoice();
+    if (!ports || !m_connection->beforeConfig(*ports))
         return;
-    Form2->exec();
+    TForm2& config = m_configStandIn ? m_configStandIn->dialog() : *Form2;
+    config.exec();
     // Ended from outside while the dialog was open: nothing is reopened on the way out.
     if (EndRequested.load())
         return;
-    m_connection->afterConfig(*Form2);
+    m_connection->afterConfig(*ports);
 }
 
 void TForm1::Quit1Click()

@@ -12,6 +12,7 @@
 #include "ui/commands/LinkHealth.h"
 #include "ui/commands/ReferenceCommands.h"
 #include "ui/widgets/FileDialog.h"
+#include "ui/widgets/MadeOnUse.h"
 #include "ui/widgets/SaveDialog.h"
 #include "ui/widgets/StatusPanel.h"
 #include "ui/widgets/StatusRelay.h"
@@ -29,6 +30,7 @@
 #include <vector>
 
 class BenchViewCommand;
+class ConfigStandIn;
 class CaptureView;
 class RecordingControl;
 class ReportCommands;
@@ -45,6 +47,7 @@ class QTabWidget;
 class QTimer;
 class QWidget;
 class StatsPage;
+class TForm2;
 class TextGrid;
 class WindowSleep;
 
@@ -101,7 +104,8 @@ public:
     QWidget* TabSheet2 = nullptr;    // "LOGO"
     StatsPage* TabSheet3 = nullptr;  // "STATS"
     TextGrid* StringGrid1 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
+    // Hidden, as designed: made when first used (File > Save As... shows the saved text in it).
+    MadeOnUse<QPlainTextEdit> Memo1{[this] { return makeMemo(); }};
     PictureBox* Image1 = nullptr;        // the axes picture
     PictureBox* Image2 = nullptr;        // the hidden blank picture
     PictureBox* ImageGrafika = nullptr;  // the transparent plot layer
@@ -179,6 +183,15 @@ public:
     // Makes the port's message boxes (Form3 and Form4) when one is first to be shown, when the
     // program's start leaves them to then.
     void setMessagesMaker(std::function<void()> make) { m_makeMessages = std::move(make); }
+    // Makes the Config dialog (Form2) when Config first opens, when the program's start leaves
+    // it to then; the ports and the position are kept meanwhile as the dialog would keep them.
+    void setConfigMaker(std::function<TForm2*()> make);
+    // The record of the ports listed, the one chosen and the sensor position: the Config dialog,
+    // or what stands in for it until it is made; nullptr with neither.
+    PortChoice* portChoice();
+    // Work the program's start leaves to the first show, once the native window exists and
+    // before it is mapped: the first thing the first show does, before the connection workflow.
+    void setAtFirstShow(std::function<void()> work) { m_atFirstShow = std::move(work); }
 
     // The bench view (View > Bench view); exists from FormCreate on.
     BenchViewCommand& benchView() { return *m_benchView; }
@@ -243,6 +256,7 @@ private:
     void createMenu();
     void createPages();
     void createPanel();
+    QPlainTextEdit* makeMemo();
     void centreOnScreen();
     void saveSettings();
     // Each file dialog opens in the folder its kind of file was chosen in last.
@@ -302,6 +316,8 @@ private:
     bool m_startBenchView = false;
     bool m_shownOnce = false;
     std::function<void()> m_makeMessages;
+    std::unique_ptr<ConfigStandIn> m_configStandIn;
+    std::function<void()> m_atFirstShow;
     bool m_placed = false;
     bool m_reportingError = false;
 };

@@ -22,7 +22,6 @@ constexpr const char* Caption = "Config Port";
 constexpr const char* PortLabelText = "COM PORT";
 constexpr const char* PositionLabelText = "Sensor position";
 constexpr const char* UnitLabelText = "[deg]";
-constexpr const char* InitialPorts[] = {"COM1", "COM2", "COM3", "COM4"};
 
 // Room the open list needs beside an entry's text: frame, item margins and a scroll bar.
 constexpr int PopupTextMargin = 48;

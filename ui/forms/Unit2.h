@@ -15,6 +15,8 @@ class QToolButton;
 
 constexpr int SpinnerMinimum = 0;
 constexpr int SpinnerMaximum = 100;
+// The port list as designed, before any port was looked for.
+inline constexpr const char* InitialPorts[] = {"COM1", "COM2", "COM3", "COM4"};
 
 // A horizontal up-down spinner: the left arrow decreases and the right arrow increases the
 // position by one per click, repeating at a constant rate while held; no wrap-around.
