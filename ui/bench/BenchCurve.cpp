@@ -532,6 +532,12 @@ void BenchCurve::paintEvent(QPaintEvent* event)
         drawMoving(painter, m_frame);
     });
     QPainter painter(this);
-    painter.drawImage(origin, canvas);
+    // Rectangle by rectangle, each clipped to itself: under a clip of several rectangles the
+    // raster engine copies span by span, split among the pool's threads and waited for.
+    for (const QRect& part : event->region()) {
+        painter.setClipRect(part);
+        painter.drawImage(origin, canvas);
+    }
+    painter.setClipping(false);
     drawReadout(painter, m_frame);
 }

@@ -191,6 +191,9 @@ void BenchDigits::paintEvent(QPaintEvent* event)
         canvas.fill(m_look.background);
         GlyphSprites::draw(canvas, pixels.topLeft(), glyphs);
         canvas.setDevicePixelRatio(ratio);
+        // Clipped to the part alone: under a clip of several rectangles the raster engine
+        // copies span by span, split among the pool's threads and waited for.
+        painter.setClipRect(box);
         painter.drawImage(QPointF(pixels.topLeft()) / ratio, canvas);
     }
 }
