@@ -2,7 +2,9 @@
 // least a tenth of the height, the advance's as large), the lamp and figures for the states of
 // the link, the marker where the curve puts the current bin, the hover readout, full screen
 // and the look; the curve and the strip on screen, repainted piece by piece from what they keep,
-// are what drawing them whole afresh gives.
+// are what drawing them whole afresh gives. On the view's own clock: the figures change at most
+// ten times a second, a burst of frames ends on its last, the marker follows every refresh, and
+// looks that bring nothing new paint nothing.
 #include "core/AdvanceTable.h"
 #include "core/ProcessState.h"
 #include "ui/bench/BenchButtons.h"
@@ -19,6 +21,9 @@
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -40,6 +45,30 @@ struct FakeLink {
         link.counters.bytesReceived += 11 * more;
     }
 };
+
+// A view fed by a fake link, on a clock of the test's own.
+struct ClockedView {
+    FakeLink fake;
+    double clock = 0;
+    BenchWindow view;
+
+    ClockedView() : view(clockedFeed(fake, clock)) {}
+    static BenchFeed clockedFeed(FakeLink& fake, double& clock)
+    {
+        BenchFeed fed = fake.feed();
+        fed.clock = [&clock] { return clock; };
+        return fed;
+    }
+};
+
+// Every bin from first to last filed once, at the advance of its bin divided by per.
+TableReading filedBins(int first, int last, int per)
+{
+    AdvanceTable table;
+    for (int bin = first; bin <= last; ++bin)
+        table.FileBin(bin, 300, per > 0 ? bin / per : 10, 120, 14);
+    return table.readAll();
+}
 
 QString text(const std::string& s)
 {
@@ -147,6 +176,14 @@ private Q_SLOTS:
     void stripRepaintsAsDrawnWhole();
     void stripMovesTwiceASecond_data();
     void stripMovesTwiceASecond();
+    void figuresAtMostTenTimesASecond_data();
+    void figuresAtMostTenTimesASecond();
+    void burstEndsOnTheNewest_data();
+    void burstEndsOnTheNewest();
+    void markerFollowsEachRefresh_data();
+    void markerFollowsEachRefresh();
+    void nothingRepaintsWhenNothingChanges_data();
+    void nothingRepaintsWhenNothingChanges();
     void wiredIntoTheMainWindow();
 };
 
@@ -395,26 +432,35 @@ void TestBenchView::curveRepaintsAsDrawnWhole_data()
     // -1: no tick between the steps; otherwise a tick after each step files a frame into a
     // filled bin, its advance this many degrees off the bin's (0 keeps the curve as it is).
     QTest::addColumn<int>("tickShift");
-    QTest::newRow("no marker") << std::vector<CurveStep>{{}} << false << false << -1 << -1;
-    QTest::newRow("sweep") << engineSteps(30, 1, 1, 12) << false << false << -1 << -1;
-    QTest::newRow("jumping") << engineSteps(25, 37, 11, 12) << false << false << -1 << -1;
+    // The frames a bin needs (0: none): thin bins hollow, the coverage and the bins wanted.
+    QTest::addColumn<int>("binFrames");
+    QTest::newRow("no marker") << std::vector<CurveStep>{{}} << false << false << -1 << -1 << 0;
+    QTest::newRow("sweep") << engineSteps(30, 1, 1, 12) << false << false << -1 << -1 << 0;
+    QTest::newRow("jumping") << engineSteps(25, 37, 11, 12) << false << false << -1 << -1 << 0;
     QTest::newRow("jumping, reference, dark")
-        << engineSteps(25, 37, 11, 8) << true << true << -1 << -1;
+        << engineSteps(25, 37, 11, 8) << true << true << -1 << -1 << 0;
     QTest::newRow("sweep under the readout")
-        << engineSteps(40, 1, 1, 8) << true << false << 43 << -1;
+        << engineSteps(40, 1, 1, 8) << true << false << 43 << -1 << 0;
     std::vector<CurveStep> widening = engineSteps(30, 2, 3, 4);
     widening.push_back({BenchModel::Marker{150, 48}, widening.back().trail});
     widening.push_back({});
-    QTest::newRow("beyond the range, then gone") << widening << false << false << -1 << -1;
+    QTest::newRow("beyond the range, then gone") << widening << false << false << -1 << -1 << 0;
     QTest::newRow("ticks that keep the curve")
-        << engineSteps(30, 1, 1, 10) << true << false << -1 << 0;
+        << engineSteps(30, 1, 1, 10) << true << false << -1 << 0 << 0;
     QTest::newRow("ticks that keep the curve, under the readout")
-        << engineSteps(40, 1, 1, 8) << true << true << 41 << 0;
+        << engineSteps(40, 1, 1, 8) << true << true << 41 << 0 << 0;
     QTest::newRow("ticks that move the curve")
-        << engineSteps(25, 37, 11, 8) << true << false << -1 << 4;
+        << engineSteps(25, 37, 11, 8) << true << false << -1 << 4 << 0;
     widening.push_back({BenchModel::Marker{40, 10}, widening.back().trail});
     QTest::newRow("beyond the range, then back, with ticks")
-        << widening << false << false << -1 << 0;
+        << widening << false << false << -1 << 0 << 0;
+    // Without a reference a tick draws only the columns of the bins it changed again.
+    QTest::newRow("ticks that move the curve, no reference")
+        << engineSteps(25, 37, 11, 8) << false << false << -1 << 4 << 0;
+    QTest::newRow("ticks that move the curve, no reference, dark, under the readout")
+        << engineSteps(40, 1, 1, 8) << false << true << 42 << 3 << 0;
+    QTest::newRow("ticks that move the curve, bins that need frames")
+        << engineSteps(30, 1, 1, 10) << false << false << -1 << 2 << 2;
 }
 
 void TestBenchView::curveRepaintsAsDrawnWhole()
@@ -424,6 +470,7 @@ void TestBenchView::curveRepaintsAsDrawnWhole()
     QFETCH(bool, dark);
     QFETCH(int, hover);
     QFETCH(int, tickShift);
+    QFETCH(int, binFrames);
     BenchCurve curve;
     curve.resize(900, 340);
     curve.show();
@@ -437,6 +484,9 @@ void TestBenchView::curveRepaintsAsDrawnWhole()
     for (int bin = 20; bin <= 80; ++bin)
         curveOf.advance[bin] = bin / 4 + 1;
     const ReferenceCurve* referenceOf = reference ? &curveOf : nullptr;
+    AdvancePlotExtras extras;
+    extras.binFrames = binFrames;
+    curve.setExtras(extras);
     curve.setReading(std::make_shared<TableReading>(table.readAll()), referenceOf, 1);
     curve.setLook(BenchLook::of(dark));
     QTRY_COMPARE(onScreen(curve), asShown(curve.wholePicture()));
@@ -444,6 +494,7 @@ void TestBenchView::curveRepaintsAsDrawnWhole()
         QTest::mouseMove(&curve, curve.frame().pointOf(hover, 10).toPoint());
         QTRY_COMPARE(curve.hoveredBin(), hover);
     }
+    PaintedRegions regions(&curve);
     int tickBin = 40;
     for (const auto& step : steps) {
         curve.setMarker(step.marker, step.trail);
@@ -453,6 +504,8 @@ void TestBenchView::curveRepaintsAsDrawnWhole()
         table.FileBin(tickBin, 300, tickBin / 4 + tickBin % 3 + tickShift, 120, 14);
         tickBin = tickBin % 9 == 8 ? tickBin + 2 : tickBin + 1;
         const TableReading reading = table.readAll();
+        const CurveRange before = curve.frame().range;
+        regions.painted = QRegion();
         curve.setReading(std::make_shared<TableReading>(reading), referenceOf, 1);
         QTRY_COMPARE(onScreen(curve), asShown(curve.wholePicture()));
         // Each tick fits the range to the reading and the marker as they are now.
@@ -460,6 +513,10 @@ void TestBenchView::curveRepaintsAsDrawnWhole()
             step.marker ? fitRange(reading, referenceOf, 1, step.marker->bin, step.marker->advance)
                         : fitRange(reading, referenceOf, 1);
         QCOMPARE(curve.frame().range, fitted);
+        // In the same range, without a reference and the readout, a tick that moves a bin
+        // repaints its columns, not the whole.
+        if (!reference && hover < 0 && tickShift > 0 && fitted == before)
+            QVERIFY(!(QRegion(curve.rect()) - regions.painted).isEmpty());
     }
 }
 
@@ -544,6 +601,180 @@ void TestBenchView::stripMovesTwiceASecond()
     // Every refresh reaches the figures and the history all the same.
     QCOMPARE(text(view.digits()->figures().rpm), QString::number(rpm));
     QVERIFY(view.model().history().size() >= 2);
+}
+
+// The figures of frames at rate a second, each frame different, looked at once per frame on
+// the view's clock for a number of seconds.
+void TestBenchView::figuresAtMostTenTimesASecond_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<int>("least");  // changes seen in all
+    QTest::newRow("line rate") << 87.0 << 3.0 << 28;
+    QTest::newRow("faster than the line") << 250.0 << 2.0 << 19;
+    QTest::newRow("slower than ten a second") << 6.0 << 3.0 << 17;
+}
+
+void TestBenchView::figuresAtMostTenTimesASecond()
+{
+    QFETCH(double, rate);
+    QFETCH(double, seconds);
+    QFETCH(int, least);
+    ClockedView clocked;
+    auto& [fake, clock, view] = clocked;
+    std::vector<double> changes;
+    QString shown = text(view.digits()->figures().rpm);
+    const int frames = static_cast<int>(rate * seconds);
+    for (int k = 0; k < frames; ++k) {
+        clock = 10 + k / rate;
+        fake.frames(1);
+        fake.figures = figuresOf(1000 + (k * 37) % 15000, k % 30);
+        view.refresh();
+        const QString now = text(view.digits()->figures().rpm);
+        if (now != shown)
+            changes.push_back(clock);
+        shown = now;
+    }
+    QVERIFY2(int(changes.size()) >= least, qPrintable(QString::number(changes.size())));
+    // In no second do the figures change more than ten times.
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const auto within = std::count_if(changes.begin() + std::ptrdiff_t(i), changes.end(),
+                                          [&](double t) { return t < changes[i] + 1.0 - 1e-9; });
+        QVERIFY2(within <= 10,
+                 qPrintable(QStringLiteral("%1 changes from %2 s").arg(within).arg(changes[i])));
+    }
+}
+
+// A burst of frames at line rate that ends after a number of them: the look a tenth of a
+// second after the last shows the last frame, whenever within an interval it came.
+void TestBenchView::burstEndsOnTheNewest_data()
+{
+    QTest::addColumn<int>("frames");
+    QTest::newRow("ends right after a change") << 88;
+    QTest::newRow("ends within an interval") << 92;
+    QTest::newRow("ends just before a change") << 95;
+    QTest::newRow("a single frame") << 1;
+}
+
+void TestBenchView::burstEndsOnTheNewest()
+{
+    QFETCH(int, frames);
+    ClockedView clocked;
+    auto& [fake, clock, view] = clocked;
+    view.resize(900, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.showReading(filedBins(10, 200, 0), nullptr, 1);
+    FrameFigures last;
+    for (int k = 0; k < frames; ++k) {
+        clock = 10 + k / 87.0;
+        fake.frames(1);
+        last = figuresOf(2000 + 100 * (k % 150), 5 + k % 20);
+        fake.figures = last;
+        view.refresh();
+    }
+    // The link stays up; the view's timer would look again a tenth of a second later.
+    clock += BenchRefreshMs / 1000.0;
+    view.refresh();
+    const FigureTexts newest = figureTexts(last);
+    QCOMPARE(text(view.digits()->figures().rpm), text(newest.rpm));
+    QCOMPARE(text(view.digits()->figures().advance), text(newest.advance));
+    QCOMPARE(text(view.digits()->figures().delay), text(newest.delay));
+    const int bin = last.rpm / 100;
+    QCOMPARE(view.curve()->markerPoint(), view.curve()->frame().pointOf(bin, last.advance));
+}
+
+// Refreshes ten times a second, each with a new frame: the marker is where the newest frame
+// is after each, the trail ends there, and the marker is drawn there.
+void TestBenchView::markerFollowsEachRefresh_data()
+{
+    QTest::addColumn<int>("binStep");
+    QTest::addColumn<int>("advanceStep");
+    QTest::newRow("sweep") << 1 << 0;
+    QTest::newRow("jumping") << 67 << 7;
+}
+
+void TestBenchView::markerFollowsEachRefresh()
+{
+    QFETCH(int, binStep);
+    QFETCH(int, advanceStep);
+    ClockedView clocked;
+    auto& [fake, clock, view] = clocked;
+    view.resize(1200, 800);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.showReading(filedBins(10, 200, 10), nullptr, 1);
+    // The first look only learns the link.
+    clock = 9.9;
+    view.refresh();
+    int bin = 30;
+    int advance = 5;
+    for (int k = 0; k < 12; ++k) {
+        clock = 10 + k * BenchRefreshMs / 1000.0;
+        bin = 10 + (bin - 10 + binStep) % 190;
+        advance = (advance + advanceStep) % 25;
+        fake.frames(9);
+        fake.figures = figuresOf(bin * 100, advance);
+        view.refresh();
+        // Drawn, in the frame the curve has once drawn (a point beyond its range widens it).
+        const QImage drawn = view.curve()->grab().toImage();
+        const QPointF at = view.curve()->frame().pointOf(bin, advance);
+        QCOMPARE(view.curve()->markerPoint(), std::optional<QPointF>(at));
+        QCOMPARE(drawn.pixelColor(at.toPoint()).rgb(), BenchLook::light().marker.rgb());
+        const std::vector<HistoryPoint> trail = view.model().trail();
+        QVERIFY(!trail.empty());
+        QCOMPARE(trail.back().rpm, bin * 100);
+    }
+}
+
+// After what was shown has settled, looks that bring nothing new paint nothing at all.
+void TestBenchView::nothingRepaintsWhenNothingChanges_data()
+{
+    QTest::addColumn<int>("frames");       // frames before the quiet
+    QTest::addColumn<int>("missedTicks");  // the watchdog's count during it
+    QTest::newRow("nothing ever arrived") << 0 << 0;
+    QTest::newRow("frames, then the link lost") << 40 << 5;
+    QTest::newRow("frames, then none, the link kept") << 40 << 0;
+}
+
+void TestBenchView::nothingRepaintsWhenNothingChanges()
+{
+    QFETCH(int, frames);
+    QFETCH(int, missedTicks);
+    ClockedView clocked;
+    auto& [fake, clock, view] = clocked;
+    clock = 10;
+    view.resize(900, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const TableReading reading = filedBins(43, 43, 5);
+    view.showReading(reading, nullptr, 1);
+    for (int k = 0; k < frames; ++k) {
+        clock += 0.1;
+        fake.frames(9);
+        fake.figures = figuresOf(4000 + 10 * k, 8);
+        view.refresh();
+    }
+    fake.link.missedTicks = missedTicks;
+    // Long enough for the rate, the trail and the 30 s strip to have emptied.
+    for (int k = 0; k < 350; ++k) {
+        clock += 0.1;
+        view.refresh();
+    }
+    QTest::qWait(50);
+    std::vector<std::unique_ptr<PaintedRegions>> regions;
+    const std::vector<QWidget*> parts{view.lampBar(), view.digits(), view.curve(), view.strip()};
+    for (QWidget* part : parts)
+        regions.push_back(std::make_unique<PaintedRegions>(part));
+    for (int k = 0; k < 50; ++k) {
+        clock += 0.1;
+        view.refresh();
+        view.showReading(reading, nullptr, 1);
+        QCoreApplication::processEvents();
+    }
+    QTest::qWait(50);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        QVERIFY2(regions[i]->painted.isEmpty(), parts[i]->metaObject()->className());
 }
 
 void TestBenchView::wiredIntoTheMainWindow()

@@ -13,8 +13,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
+
+// More separate columns than this are drawn again as one.
+constexpr int MostColumns = 6;
+// Pixels a changed column is drawn beyond each of its sides.
+constexpr int PieceMargin = 64;
 
 // The trail's width and its casing's, in the look's pixels.
 constexpr double TrailWidth = 3;
@@ -39,17 +45,144 @@ void BenchCurve::setReading(std::shared_ptr<const TableReading> reading,
     const bool sameReference = kept == m_reference && tolerance == m_tolerance;
     m_reference = kept;
     m_tolerance = tolerance;
-    // A tick whose curve, reference and range are those of the kept picture keeps it: only
-    // the readout, which tells the bin's frames, follows every reading.
+    // A dashed line (the reference's) comes out a shade apart where its dashes are cut by the
+    // edges of a part; the legend lies over the bins. With either, the picture is drawn whole.
+    const bool inParts =
+        !m_reference && m_extras.curveName.isEmpty() && m_extras.referenceName.isEmpty();
     if (!m_stale && sameReference && currentRange() == m_frame.range &&
-        curveRuns(*m_reading, reference, tolerance) == m_pictureRuns &&
-        currentCoverage() == m_pictureCoverage) {
+        (inParts || (curveRuns(*m_reading, reference, tolerance) == m_pictureRuns &&
+                     currentCoverage() == m_pictureCoverage))) {
+        // A tick whose curve and coverage are those of the kept picture keeps it: only the
+        // readout, which tells the bin's frames, follows every reading.
         if (m_hoverBin >= 0)
-            update();
+            request(rect());
+        // Otherwise only the columns of the bins that changed are drawn again, in the frame
+        // the picture has; a tick changes a few bins of a sweep.
+        const QRegion columns = changedColumns();
+        if (!columns.isEmpty()) {
+            m_changed += columns;
+            // The trail and the marker are drawn whole wherever a paint reaches them: a line
+            // cut at the edge of what is painted comes out a shade apart.
+            const QRect moving = movingBounds();
+            request(columns.intersects(moving) ? columns + moving : columns);
+        }
         return;
     }
     m_stale = true;
-    update();
+    request(rect());
+}
+
+void BenchCurve::request(const QRegion& region)
+{
+    if (m_paced)
+        m_pending += region;
+    else
+        update(region);
+}
+
+void BenchCurve::setPaced(bool paced)
+{
+    m_paced = paced;
+    flushUpdates();
+}
+
+void BenchCurve::flushUpdates()
+{
+    if (!m_pending.isEmpty())
+        update(std::exchange(m_pending, QRegion()));
+}
+
+std::vector<BenchCurve::BinMark> BenchCurve::currentMarks() const
+{
+    const ReferenceCurve* reference = m_reference ? &*m_reference : nullptr;
+    std::vector<BinMark> marks(TableBins);
+    for (const auto& run : curveRuns(*m_reading, reference, m_tolerance)) {
+        for (const CurvePoint& point : run) {
+            BinMark& mark = marks[std::size_t(point.bin)];
+            mark.drawn = true;
+            mark.advance = point.advance;
+            mark.outside = point.outside;
+            mark.thin = m_extras.binFrames > 0 &&
+                        !isCovered(m_reading->stats[point.bin].frames, m_extras.binFrames);
+        }
+    }
+    for (const int bin : currentCoverage().wanted) {
+        if (bin >= 0 && bin < TableBins)
+            marks[std::size_t(bin)].wanted = true;
+    }
+    return marks;
+}
+
+QRect BenchCurve::coverageTextBounds(const Coverage& coverage) const
+{
+    if (m_extras.binFrames <= 0)
+        return {};
+    const QFontMetricsF metrics(coverageFont(m_frame));
+    const QString text = QString::fromStdString(::coverageText(coverage, m_extras.binFrames));
+    const double pad = metrics.height() * 0.4;
+    const double width = metrics.horizontalAdvance(text);
+    return QRectF(m_frame.plot.right() - pad - width, m_frame.plot.top() + pad, width,
+                  metrics.height())
+        .adjusted(-3, -3, 3, 3)
+        .toAlignedRect();
+}
+
+QRegion BenchCurve::changedColumns() const
+{
+    const std::vector<BinMark> marks = currentMarks();
+    const Coverage coverage = currentCoverage();
+    QRegion columns;
+    if (coverage.covered != m_pictureCoverage.covered || coverage.bins != m_pictureCoverage.bins)
+        columns += coverageTextBounds(m_pictureCoverage) | coverageTextBounds(coverage);
+    // A bin's dot, its ring, its mark or tick below, and its line to each neighbour.
+    const AdvancePlotLook& look = m_look.plot;
+    const double reach =
+        (std::max(look.pointRadius, look.outsideRadius) + look.curveWidth) * m_frame.scale + 3;
+    for (int bin = 0; bin < TableBins && std::size_t(bin) < m_pictureMarks.size(); ++bin) {
+        if (marks[std::size_t(bin)] == m_pictureMarks[std::size_t(bin)])
+            continue;
+        const double left = m_frame.pointOf(bin - 1, 0).x() - reach;
+        const double right = m_frame.pointOf(bin + 1, 0).x() + reach;
+        columns += QRectF(left, 0, right - left, height()).toAlignedRect() & rect();
+    }
+    return columns;
+}
+
+void BenchCurve::redrawChanged()
+{
+    // Each part is drawn whole into a picture of its own size, whose edges clip the plot as the
+    // whole picture's do; a clip of the painter's own would not hold, the plot sets its own.
+    const ReferenceCurve* reference = m_reference ? &*m_reference : nullptr;
+    const QRegion parts =
+        m_changed.rectCount() > MostColumns ? QRegion(m_changed.boundingRect()) : m_changed;
+    for (const QRect& part : parts) {
+        // Drawn wider than the part: a line the piece's edge cuts is cut by the raster engine,
+        // to a hair apart from the same line drawn whole, near the cut.
+        const QRect drawn = part.adjusted(-PieceMargin, 0, PieceMargin, 0) & rect();
+        if (drawn == rect()) {
+            // As wide as the whole: drawn whole, in place.
+            rebuild();
+            return;
+        }
+        QImage piece = blankImage(drawn.size());
+        piece.fill(m_look.background);
+        {
+            QPainter painter(&piece);
+            painter.translate(-QPointF(drawn.topLeft()));
+            drawAdvancePlot(painter, plotArea(), *m_reading, reference, m_tolerance, m_look.plot,
+                            m_frame.range, m_extras);
+            drawCoverage(painter, m_frame);
+        }
+        const qreal ratio = piece.devicePixelRatio();
+        QPainter(&m_picture)
+            .drawImage(QRectF(part), piece,
+                       QRectF(QPointF(part.topLeft() - drawn.topLeft()) * ratio,
+                              QSizeF(part.size()) * ratio));
+    }
+    m_pictureRuns = curveRuns(*m_reading, reference, m_tolerance);
+    m_pictureCoverage = currentCoverage();
+    m_pictureMarks = currentMarks();
+    m_changed = QRegion();
 }
 
 void BenchCurve::setMarker(std::optional<BenchModel::Marker> marker,
@@ -124,8 +257,7 @@ void BenchCurve::drawCoverage(QPainter& painter, const AdvancePlotFrame& frame) 
         painter.fillRect(QRectF(x - width / 2, frame.plot.bottom() - height, width, height),
                          wanted);
     }
-    QFont font = m_look.plot.font;
-    font.setPixelSize(std::max(10, static_cast<int>(std::lround(13 * frame.scale))));
+    const QFont font = coverageFont(frame);
     painter.setFont(font);
     painter.setPen(m_look.dimText);
     const QFontMetricsF metrics(font);
@@ -135,6 +267,13 @@ void BenchCurve::drawCoverage(QPainter& painter, const AdvancePlotFrame& frame) 
                              frame.plot.top() + pad + metrics.ascent()),
                      text);
     painter.restore();
+}
+
+QFont BenchCurve::coverageFont(const AdvancePlotFrame& frame) const
+{
+    QFont font = m_look.plot.font;
+    font.setPixelSize(std::max(10, static_cast<int>(std::lround(13 * frame.scale))));
+    return font;
 }
 
 void BenchCurve::resizeEvent(QResizeEvent* event)
@@ -156,17 +295,21 @@ CurveRange BenchCurve::currentRange() const
                     : fitRange(*m_reading, reference, m_tolerance);
 }
 
-QImage BenchCurve::blankImage() const
+QImage BenchCurve::blankImage(const QSize& size) const
 {
     const qreal ratio = devicePixelRatioF();
-    QImage image((QSizeF(size()) * ratio).toSize(), QImage::Format_RGB32);
+    QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
     return image;
 }
 
 void BenchCurve::rebuild()
 {
-    m_picture = blankImage();
+    // The kept picture's pixels are drawn over where its size stays: no new picture of a few
+    // megabytes for each change.
+    if (m_picture.deviceIndependentSize() != QSizeF(size()) ||
+        m_picture.devicePixelRatio() != devicePixelRatioF())
+        m_picture = blankImage(size());
     m_picture.fill(m_look.background);
     QPainter painter(&m_picture);
     const ReferenceCurve* reference = m_reference ? &*m_reference : nullptr;
@@ -175,6 +318,8 @@ void BenchCurve::rebuild()
     drawCoverage(painter, m_frame);
     m_pictureRuns = curveRuns(*m_reading, reference, m_tolerance);
     m_pictureCoverage = currentCoverage();
+    m_pictureMarks = currentMarks();
+    m_changed = QRegion();
     m_stale = false;
 }
 
@@ -341,7 +486,7 @@ void BenchCurve::drawReadout(QPainter& painter, const AdvancePlotFrame& frame) c
 
 QImage BenchCurve::wholePicture() const
 {
-    QImage image = blankImage();
+    QImage image = blankImage(size());
     image.fill(m_look.background);
     QPainter painter(&image);
     // A range once widened for the marker stays so until the picture is next made.
@@ -361,6 +506,8 @@ void BenchCurve::paintEvent(QPaintEvent* event)
     // A new picture is asked for with a whole repaint, so only the moving parts change here.
     if (m_stale || m_picture.deviceIndependentSize() != QSizeF(size()))
         rebuild();
+    else if (!m_changed.isEmpty())
+        redrawChanged();
     const QRect region = event->rect() & rect();
     const qreal ratio = m_picture.devicePixelRatio();
     const QRect pixels =
@@ -385,6 +532,12 @@ void BenchCurve::paintEvent(QPaintEvent* event)
         drawMoving(painter, m_frame);
     });
     QPainter painter(this);
-    painter.drawImage(origin, canvas);
+    // Rectangle by rectangle, each clipped to itself: under a clip of several rectangles the
+    // raster engine copies span by span, split among the pool's threads and waited for.
+    for (const QRect& part : event->region()) {
+        painter.setClipRect(part);
+        painter.drawImage(origin, canvas);
+    }
+    painter.setClipping(false);
     drawReadout(painter, m_frame);
 }

@@ -10,8 +10,10 @@
 #include "ui/bench/BenchLook.h"
 #include "ui/look/AdvancePlot.h"
 
+#include <QFont>
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QWidget>
 
 #include <memory>
@@ -27,6 +29,10 @@ public:
     void setReading(std::shared_ptr<const TableReading> reading, const ReferenceCurve* reference,
                     double tolerance);
     void setMarker(std::optional<BenchModel::Marker> marker, std::vector<HistoryPoint> trail);
+    // Paced, what a reading changes is painted only at the next flushUpdates(): the view's
+    // refresh, so that a tick's reading and the marker reach the screen in one paint.
+    void setPaced(bool paced);
+    void flushUpdates();
     void setLook(const BenchLook& look);
     // The frames a bin needs (thin bins hollow, the coverage shown and the bins still wanted
     // marked) and the curves' names while a run is the reference.
@@ -57,7 +63,25 @@ private:
     void rebuild();
     QRectF plotArea() const;
     CurveRange currentRange() const;
-    QImage blankImage() const;
+    QImage blankImage(const QSize& size) const;
+    // What the picture shows of each bin.
+    struct BinMark {
+        bool drawn = false;
+        double advance = 0;
+        bool outside = false;
+        bool thin = false;
+        bool wanted = false;
+        bool operator==(const BinMark&) const = default;
+    };
+    std::vector<BinMark> currentMarks() const;
+    // The columns of the kept picture that the reading changes, in its frame.
+    QRegion changedColumns() const;
+    // Draws the changed columns of the kept picture again.
+    void redrawChanged();
+    QFont coverageFont(const AdvancePlotFrame& frame) const;
+    QRect coverageTextBounds(const Coverage& coverage) const;
+    // Asks for region to be painted: now, or at the next flushUpdates() when paced.
+    void request(const QRegion& region);
     // The trail and the marker, over the picture; no text.
     void drawMoving(QPainter& painter, const AdvancePlotFrame& frame) const;
     void drawReadout(QPainter& painter, const AdvancePlotFrame& frame) const;
@@ -81,6 +105,12 @@ private:
     // The curve the kept picture shows, to tell whether a new reading changes it.
     std::vector<std::vector<CurvePoint>> m_pictureRuns;
     Coverage m_pictureCoverage;
+    std::vector<BinMark> m_pictureMarks;
+    // Columns of the kept picture to be drawn again before the next paint.
+    QRegion m_changed;
+    // What readings changed while paced, painted at the next flushUpdates().
+    QRegion m_pending;
+    bool m_paced = false;
     bool m_stale = true;
     int m_hoverBin = -1;
 };

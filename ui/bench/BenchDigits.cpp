@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -99,6 +100,7 @@ QRect BenchDigits::inkOf(const QRectF& cell) const
 void BenchDigits::setLook(const BenchLook& look)
 {
     m_look = look;
+    m_sprites.clear();
     update();
 }
 
@@ -144,36 +146,54 @@ void BenchDigits::fitFonts()
     }
     m_small = small;
     m_label = benchFont(std::max(8, static_cast<int>(h * LabelShare * 0.7)), true);
+    m_sprites.clear();
 }
 
 void BenchDigits::paintEvent(QPaintEvent* event)
 {
-    QPainter painter(this);
-    painter.fillRect(event->rect(), m_look.background);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    const QRegion& region = event->region();
+    const qreal ratio = devicePixelRatioF();
     const QColor figure = m_lost ? m_look.dimText : m_look.text;
     const std::array<QRectF, Figures> cells = figureCells();
+    const std::array<const std::string*, Figures> texts = textsOf(m_texts);
     // The labels stand over the speed's and the advance's columns.
     const QRectF labels(0, 0, width(), height() * LabelShare);
-    if (event->region().intersects(inkOf(labels))) {
-        painter.setFont(m_label);
-        painter.setPen(m_look.dimText);
-        const auto label = [&](const QRectF& column, const QString& text) {
-            painter.drawText(QRectF(column.left(), labels.top(), column.width(), labels.height()),
-                             Qt::AlignRight | Qt::AlignBottom, text);
-        };
-        label(cells[0], QStringLiteral("RPM"));
-        label(cells[1], QStringLiteral("ADVANCE"));
-    }
-    // A figure whose ink lies outside what is repainted is not drawn at all.
-    const std::array<const std::string*, Figures> texts = textsOf(m_texts);
-    for (int i = 0; i < Figures; ++i) {
-        if (!event->region().intersects(inkOf(cells[i])))
+    QPainter painter(this);
+    // Each part repainted is blended into a picture of its own, copied at once: one picture
+    // of the parts' bounds would be most of the widget whenever two figures far apart change.
+    for (const QRect& part : region) {
+        const QRect box = part & rect();
+        if (box.isEmpty())
             continue;
-        const bool big = i < 2;
-        painter.setFont(big ? m_big : m_small);
-        painter.setPen(i == 2 && !m_lost ? m_look.marker : figure);
-        painter.drawText(cells[i], big ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter,
-                         QString::fromStdString(*texts[i]));
+        QList<GlyphSprites::Placed> glyphs;
+        if (box.intersects(inkOf(labels))) {
+            const auto label = [&](const QRectF& column, const QString& text) {
+                glyphs += m_sprites.place(
+                    QRectF(column.left(), labels.top(), column.width(), labels.height()),
+                    Qt::AlignRight | Qt::AlignBottom, text, m_label, m_look.dimText, ratio);
+            };
+            label(cells[0], QStringLiteral("RPM"));
+            label(cells[1], QStringLiteral("ADVANCE"));
+        }
+        // A figure whose ink lies outside the part is not drawn at all.
+        for (int i = 0; i < Figures; ++i) {
+            if (!box.intersects(inkOf(cells[i])))
+                continue;
+            const bool big = i < 2;
+            glyphs +=
+                m_sprites.place(cells[i], big ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter,
+                                QString::fromStdString(*texts[i]), big ? m_big : m_small,
+                                i == 2 && !m_lost ? m_look.marker : figure, ratio);
+        }
+        const QRect pixels =
+            QRectF(QPointF(box.topLeft()) * ratio, QSizeF(box.size()) * ratio).toAlignedRect();
+        QImage canvas(pixels.size(), QImage::Format_RGB32);
+        canvas.fill(m_look.background);
+        GlyphSprites::draw(canvas, pixels.topLeft(), glyphs);
+        canvas.setDevicePixelRatio(ratio);
+        // Clipped to the part alone: under a clip of several rectangles the raster engine
+        // copies span by span, split among the pool's threads and waited for.
+        painter.setClipRect(box);
+        painter.drawImage(QPointF(pixels.topLeft()) / ratio, canvas);
     }
 }

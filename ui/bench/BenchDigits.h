@@ -4,6 +4,7 @@
 
 #include "core/BenchModel.h"
 #include "ui/bench/BenchLook.h"
+#include "ui/bench/GlyphSprites.h"
 
 #include <QFont>
 #include <QRect>
@@ -45,4 +46,6 @@ private:
     QFont m_big;
     QFont m_small;
     QFont m_label;
+    // The figures' glyphs, too large for Qt's own glyph cache.
+    GlyphSprites m_sprites;
 };

@@ -6,6 +6,8 @@
 #include "core/BenchModel.h"
 #include "ui/bench/BenchLook.h"
 
+#include <QFont>
+#include <QRectF>
 #include <QWidget>
 
 class BenchLampBar : public QWidget {
@@ -21,8 +23,24 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Where the parts of a lamp's line lie.
+    struct Places {
+        double margin = 0;
+        QRectF lamp;
+        double wordLeft = 0;
+        double sourceLeft = 0;
+        double sourceRight = 0;
+        bool sourceShortened = false;  // the source does not fit and is drawn shortened
+        QRectF rate;
+    };
+    Places placesOf(const LampView& lamp) const;
+
     LampView m_lamp;
+    // The word's letters and the details', sized with the bar.
+    QFont m_wordFont;
+    QFont m_detailFont;
     BenchLook m_look = BenchLook::light();
 };

@@ -16,6 +16,7 @@ void enlargePlot(AdvancePlotLook& plot)
     plot.pointRadius = 4.5;
     plot.referenceWidth = 2.5;
     plot.outsideRadius = 9;
+    plot.keptDots = true;
 }
 
 }  // namespace

@@ -36,16 +36,34 @@ BenchStrip::BenchStrip(QWidget* parent) : QWidget(parent)
     setMinimumSize(200, 60);
 }
 
+namespace {
+
+bool samePoints(const std::deque<HistoryPoint>& kept, const std::vector<HistoryPoint>& points)
+{
+    return std::equal(kept.begin(), kept.end(), points.begin(), points.end(),
+                      [](const HistoryPoint& a, const HistoryPoint& b) {
+                          return a.seconds == b.seconds && a.rpm == b.rpm && a.advance == b.advance;
+                      });
+}
+
+}  // namespace
+
 void BenchStrip::setHistory(const std::deque<HistoryPoint>& history, double now)
 {
+    // An empty strip of seconds looks the same whatever its right edge: nothing to paint.
+    const bool same = !m_frames && m_history.empty() && history.empty();
     m_history = history;
     m_now = now;
     m_frames = false;
-    update();
+    if (!same)
+        update();
 }
 
 void BenchStrip::setFrames(const std::vector<HistoryPoint>& points, std::uint64_t frames)
 {
+    // A capture shown stays as it is between two looks.
+    if (m_frames && m_now == double(frames) && samePoints(m_history, points))
+        return;
     m_history.assign(points.begin(), points.end());
     m_now = double(frames);
     m_frames = true;

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -61,6 +62,7 @@ BenchWindow::BenchWindow(BenchFeed feed, QWidget* parent)
     layout->addWidget(m_buttons);
 
     m_clock.start();
+    m_curve->setPaced(true);
     m_timer->setInterval(BenchRefreshMs);
     connect(m_timer, &QTimer::timeout, this, &BenchWindow::refresh);
     connect(m_buttons->lookButton(), &QToolButton::clicked, this, [this] {
@@ -155,6 +157,7 @@ void BenchWindow::refresh()
     m_digits->setFigures(m_model.texts(), lost);
     m_curve->setMarker(lost ? std::nullopt : m_model.marker(),
                        lost ? std::vector<HistoryPoint>{} : m_model.trail());
+    m_curve->flushUpdates();
     if (isVisible() && (!m_stripAt || now - *m_stripAt >= BenchStripRefreshSeconds)) {
         const CaptureTrace* capture =
             link.captureShown && m_feed.capture ? m_feed.capture() : nullptr;
@@ -243,7 +246,10 @@ void BenchWindow::showEvent(QShowEvent* event)
     if (m_feed.history)
         m_model.seedHistory(m_feed.history());
     m_scheme->ask();
-    m_timer->start();
+    // Never more often than the screen shows pictures.
+    const double hertz = screen() ? screen()->refreshRate() : 0;
+    m_timer->start(hertz > 0 ? std::max(BenchRefreshMs, int(std::ceil(1000 / hertz)))
+                             : BenchRefreshMs);
     keepOnScreen(*this);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/BinCoverage.h"
 #include "core/StatsReport.h"
+#include "ui/look/DotPictures.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -117,7 +118,7 @@ void drawReferenceRun(QPainter& painter, const AdvancePlotFrame& frame,
     painter.setBrush(look.referenceRun);
     const double radius = look.pointRadius * frame.scale * 0.8;
     for (const QPointF& point : line)
-        painter.drawEllipse(point, radius, radius);
+        drawDot(painter, point, radius, look.keptDots);
 }
 
 void drawReferenceLine(QPainter& painter, const AdvancePlotFrame& frame,
@@ -179,7 +180,7 @@ void drawCurveRuns(QPainter& painter, const AdvancePlotFrame& frame, const Table
             if (thin(point))
                 continue;
             painter.setBrush(look.outsideTicks && point.outside ? look.outside : look.curve);
-            painter.drawEllipse(frame.pointOf(point.bin, point.advance), radius, radius);
+            drawDot(painter, frame.pointOf(point.bin, point.advance), radius, look.keptDots);
         }
     }
     painter.setPen(QPen(look.curve, std::max(1.0, 1.2 * frame.scale)));
@@ -187,7 +188,7 @@ void drawCurveRuns(QPainter& painter, const AdvancePlotFrame& frame, const Table
     for (const auto& run : runs) {
         for (const CurvePoint& point : run) {
             if (thin(point))
-                painter.drawEllipse(frame.pointOf(point.bin, point.advance), radius, radius);
+                drawDot(painter, frame.pointOf(point.bin, point.advance), radius, look.keptDots);
         }
     }
     if (look.outsideTicks) {
@@ -213,7 +214,7 @@ void drawCurveRuns(QPainter& painter, const AdvancePlotFrame& frame, const Table
     for (const auto& run : runs) {
         for (const CurvePoint& point : run) {
             if (point.outside)
-                painter.drawEllipse(frame.pointOf(point.bin, point.advance), ring, ring);
+                drawDot(painter, frame.pointOf(point.bin, point.advance), ring, look.keptDots);
         }
     }
 }

@@ -42,6 +42,9 @@ struct AdvancePlotLook {
     // colour instead of a ring, so that neighbouring bins never merge into a blob over the
     // line (paper and pictures).
     bool outsideTicks = false;
+    // The dots drawn from kept pictures where the plot is drawn on an image (a window drawing
+    // it again and again), to a quarter pixel of where they lie.
+    bool keptDots = false;
 
     // Black axes and text on white, for paper and picture files.
     static AdvancePlotLook print();
